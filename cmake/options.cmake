@@ -1,0 +1,25 @@
+# SPDX-License-Identifier: MIT
+# Warnings and sanitizers as INTERFACE targets, so every project target opts in by linking them.
+add_library(quillbox_warnings INTERFACE)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  target_compile_options(quillbox_warnings INTERFACE
+    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
+    -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough)
+  if(QUILLBOX_WARNINGS_AS_ERRORS)
+    target_compile_options(quillbox_warnings INTERFACE -Werror)
+  endif()
+endif()
+
+add_library(quillbox_options INTERFACE)
+target_include_directories(quillbox_options INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
+if(QUILLBOX_SANITIZE)
+  target_compile_options(quillbox_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(quillbox_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(QUILLBOX_TSAN)
+  target_compile_options(quillbox_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(quillbox_options INTERFACE -fsanitize=thread)
+endif()
+if(WIN32)
+  target_compile_definitions(quillbox_options INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
+endif()

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Installs every Debian package that the build, the tests and the Windows cross-build need.
+# Idempotent: packages already present are skipped without touching apt.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config git python3 ca-certificates openssl
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev libzip-dev zlib1g-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev
+  xvfb xauth x11-utils xdotool imagemagick dbus-x11 at-spi2-core
+  minisign nodejs zip unzip
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
+  wine wine64
+  autoconf automake libtool dpkg-dev
+  clang
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  sudo_cmd=""
+  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo_cmd apt-get update -qq -o DPkg::Lock::Timeout=900 >/dev/null
+  $sudo_cmd apt-get install -y -qq -o DPkg::Lock::Timeout=900 --no-install-recommends "${missing[@]}" >/dev/null
+fi

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Builds Quillbox and runs it against the demo remote application served on loopback.
+# With no display it runs under Xvfb, saves a screenshot to shot.png and closes the window.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+port=${QUILLBOX_DEMO_PORT:-8443}
+workdir=$(mktemp -d /tmp/quillbox-run.XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$workdir"
+}
+trap cleanup EXIT
+
+python3 tools/demo_server.py --port "$port" --root examples/demo-app --cert-dir "$workdir" &
+pids+=($!)
+
+cmake --preset release -DQUILLBOX_WEB_HOST=localhost \
+  -DQUILLBOX_FRONTEND_URL="https://localhost:$port/" \
+  -DQUILLBOX_UPDATE_ENDPOINTS="https://localhost:$port/downloads/latest.json" >/dev/null
+cmake --build --preset release -j"$(nproc)"
+
+if [ -n "${DISPLAY:-}" ]; then
+  exec build/release/src/app/quillbox
+fi
+
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp &
+pids+=($!)
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+build/release/src/app/quillbox &
+app=$!
+pids+=($app)
+xdotool search --sync --onlyvisible --name '^Quillbox$' >/dev/null
+sleep "${QUILLBOX_SHOT_DELAY:-5}"
+import -window root shot.png
+echo "screenshot saved to shot.png"
+xdotool search --name '^Quillbox$' windowclose 2>/dev/null || kill "$app"
+wait "$app" && echo "Quillbox exited with code 0"
