@@ -16,3 +16,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Static runtime: the executable needs no MinGW DLLs beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
+# GCC 12 reports a false -Wrestrict inside std::string's operator+ once inlined at -O2 and above
+# (GCC bug 105329); the native Debug builds never inline it.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")

@@ -15,4 +15,5 @@ cmake --build --preset dev -j"$jobs"
 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
   dbus-run-session -- ctest --preset dev -j"$jobs"
 
-scripts/windows-build.sh --test
+# The Windows GUI tests need a display too (Wine's X11 driver).
+xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" scripts/windows-build.sh --test

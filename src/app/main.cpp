@@ -1,2 +1,17 @@
 // SPDX-License-Identifier: MIT
-int main() { return 0; }
+#include "app/run.hpp"
+#include "app/thread_name.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  quillbox::app::name_current_thread("main");
+  quillbox::app::run();
+}
+#else
+int main() {
+  quillbox::app::name_current_thread("main");
+  quillbox::app::run();
+}
+#endif

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "base/url_record.hpp"
 
 namespace quillbox::base {
 
@@ -36,6 +37,8 @@ class Url {
 
   bool is_special() const noexcept;
   bool has_host() const noexcept;
+  // True for URLs such as "mailto:a@b.example" whose path is one opaque string.
+  bool has_opaque_path() const noexcept;
   // The port, or the scheme's default port when the URL carries none.
   std::optional<std::uint16_t> port_or_default() const noexcept;
   static std::optional<std::uint16_t> default_port(std::string_view scheme) noexcept;
@@ -43,19 +46,10 @@ class Url {
   friend bool operator==(const Url& a, const Url& b) noexcept { return a.m_href == b.m_href; }
 
  private:
+  explicit Url(detail::UrlRecord record);
+
   std::string m_href;
-  // Component offsets into m_href, filled by the parser (implementation detail).
-  struct components {
-    std::uint32_t scheme_end = 0;
-    std::uint32_t username_begin = 0, username_end = 0;
-    std::uint32_t host_begin = 0, host_end = 0;
-    std::optional<std::uint16_t> port;
-    std::uint32_t path_begin = 0;
-    std::optional<std::uint32_t> query_begin;
-    std::optional<std::uint32_t> fragment_begin;
-    bool has_authority = false;
-  } m_parts;
-  friend class UrlParser;
+  detail::UrlRecord m_record;
 };
 
 }  // namespace quillbox::base

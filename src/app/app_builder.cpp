@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+#include "app/app_builder.hpp"
+
+#include <utility>
+
+namespace quillbox::app {
+
+std::string ServiceInitError::debug_form() const {
+  return "ServiceInitialization(" + nlohmann::json(service).dump() + ", " + nlohmann::json(cause).dump() + ")";
+}
+
+result<AppBuilder> AppBuilder::create() {
+  auto key = InvokeKey::generate();
+  if (!key) return unexpected(std::move(key).error());
+  return AppBuilder(std::move(*key));
+}
+
+AppBuilder& AppBuilder::add_service(ServiceEntry service) {
+  m_services.push_back(std::move(service));
+  return *this;
+}
+
+AppBuilder& AppBuilder::set_setup_hook(SetupHook hook) {
+  m_setup = std::move(hook);
+  return *this;
+}
+
+result<void, ServiceInitError> AppBuilder::initialise_services(const AppContext& context) const {
+  for (const auto& service : m_services) {
+    const auto& settings = context.config.service_settings;
+    const auto found = settings.find(service.name);
+    const nlohmann::json* entry = found == settings.end() ? nullptr : &found->second;
+    if (auto done = service.initialise(context, entry); !done) {
+      return unexpected(ServiceInitError{service.name, done.error().text});
+    }
+  }
+  return {};
+}
+
+}  // namespace quillbox::app

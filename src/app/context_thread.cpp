@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: MIT
+#include "app/context_thread.hpp"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/thread_name.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <pthread.h>
+#endif
+
+namespace quillbox::app {
+namespace {
+
+constexpr const char* thread_name = "create-context";
+
+std::string position(const std::source_location& where) {
+  return std::string(where.file_name()) + ":" + std::to_string(where.line()) + ":" + std::to_string(where.column());
+}
+
+struct ThreadStart {
+  std::function<void()> work;
+};
+
+void run_start(ThreadStart& start) {
+  name_current_thread(thread_name);
+  start.work();
+}
+
+#ifdef _WIN32
+std::string os_error(DWORD code) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+      reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+  std::string text;
+  if (length > 0 && buffer) {
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+    text.resize(static_cast<std::size_t>(bytes));
+    WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length), text.data(), bytes, nullptr, nullptr);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  }
+  if (buffer) LocalFree(buffer);
+  return text + " (os error " + std::to_string(code) + ")";
+}
+
+DWORD WINAPI thread_main(LPVOID parameter) {
+  run_start(*static_cast<ThreadStart*>(parameter));
+  return 0;
+}
+#else
+std::string os_error(int code) { return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"; }
+
+void* thread_main(void* parameter) {
+  run_start(*static_cast<ThreadStart*>(parameter));
+  return nullptr;
+}
+#endif
+
+}  // namespace
+
+#ifdef _WIN32
+result<void> run_on_context_thread(std::function<void()> work, std::source_location where) {
+  ThreadStart start{std::move(work)};
+  // STACK_SIZE_PARAM_IS_A_RESERVATION: the size is the reservation, not the initial commit.
+  HANDLE thread = CreateThread(nullptr, context_thread_stack_size, &thread_main, &start,
+                               STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (!thread) {
+    return fail("unable to create thread with 8MiB stack: " + os_error(GetLastError()) + " at " + position(where));
+  }
+  const DWORD waited = WaitForSingleObject(thread, INFINITE);
+  const DWORD wait_error = waited == WAIT_OBJECT_0 ? 0 : GetLastError();
+  CloseHandle(thread);
+  if (waited != WAIT_OBJECT_0) return fail("failed to join thread: " + os_error(wait_error));
+  return {};
+}
+#else
+result<void> run_on_context_thread(std::function<void()> work, std::source_location where) {
+  ThreadStart start{std::move(work)};
+  pthread_attr_t attributes;
+  if (const int status = pthread_attr_init(&attributes); status != 0) {
+    return fail("unable to create thread with 8MiB stack: " + os_error(status) + " at " + position(where));
+  }
+  const std::unique_ptr<pthread_attr_t, int (*)(pthread_attr_t*)> owned(&attributes, &pthread_attr_destroy);
+  int status = pthread_attr_setstacksize(&attributes, context_thread_stack_size);
+  pthread_t thread{};
+  if (status == 0) status = pthread_create(&thread, &attributes, &thread_main, &start);
+  if (status != 0) {
+    return fail("unable to create thread with 8MiB stack: " + os_error(status) + " at " + position(where));
+  }
+  if (const int joined = pthread_join(thread, nullptr); joined != 0) {
+    return fail("failed to join thread: " + os_error(joined));
+  }
+  return {};
+}
+#endif
+
+}  // namespace quillbox::app

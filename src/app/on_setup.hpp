@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+#include "app/app_handle.hpp"
+#include "base/result.hpp"
+
+namespace quillbox::app {
+
+// The start-up hook: spawns startup_update on the shared task pool (created by this first
+// use) with a copy of the handle and returns at once. Never fails. Thread: UI.
+result<void> on_setup(AppHandle& app);
+
+}  // namespace quillbox::app

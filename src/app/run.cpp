@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: MIT
+#include "app/run.hpp"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/app_builder.hpp"
+#include "app/context_thread.hpp"
+#include "app/on_setup.hpp"
+#include "app/services.hpp"
+#include "app/web_runtime_location.hpp"
+#include "app/window_options.hpp"
+#include "host/application.hpp"
+#include "host/process.hpp"
+
+namespace quillbox::app {
+namespace {
+
+[[noreturn]] void fatal(const std::string& diagnostic) {
+  std::fprintf(stderr, "%s\n", diagnostic.c_str());
+  host::end_process(host::Application::fatal_exit_code);
+}
+
+[[noreturn]] void run_failure(const std::string& debug_form) {
+  fatal("error while running application: " + debug_form);
+}
+
+std::string debug_string(const std::string& text) { return nlohmann::json(text).dump(); }
+
+// Creates the windows flagged for creation, then runs the start-up hook once.
+result<void> setup_application(host::Application& application, AppBuilder& builder, const AppHandle& handle) {
+  for (const auto& window : handle.context().config.windows) {
+    if (!window.create) continue;
+    auto created = application.create_window(to_window_options(window));
+    if (!created) return unexpected(std::move(created).error());
+  }
+  if (auto hook = builder.take_setup_hook()) {
+    AppHandle app = handle;
+    if (auto done = hook(app); !done) return fail("error encountered during setup hook: " + done.error().text);
+  }
+  return {};
+}
+
+}  // namespace
+
+void run() { detail::run_with([] { return build_context(); }); }
+
+namespace detail {
+
+void run_with(ContextBuilder build) {
+  auto created_builder = AppBuilder::create();
+  if (!created_builder) fatal("failed to generate the invoke key: " + created_builder.error().text);
+  AppBuilder& builder = *created_builder;
+  builder.add_service(updater_service());
+  builder.add_service(opener_service());
+  builder.set_setup_hook(&on_setup);
+
+  std::optional<result<AppContext>> built;
+  if (auto ran = run_on_context_thread([&] { built.emplace(build()); }); !ran) fatal(ran.error().text);
+  if (!built || !*built) {
+    fatal("failed to create the generated context: " + (built ? built->error().text : std::string("no result")));
+  }
+  const auto context = std::make_shared<const AppContext>(std::move(**built));
+  built.reset();
+
+  if (auto applied = apply_web_runtime_location(context->config); !applied) fatal(applied.error().text);
+
+  auto application = host::Application::create();
+  if (!application) run_failure("WindowSystem(" + debug_string(application.error().text) + ")");
+  host::Application& app = **application;
+
+  if (auto initialised = builder.initialise_services(*context); !initialised) {
+    run_failure(initialised.error().debug_form());
+  }
+
+  const AppHandle handle(context, app);
+  app.run([&builder, handle](host::Application& running) { return setup_application(running, builder, handle); });
+}
+
+}  // namespace detail
+}  // namespace quillbox::app

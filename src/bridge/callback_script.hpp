@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Scripts that hand a value to a page callback.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace quillbox::bridge {
+
+// JSON object or array texts longer than this are pasted as JSON.parse('...'), which page
+// engines read faster than an equally long literal.
+inline constexpr std::size_t json_parse_threshold = 10240;
+// A JSON.parse expression of this many characters or more is not built; the literal is used.
+inline constexpr std::size_t max_json_parse_expression = 1073741822;
+
+// "window.__BRIDGE_INTERNALS__.runCallback(<id>, <expression>)". Thread: any.
+std::string callback_script(std::uint32_t callback_id, std::string_view expression);
+
+// The page expression for an already serialised JSON text. Thread: any.
+std::string value_expression(std::string_view json_text);
+// The page expression for a value. Thread: any. Throws nlohmann::json::type_error for text that
+// is not valid UTF-8 (callers turn that into a failure reply).
+std::string value_expression(const nlohmann::json& value);
+
+}  // namespace quillbox::bridge

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The scripts installed in every page before its own scripts, in installation order.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge/platform_form.hpp"
+
+namespace quillbox::bridge {
+
+struct PageScript {
+  std::string source;
+  bool main_frame_only = true;
+};
+
+struct ScriptBundleOptions {
+  std::string invoke_key;
+  std::string window_label;
+  std::string webview_label;
+  bool freeze_prototype = false;  // the security setting that freezes Object.prototype
+  bool use_https_scheme = false;  // the window's HTTPS-scheme setting
+  std::vector<std::string> service_scripts;  // in service registration order
+  PlatformForm form = platform_form;
+};
+
+// Renders the embedded scripts. Thread: any.
+class ScriptBundle {
+ public:
+  static std::string bootstrap();
+  // Rendered once per process, right after the key is generated.
+  static std::string invoke_script(std::string_view invoke_key, PlatformForm form = platform_form);
+  static std::string metadata(std::string_view window_label, std::string_view webview_label);
+  // Freeze statement (when asked), pattern, ipc, core and event scripts, as one script.
+  static std::string main_bundle(bool freeze_prototype, bool use_https_scheme, PlatformForm form = platform_form);
+  // The service scripts of the event service.
+  static std::string event_internals();
+
+  // Bootstrap, invoke, metadata and main bundle (main frame only), then the service scripts.
+  static std::vector<PageScript> build(const ScriptBundleOptions& options);
+};
+
+// Name of the window property holding the page's listeners function.
+inline constexpr std::string_view listeners_function_name = "__internal_unstable_listeners_function_id__";
+
+}  // namespace quillbox::bridge

@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: MIT
+// Page callbacks, custom-scheme URLs and `invoke`.
+(function () {
+  const internals = window.__BRIDGE_INTERNALS__;
+  const schemeAsSubdomain = __TEMPLATE_scheme_as_subdomain__;
+  const webScheme = __TEMPLATE_web_scheme__;
+  const callbacks = new Map();
+
+  function newCallbackId() {
+    return window.crypto.getRandomValues(new Uint32Array(1))[0];
+  }
+
+  function convertFileSrc(filePath, protocol) {
+    const scheme = protocol === undefined ? 'asset' : protocol;
+    const path = encodeURIComponent(filePath);
+    return schemeAsSubdomain ? webScheme + '://' + scheme + '.localhost/' + path : scheme + '://localhost/' + path;
+  }
+
+  function unregisterCallback(id) {
+    callbacks.delete(id);
+  }
+
+  function transformCallback(callback, once) {
+    const id = newCallbackId();
+    callbacks.set(id, function (data) {
+      if (once) {
+        unregisterCallback(id);
+      }
+      return callback && callback(data);
+    });
+    return id;
+  }
+
+  function runCallback(id, data) {
+    const callback = callbacks.get(id);
+    if (callback) {
+      callback(data);
+    } else {
+      console.warn(
+        'Callback id ' + id + ' was not found. This can happen when the page was reloaded while the host ' +
+          'was still running an asynchronous operation.'
+      );
+    }
+  }
+
+  const waiting = [];
+  let waitTimer = null;
+
+  function whenIpcReady(action) {
+    if (internals.ipc) {
+      action();
+      return;
+    }
+    waiting.push(action);
+    if (waitTimer === null) {
+      waitTimer = setInterval(function () {
+        if (!internals.ipc) {
+          return;
+        }
+        clearInterval(waitTimer);
+        waitTimer = null;
+        for (const queued of waiting.splice(0)) {
+          queued();
+        }
+      }, 50);
+    }
+  }
+
+  function invoke(cmd, payload, options) {
+    const args = payload === undefined ? {} : payload;
+    return new Promise(function (resolve, reject) {
+      let errorId = 0;
+      const callbackId = transformCallback(function (response) {
+        resolve(response);
+        unregisterCallback(errorId);
+      }, true);
+      errorId = transformCallback(function (failure) {
+        reject(failure);
+        unregisterCallback(callbackId);
+      }, true);
+      whenIpcReady(function () {
+        internals.ipc({ cmd: cmd, callback: callbackId, error: errorId, payload: args, options: options });
+      });
+    });
+  }
+
+  const members = {
+    convertFileSrc: convertFileSrc,
+    transformCallback: transformCallback,
+    unregisterCallback: unregisterCallback,
+    runCallback: runCallback,
+    callbacks: callbacks,
+    invoke: invoke,
+  };
+  for (const name of Object.keys(members)) {
+    Object.defineProperty(internals, name, { value: members[name], writable: false });
+  }
+})();

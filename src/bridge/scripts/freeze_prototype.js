@@ -1,0 +1,2 @@
+// SPDX-License-Identifier: MIT
+Object.freeze(Object.prototype);

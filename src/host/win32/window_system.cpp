@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: MIT
+#include "host/window_system.hpp"
+
+#include "host/win32/dpi.hpp"
+
+namespace quillbox::host {
+
+result<void> init_window_system() {
+  // Windows needs no connection of its own; a missing display shows as a failed window creation.
+  win32::make_process_dpi_aware();
+  return {};
+}
+
+}  // namespace quillbox::host

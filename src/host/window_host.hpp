@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// One native top-level window. Created and used on the UI thread only; other threads reach
+// it by posting to the EventLoop.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/result.hpp"
+#include "host/event_loop.hpp"
+#include "host/geometry.hpp"
+#include "host/theme.hpp"
+#include "host/window_event.hpp"
+#include "host/window_options.hpp"
+
+namespace quillbox::host {
+
+class WindowHost {
+ public:
+  using ListenerId = std::uint64_t;
+  using Listener = std::function<void(const WindowEvent&)>;
+  // Asked after the listeners have seen a close request; true keeps the window open.
+  using CloseGuard = std::function<bool()>;
+
+  // Creates the window; it is on screen (when visible) when this returns. A failure raised
+  // by a listener is handed to `loop`. Fails when the window system refuses the window.
+  // Thread: UI.
+  static result<std::unique_ptr<WindowHost>> create(EventLoop& loop, const WindowOptions& options);
+
+  // Destroys the native window if it still exists, without reporting events. Thread: UI.
+  ~WindowHost();
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
+
+  // All below: Thread: UI.
+  const std::string& label() const;
+  std::string title() const;
+  double scale_factor() const;
+  PhysicalSize inner_size() const;
+  PhysicalPosition inner_position() const;  // of the client area, relative to the screen
+  Theme theme() const;
+  bool is_destroyed() const;
+
+  ListenerId add_listener(Listener listener);
+  void remove_listener(ListenerId id);
+  void set_close_guard(CloseGuard guard);
+
+  // Behaves like the user's close request: listeners, then the guard, then destruction.
+  void request_close();
+  // Destroys the window without asking; reports WindowDestroyed.
+  void destroy();
+
+  // The back end's native window (a GtkWindow* with GTK, an HWND on Windows); for the web
+  // view host of the same back end. Null once destroyed.
+  void* native_handle() const;
+
+  struct Impl;
+
+ private:
+  explicit WindowHost(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace quillbox::host

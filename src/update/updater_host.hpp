@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// What the update client needs from the application: its settings, its identity and its
+// lifecycle. The application implements this; tests use a fake.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/http_client.hpp"
+#include "base/result.hpp"
+#include "base/semver.hpp"
+#include "base/url.hpp"
+#include "update/installer_arguments.hpp"
+#include "update/update_target.hpp"
+
+namespace quillbox::update {
+
+// The update service's settings as the application read them.
+struct UpdaterConfig {
+  std::vector<base::Url> endpoints;
+  std::string pubkey;  // base64 of a minisign public-key file
+  WindowsInstallMode install_mode = WindowsInstallMode::passive;
+  std::vector<std::string> installer_args;
+  bool dangerous_insecure_transport = false;  // allow http endpoints (local test servers only)
+  bool dangerous_accept_invalid_certs = false;
+  bool dangerous_accept_invalid_hostnames = false;
+};
+
+// Thread: every member may be called from any thread; the handle is shared by the tasks that
+// update (a std::shared_ptr), so implementations keep no unguarded mutable state.
+class UpdaterHost {
+ public:
+  virtual ~UpdaterHost() = default;
+
+  virtual UpdaterConfig updater_config() const = 0;
+  // Request headers registered with the update service; none in this program.
+  virtual base::HttpHeaders updater_headers() const { return {}; }
+  // A target key registered with the update service in place of the operating-system word.
+  virtual std::optional<std::string> updater_target() const { return std::nullopt; }
+
+  virtual base::SemVer version() const = 0;
+  virtual std::string product_name() const = 0;
+  virtual BundleType bundle_type() const = 0;
+  // The command line as started, program path first, as UTF-8.
+  virtual std::vector<std::string> process_arguments() const = 0;
+  // The running program's full path; fails with the operating system's message.
+  virtual quillbox::result<std::filesystem::path> executable_path() const = 0;
+
+  // The application's exit clean-up, run before an installer takes over.
+  virtual void exit_cleanup() = 0;
+  // Relaunches the program with the same arguments and ends this process. The real application
+  // does not return from it.
+  virtual void restart() = 0;
+};
+
+}  // namespace quillbox::update

@@ -1,0 +1,240 @@
+// SPDX-License-Identifier: MIT
+#include "update/update_client.hpp"
+
+#include <gtest/gtest.h>
+
+#include "update_test_fakes.hpp"
+
+namespace quillbox::update {
+namespace {
+
+using testing::FakeHost;
+using testing::FakeResponse;
+using testing::FakeServer;
+using testing::url;
+
+constexpr const char* manifest_url = "https://updates.example/latest.json";
+
+std::string manifest(const std::string& version, const std::string& platform = "linux-x86_64") {
+  return R"({"version":")" + version + R"(","notes":"n","pub_date":"2026-01-02T03:04:05Z","platforms":{")" + platform +
+         R"(":{"url":"https://updates.example/p.bin","signature":"sig"}}})";
+}
+
+class UpdateClientTest : public ::testing::Test {
+ protected:
+  UpdateClientTest() {
+    host->config.endpoints = {url(manifest_url)};
+    host->config.pubkey = "key";
+  }
+
+  UpdateResult<std::optional<UpdateInfo>> check(UpdateCheckOptions options = {}) {
+    options.http_client_factory = server.factory();
+    auto client = UpdateClient::build(host, options);
+    if (!client) return update_failure(client.error());
+    return client->check();
+  }
+
+  std::shared_ptr<FakeHost> host = std::make_shared<FakeHost>();
+  FakeServer server;
+};
+
+TEST_F(UpdateClientTest, BuildFailures) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeHost&)> change;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"no endpoints", [](FakeHost& h) { h.config.endpoints.clear(); }, "Updater does not have any endpoints set."},
+      {"http endpoint", [](FakeHost& h) { h.config.endpoints = {url("http://updates.example/latest.json")}; },
+       "The configured updater endpoint must use a secure protocol like `https`."},
+      {"no executable path", [](FakeHost& h) { h.executable_failure = "No such file or directory"; },
+       "No such file or directory"},
+      {"no executable folder", [](FakeHost& h) { h.executable = "quillbox"; },
+       "Failed to determine updater package extract path."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto changed = std::make_shared<FakeHost>();
+    changed->config = host->config;
+    c.change(*changed);
+    const auto client = UpdateClient::build(changed);
+    ASSERT_FALSE(client.has_value());
+    EXPECT_EQ(client.error().text(), c.text);
+  }
+  auto insecure = std::make_shared<FakeHost>();
+  insecure->config.endpoints = {url("http://127.0.0.1:1/latest.json")};
+  insecure->config.dangerous_insecure_transport = true;
+  EXPECT_TRUE(UpdateClient::build(insecure).has_value());
+}
+
+TEST_F(UpdateClientTest, FindsNewerRelease) {
+  server.route(manifest_url, {.chunks = {manifest("v2.0.0")}});
+  const auto found = check();
+  ASSERT_TRUE(found.has_value()) << found.error().text();
+  ASSERT_TRUE(found->has_value());
+  const UpdateInfo& info = **found;
+  EXPECT_EQ(info.version, "2.0.0");
+  EXPECT_EQ(info.current_version, "1.0.1");
+  EXPECT_EQ(info.notes, "n");
+  ASSERT_TRUE(info.date.has_value());
+  EXPECT_EQ(base::format_rfc3339(*info.date).value(), "2026-01-02T03:04:05Z");
+  EXPECT_EQ(info.target, "linux");
+  EXPECT_EQ(info.download_url.href(), "https://updates.example/p.bin");
+  EXPECT_EQ(info.signature, "sig");
+  EXPECT_EQ(info.raw_json, nlohmann::json::parse(manifest("v2.0.0")));
+  EXPECT_EQ(info.settings.product_name, "Quillbox");
+  EXPECT_EQ(info.settings.pubkey, "key");
+  EXPECT_EQ(info.settings.executable_folder, std::filesystem::path("/opt/quillbox"));
+  ASSERT_TRUE(info.settings.exit_hook);
+  info.settings.exit_hook();
+  EXPECT_EQ(host->exit_cleanups, 1);
+
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  ASSERT_NE(requests[0].headers.find("Accept"), nullptr);
+  EXPECT_EQ(*requests[0].headers.find("Accept"), "application/json");
+  EXPECT_FALSE(requests[0].user_agent.empty());
+}
+
+TEST_F(UpdateClientTest, NothingForEqualOrLowerVersions) {
+  for (const char* version : {"1.0.1", "1.0.0", "1.0.1-beta.1", "0.9.9+5"}) {
+    SCOPED_TRACE(version);
+    server.route(manifest_url, {.chunks = {manifest(version)}});
+    const auto found = check();
+    ASSERT_TRUE(found.has_value()) << found.error().text();
+    EXPECT_FALSE(found->has_value());
+  }
+  server.route(manifest_url, {.chunks = {manifest("1.0.1+2")}});
+  const auto build_newer = check();
+  ASSERT_TRUE(build_newer.has_value());
+  EXPECT_TRUE(build_newer->has_value());
+}
+
+TEST_F(UpdateClientTest, AllowDowngradesOffersLowerRelease) {
+  server.route(manifest_url, {.chunks = {manifest("1.0.0")}});
+  const auto found = check({.allow_downgrades = true});
+  ASSERT_TRUE(found.has_value()) << found.error().text();
+  ASSERT_TRUE(found->has_value());
+  EXPECT_EQ((*found)->version, "1.0.0");
+}
+
+TEST_F(UpdateClientTest, MissingTargetFailsEvenWhenNotNewer) {
+  server.route(manifest_url, {.chunks = {manifest("1.0.1", "windows-x86_64")}});
+  const auto found = check();
+  ASSERT_FALSE(found.has_value());
+  EXPECT_EQ(found.error().text(),
+            "None of the fallback platforms `[\"linux-x86_64\"]` were found in the response `platforms` object");
+
+  host->bundle = BundleType::deb;
+  const auto with_installer = check();
+  ASSERT_FALSE(with_installer.has_value());
+  EXPECT_EQ(with_installer.error().text(),
+            "None of the fallback platforms `[\"linux-x86_64-deb\", \"linux-x86_64\"]` were found in the response "
+            "`platforms` object");
+
+  const auto custom = check({.target = "my-target"});
+  ASSERT_FALSE(custom.has_value());
+  EXPECT_EQ(custom.error().text(), "the platform `my-target` was not found in the response `platforms` object");
+}
+
+TEST_F(UpdateClientTest, ExpandsEndpointVariables) {
+  host->current = *base::SemVer::parse("1.0.1+7");
+  host->bundle = BundleType::appimage;
+  host->config.endpoints = {url("https://updates.example/u/{{target}}/{{arch}}/{{current_version}}?kind={{bundle_type}}")};
+  const std::string expanded = "https://updates.example/u/linux/x86_64/1.0.1%2B7?kind=appimage";
+  server.route(expanded, {.status = 204});
+  const auto found = check();
+  ASSERT_TRUE(found.has_value()) << found.error().text();
+  EXPECT_FALSE(found->has_value());
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0].url, expanded);
+
+  server.route("https://updates.example/u/custom/x86_64/1.0.1%2B7?kind=appimage", {.status = 204});
+  EXPECT_TRUE(check({.target = "custom"}).has_value());
+}
+
+struct LoopCase {
+  const char* name;
+  std::vector<FakeResponse> answers;  // one per endpoint; a send failure when send_failure is set
+  const char* error;                  // nullptr: success
+  bool update;                        // on success: whether an update was found
+  std::size_t requests;
+};
+
+TEST_F(UpdateClientTest, EndpointLoopTable) {
+  base::HttpError refused;
+  refused.kind = base::HttpErrorKind::request;
+  refused.url = "https://e0.example/latest.json";
+  const LoopCase cases[] = {
+      {"204 ends the check", {{.status = 204}, {.chunks = {manifest("2.0.0")}}}, nullptr, false, 1},
+      {"non-2xx alone", {{.status = 404, .chunks = {"x"}}}, "Could not fetch a valid release JSON from the remote",
+       false, 1},
+      {"non-2xx then good", {{.status = 500}, {.chunks = {manifest("2.0.0")}}}, nullptr, true, 2},
+      {"send failure then non-2xx keeps the send failure",
+       {{.send_failure = refused}, {.status = 404}},
+       "error sending request for url (https://e0.example/latest.json)", false, 2},
+      {"send failure then good", {{.send_failure = refused}, {.chunks = {manifest("2.0.0")}}}, nullptr, true, 2},
+      {"bad manifest then non-2xx keeps the manifest failure",
+       {{.chunks = {R"({"url":"https://x/p","signature":"s"})"}}, {.status = 503}}, "missing field `version`",
+       false, 2},
+      {"bad manifest then good", {{.chunks = {R"({"version":"2"})"}}, {.chunks = {manifest("2.0.0")}}}, nullptr,
+       true, 2},
+      {"empty body ends the check", {{.chunks = {}}, {.chunks = {manifest("2.0.0")}}}, "error decoding response body",
+       false, 1},
+      {"not JSON ends the check", {{.chunks = {"<html>"}}, {.chunks = {manifest("2.0.0")}}},
+       "error decoding response body", false, 1},
+      {"good stops the loop", {{.chunks = {manifest("2.0.0")}}, {.status = 204}}, nullptr, true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeServer fresh;
+    host->config.endpoints.clear();
+    for (std::size_t i = 0; i < c.answers.size(); ++i) {
+      const std::string endpoint = "https://e" + std::to_string(i) + ".example/latest.json";
+      host->config.endpoints.push_back(url(endpoint));
+      fresh.route(endpoint, c.answers[i]);
+    }
+    UpdateCheckOptions options;
+    options.http_client_factory = fresh.factory();
+    auto client = UpdateClient::build(host, options);
+    ASSERT_TRUE(client.has_value());
+    const auto found = client->check();
+    EXPECT_EQ(fresh.requests().size(), c.requests);
+    if (c.error != nullptr) {
+      ASSERT_FALSE(found.has_value());
+      EXPECT_EQ(found.error().text(), c.error);
+    } else {
+      ASSERT_TRUE(found.has_value()) << found.error().text();
+      EXPECT_EQ(found->has_value(), c.update);
+    }
+  }
+}
+
+TEST_F(UpdateClientTest, PageOptions) {
+  server.route(manifest_url, {.status = 204});
+  ASSERT_TRUE(check({.headers = {{"X-Test", "1"}, {"x-test", "2"}, {"Accept", "text/plain"}}}).has_value());
+  const auto sent = server.requests().back().headers;
+  ASSERT_EQ(sent.fields().size(), 2u);
+  EXPECT_EQ(sent.fields()[0].second, "2");
+  EXPECT_EQ(*sent.find("Accept"), "text/plain");
+
+  const auto bad_name = check({.headers = {{"X Test", "1"}}});
+  ASSERT_FALSE(bad_name.has_value());
+  EXPECT_EQ(bad_name.error().kind(), UpdateErrorKind::http_protocol);
+  const auto bad_value = check({.headers = {{"X-Test", "a\nb"}}});
+  ASSERT_FALSE(bad_value.has_value());
+  EXPECT_EQ(bad_value.error().kind(), UpdateErrorKind::http_protocol);
+
+  const auto bad_proxy = check({.proxy = "not a url"});
+  ASSERT_FALSE(bad_proxy.has_value());
+  EXPECT_EQ(bad_proxy.error().kind(), UpdateErrorKind::url_syntax);
+
+  ASSERT_TRUE(check({.timeout = std::chrono::milliseconds(1500), .proxy = "http://127.0.0.1:3128"}).has_value());
+  const auto request = server.requests().back();
+  EXPECT_EQ(request.timeout, std::chrono::milliseconds(1500));
+  EXPECT_EQ(request.proxy.proxy_for("https", "updates.example"), "http://127.0.0.1:3128/");
+}
+
+}  // namespace
+}  // namespace quillbox::update
