@@ -3,7 +3,9 @@
 """Loopback HTTP/HTTPS server for the HTTP client tests.
 
 Binds 127.0.0.1 (port 0 picks a free one), prints "PORT <n>" on standard output once it accepts
-connections, and exits when its standard input closes, so a test that dies leaves no server behind.
+connections (and writes the number to --port-file if given), and exits when its standard input
+closes, so a test that dies leaves no server behind. --lifetime ends it after that many seconds in
+any case (Windows tests under Wine, which cannot hand their pipes to a Linux process).
 With --tls-dir it serves HTTPS with a throw-away CA and a certificate for "localhost" that it makes
 there with openssl (ca.pem is the root a test may choose to trust).
 
@@ -185,6 +187,8 @@ def main() -> None:
     parser = argparse.ArgumentParser()
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--tls-dir", help="serve HTTPS with certificates made in this folder")
+    parser.add_argument("--port-file", help="also write the port number to this file")
+    parser.add_argument("--lifetime", type=float, help="exit after this many seconds")
     args = parser.parse_args()
 
     server = Server(("127.0.0.1", args.port), Handler)
@@ -199,8 +203,19 @@ def main() -> None:
         sys.stdin.buffer.read()
         os._exit(0)
 
-    threading.Thread(target=stop_when_stdin_closes, daemon=True).start()
-    print("PORT %d" % server.server_address[1], flush=True)
+    if args.lifetime:
+        threading.Timer(args.lifetime, lambda: os._exit(0)).start()
+    else:
+        threading.Thread(target=stop_when_stdin_closes, daemon=True).start()
+    port = server.server_address[1]
+    if args.port_file:
+        with open(args.port_file + ".part", "w", encoding="ascii") as out:
+            out.write("%d\n" % port)
+        os.replace(args.port_file + ".part", args.port_file)
+    try:
+        print("PORT %d" % port, flush=True)
+    except (OSError, ValueError):
+        pass  # no usable standard output: the port file serves
     server.serve_forever()
 
 

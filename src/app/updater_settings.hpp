@@ -50,7 +50,8 @@ inline constexpr std::string_view insecure_endpoint_text =
 result<UpdaterSettings> read_updater_settings(const nlohmann::json& value);
 
 // The same from JSON text, where a key written twice in one object is seen (a parsed value
-// keeps only one of them). Also fails with the JSON parser's message for malformed text.
+// keeps only one of them): "duplicate field `<key>`". Malformed text fails with the strict
+// JSON parser's message.
 result<UpdaterSettings> read_updater_settings_text(std::string_view text);
 
 // "basicUi", "quiet", "passive".

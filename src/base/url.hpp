@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// WHATWG URL Standard parser and serializer.
+// WHATWG URL Standard parser and serializer. A Url is an immutable value; Thread: any.
+// Input is UTF-8 (ill-formed sequences read as U+FFFD). Non-ASCII hosts of special URLs are
+// lowercased and Punycode-encoded; code points that need the full IDNA mapping tables (circled
+// letters, ligatures, ...) are refused rather than mapped.
 
 #include <cstdint>
 #include <optional>

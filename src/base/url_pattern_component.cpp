@@ -2,7 +2,6 @@
 #include "base/url_pattern_component.hpp"
 
 #include <algorithm>
-#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -14,13 +13,13 @@ namespace {
 // maps the positions where it may start to the positions where it may end. This keeps matching
 // linear in practice and free of recursion, whatever the page's URL looks like.
 struct PositionSet {
-  explicit PositionSet(std::size_t input_length) : member(input_length + 1, 0) {}
-  std::vector<std::uint8_t> member;
+  explicit PositionSet(std::size_t input_length) : member(input_length + 1, '\0') {}
+  std::string member;  // one flag per position; a string, as GCC wrongly suspects a null vector here
   std::vector<std::size_t> list;
 
   bool insert(std::size_t position) {
-    if (member[position] != 0) return false;
-    member[position] = 1;
+    if (member[position] != '\0') return false;
+    member[position] = '\1';
     list.push_back(position);
     return true;
   }
@@ -40,7 +39,7 @@ class PartMatcher {
       current = apply(part, current);
       if (current.empty()) return false;
     }
-    return current.member[m_input.size()] != 0;
+    return current.member[m_input.size()] != '\0';
   }
 
  private:

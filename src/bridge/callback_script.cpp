@@ -13,18 +13,25 @@ std::string callback_script(std::uint32_t callback_id, std::string_view expressi
 }
 
 std::string value_expression(std::string_view json_text) {
-  if (json_text.size() <= json_parse_threshold || (json_text.front() != '{' && json_text.front() != '[')) {
-    return std::string(json_text);
-  }
+  return detail::value_expression(json_text, max_json_parse_expression);
+}
+
+std::string detail::value_expression(std::string_view json_text, std::size_t max_expression) {
+  // Lengths count characters (code points), not UTF-8 bytes.
+  std::size_t characters = 0;
   std::size_t escapes = 0;
   for (const char c : json_text) {
+    if ((static_cast<unsigned char>(c) & 0xC0U) != 0x80U) ++characters;
     if (c == '\\' || c == '\'') ++escapes;
   }
+  if (characters <= json_parse_threshold || (json_text.front() != '{' && json_text.front() != '[')) {
+    return std::string(json_text);
+  }
   // "JSON.parse('" + escaped text + "')"
-  const std::size_t length = 12 + json_text.size() + escapes + 2;
-  if (length >= max_json_parse_expression) return std::string(json_text);
+  const std::size_t length = 12 + characters + escapes + 2;
+  if (length >= max_expression) return std::string(json_text);
   std::string expression;
-  expression.reserve(length);
+  expression.reserve(json_text.size() + escapes + 14);
   expression += "JSON.parse('";
   for (const char c : json_text) {
     if (c == '\\' || c == '\'') expression.push_back('\\');

@@ -26,4 +26,10 @@ std::string value_expression(std::string_view json_text);
 // is not valid UTF-8 (callers turn that into a failure reply).
 std::string value_expression(const nlohmann::json& value);
 
+namespace detail {
+// value_expression with another ceiling for the JSON.parse form, so the boundary can be tested
+// without gigabyte texts.
+std::string value_expression(std::string_view json_text, std::size_t max_expression);
+}  // namespace detail
+
 }  // namespace quillbox::bridge

@@ -22,7 +22,9 @@ std::string bytes_json_array(const Bytes& bytes) {
 }
 
 ReplyChannel::ReplyChannel(Kind kind, std::uint32_t callback_id, WebViewRef webview, std::shared_ptr<ChannelDataQueue> queue)
-    : m_kind(kind), m_callback_id(callback_id), m_webview(std::move(webview)), m_queue(std::move(queue)) {}
+    : m_kind(kind), m_callback_id(callback_id), m_webview(std::move(webview)), m_queue(std::move(queue)) {
+  if (!m_queue) m_queue = std::make_shared<ChannelDataQueue>();
+}
 
 ReplyChannel::~ReplyChannel() {
   if (m_kind != Kind::ordered) return;

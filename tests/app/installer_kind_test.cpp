@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
@@ -13,11 +12,17 @@
 namespace quillbox::app {
 namespace {
 
+// Marker texts are put together at run time, so that this test's own image holds the
+// marker's head only where the library put it.
+std::string marker_head() { return std::string(installer_marker_prefix) + std::string(installer_marker_separator); }
+std::string with_code(std::string_view code) { return marker_head() + std::string(code); }
+
 TEST(InstallerMarker, IsTwentySevenBytesWithTheBuildCode) {
   const std::string marker = installer_marker();
   EXPECT_EQ(marker.size(), 27u);
   EXPECT_EQ(installer_marker_prefix.size(), 19u);
-  EXPECT_EQ(marker.substr(0, 24), "__QUILLBOX_BUNDLE___VAR_");
+  EXPECT_EQ(installer_marker_prefix, "__QUILLBOX_BUNDLE__");
+  EXPECT_EQ(marker.substr(0, 24), marker_head());
   const std::string_view code = build_settings::installer_kind.empty() ? "___" : build_settings::installer_kind;
   EXPECT_EQ(marker.substr(24), code);
   EXPECT_EQ(installer_kind(), parse_installer_marker(marker));
@@ -32,8 +37,11 @@ TEST(InstallerMarker, EmptyBuildSettingReportsNone) {
 TEST(InstallerMarker, StandsOnceInTheExecutable) {
   std::ifstream file(QUILLBOX_TEST_EXECUTABLE, std::ios::binary);
   ASSERT_TRUE(file) << QUILLBOX_TEST_EXECUTABLE;
-  const std::string image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const std::string head = "__QUILLBOX_BUNDLE___VAR_";
+  file.seekg(0, std::ios::end);
+  std::string image(static_cast<std::size_t>(file.tellg()), '\0');
+  file.seekg(0);
+  file.read(image.data(), static_cast<std::streamsize>(image.size()));
+  const std::string head = marker_head();
   const auto at = image.find(head);
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(image.find(head, at + 1), std::string::npos);
@@ -41,25 +49,25 @@ TEST(InstallerMarker, StandsOnceInTheExecutable) {
 }
 
 struct MarkerCase {
-  const char* marker;
+  std::string marker;
   std::optional<InstallerKind> kind;
 };
 
 TEST(InstallerMarker, ParsesEveryCodeAndRejectsTheRest) {
   const MarkerCase table[] = {
-      {"__QUILLBOX_BUNDLE___VAR_DEB", InstallerKind::deb},
-      {"__QUILLBOX_BUNDLE___VAR_RPM", InstallerKind::rpm},
-      {"__QUILLBOX_BUNDLE___VAR_APP", InstallerKind::appimage},
-      {"__QUILLBOX_BUNDLE___VAR_MSI", InstallerKind::msi},
-      {"__QUILLBOX_BUNDLE___VAR_NSS", InstallerKind::nsis},
-      {"__QUILLBOX_BUNDLE___VAR_XYZ", std::nullopt},
-      {"__QUILLBOX_BUNDLE___VAR____", std::nullopt},
-      {"__QUILLBOX_BUNDLE___VAR_nss", std::nullopt},
-      {"__QUILLBOX_BUNDLE___VAR_NSSX", std::nullopt},
-      {"__QUILLBOX_BUNDLE___VAR_NS", std::nullopt},
+      {with_code("DEB"), InstallerKind::deb},
+      {with_code("RPM"), InstallerKind::rpm},
+      {with_code("APP"), InstallerKind::appimage},
+      {with_code("MSI"), InstallerKind::msi},
+      {with_code("NSS"), InstallerKind::nsis},
+      {with_code("XYZ"), std::nullopt},
+      {with_code("___"), std::nullopt},
+      {with_code("nss"), std::nullopt},
+      {with_code("NSSX"), std::nullopt},
+      {with_code("NS"), std::nullopt},
       {"", std::nullopt},
-      {"__QUILLBOX_BUNDLE___VAR-NSS", std::nullopt},
-      {"__OTHERSHELL_BUNDLE_VAR_NSS", std::nullopt},
+      {std::string(installer_marker_prefix) + "_VAR-NSS", std::nullopt},
+      {"__OTHERSHELL_BUNDLE" + std::string(installer_marker_separator) + "NSS", std::nullopt},
   };
   for (const MarkerCase& row : table) {
     SCOPED_TRACE(row.marker);
@@ -73,7 +81,7 @@ TEST(InstallerMarker, BundleTypeNames) {
       {InstallerKind::msi, "msi"},   {InstallerKind::nsis, "nsis"},
   };
   for (const auto& [kind, name] : table) EXPECT_EQ(bundle_type_name(kind), name);
-  EXPECT_EQ(bundle_type_name(*parse_installer_marker("__QUILLBOX_BUNDLE___VAR_NSS")), "nsis");
+  EXPECT_EQ(bundle_type_name(*parse_installer_marker(with_code("NSS"))), "nsis");
 }
 
 }  // namespace

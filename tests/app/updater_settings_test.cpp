@@ -44,7 +44,7 @@ TEST(UpdaterSettingsRead, CamelCaseAndKebabCaseKeys) {
 }
 
 TEST(UpdaterSettingsRead, Defaults) {
-  auto settings = read_updater_settings_text(R"({"pubkey": "a2V5", "unknownKey": {"x": 1, "x": 2}})");
+  auto settings = read_updater_settings_text(R"({"pubkey": "a2V5", "unknownKey": {"x": 1}})");
   ASSERT_TRUE(settings.has_value()) << settings.error().text;
   EXPECT_TRUE(settings->endpoints.empty());
   EXPECT_FALSE(settings->windows.has_value());
@@ -91,6 +91,8 @@ TEST(UpdaterSettingsRead, Failures) {
       {R"({"endpoints": ["https://a.test/"], "windows": {"installMode": "quiet"}})", "missing field `pubkey`"},
       {R"({"pubkey": "a", "pubkey": "b"})", "duplicate field `pubkey`", false},
       {R"({"pubkey": "a", "endpoints": [], "endpoints": []})", "duplicate field `endpoints`", false},
+      {R"({"pubkey": "a", "dangerous-accept-invalid-certs": true, "dangerous-accept-invalid-certs": true})",
+       "duplicate field `dangerous-accept-invalid-certs`", false},
       {R"({"pubkey": "a", "dangerousAcceptInvalidCerts": true, "dangerous-accept-invalid-certs": true})",
        "duplicate field `dangerousAcceptInvalidCerts`"},
       {R"({"pubkey": "a", "windows": {"installMode": "quiet", "install-mode": "quiet"}})",

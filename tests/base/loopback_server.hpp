@@ -1,24 +1,93 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Starts tools/https_test_server.py on a free loopback port for one test process. The server ends
-// when its standard input closes, so it goes away with the test process even after a crash.
+// Starts tools/https_test_server.py on a free loopback port for one test process. On Linux the
+// server ends when its standard input closes, so it goes away with the test process even after a
+// crash. Windows builds run under Wine, which starts the build machine's Python by its Unix path;
+// there the server reports its port through a file and ends after a fixed lifetime.
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
-#include <stdexcept>
-#include <string>
-#include <vector>
-
 extern char** environ;
+#endif
 
 namespace quillbox::test {
+
+#ifdef _WIN32
+
+class LoopbackServer {
+ public:
+  // `work_dir` must lie on Wine's Z: drive (the Unix root), e.g. Z:\tmp\name; HTTPS when `tls`.
+  // Throws when the server cannot be started (not under Wine, no Python).
+  LoopbackServer(const std::filesystem::path& work_dir, bool tls) {
+    const std::string windows_dir = work_dir.string();
+    if (windows_dir.size() < 3 || (windows_dir[0] != 'Z' && windows_dir[0] != 'z') || windows_dir[1] != ':') {
+      throw std::runtime_error("the work folder must be on Z:");
+    }
+    std::string unix_dir = windows_dir.substr(2);
+    for (char& c : unix_dir) {
+      if (c == '\\') c = '/';
+    }
+    std::filesystem::create_directories(work_dir);
+    const std::string name = tls ? "https" : "http";
+    const std::filesystem::path port_file = work_dir / (name + ".port");
+    std::filesystem::remove(port_file);
+    std::string command = "Z:\\usr\\bin\\python3 " + std::string(QUILLBOX_SOURCE_DIR) +
+                          "/tools/https_test_server.py --port 0 --lifetime 120 --port-file " + unix_dir + "/" + name +
+                          ".port";
+    if (tls) command += " --tls-dir " + unix_dir + "/tls";
+    std::wstring wide(command.begin(), command.end());
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, wide.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+      throw std::runtime_error("could not start the test server");
+    }
+    m_process = process.hProcess;
+    CloseHandle(process.hThread);
+    for (int i = 0; i < 600 && m_port == 0; ++i) {
+      std::ifstream in(port_file);
+      if (!(in >> m_port)) {
+        m_port = 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    }
+    if (m_port == 0) throw std::runtime_error("the test server did not report its port");
+  }
+
+  ~LoopbackServer() {
+    if (m_process != nullptr) {
+      TerminateProcess(m_process, 0);
+      CloseHandle(m_process);
+    }
+  }
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+  int port() const { return m_port; }
+
+ private:
+  HANDLE m_process = nullptr;
+  int m_port = 0;
+};
+
+#else
 
 class LoopbackServer {
  public:
@@ -87,5 +156,7 @@ class LoopbackServer {
   int m_stdin = -1;
   int m_port = 0;
 };
+
+#endif
 
 }  // namespace quillbox::test

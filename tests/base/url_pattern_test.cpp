@@ -101,7 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
                     MatchCase{"https://app.example/(a|b)/*", nullptr, "https://app.example/b/x", true},
                     MatchCase{"https://app.example/(a|b)/*", nullptr, "https://app.example/c/x", false},
                     MatchCase{"(https|wss)://app.example/*", nullptr, "wss://app.example/x", true},
-                    MatchCase{"(https|wss)://app.example/*", nullptr, "ws://app.example/x", false}));
+                    MatchCase{"(https|wss)://app.example/*", nullptr, "ws://app.example/x", false},
+                    MatchCase{"http{s}?://app.example/*", nullptr, "http://app.example/", true},
+                    MatchCase{"http{s}?://app.example/*", nullptr, "https://app.example/", true},
+                    MatchCase{"http{s}?://app.example/*", nullptr, "ftp://app.example/", false}));
 
 INSTANTIATE_TEST_SUITE_P(
     OtherComponents, UrlPatternMatchTest,

@@ -20,6 +20,27 @@ std::string manifest(const std::string& version, const std::string& platform = "
          R"(":{"url":"https://updates.example/p.bin","signature":"sig"}}})";
 }
 
+FakeResponse body(std::string text) {
+  FakeResponse response;
+  response.chunks = {std::move(text)};
+  return response;
+}
+FakeResponse status(int code) {
+  FakeResponse response;
+  response.status = code;
+  return response;
+}
+FakeResponse send_fails(base::HttpError failure) {
+  FakeResponse response;
+  response.send_failure = std::move(failure);
+  return response;
+}
+UpdateCheckOptions with(const std::function<void(UpdateCheckOptions&)>& change) {
+  UpdateCheckOptions options;
+  change(options);
+  return options;
+}
+
 class UpdateClientTest : public ::testing::Test {
  protected:
   UpdateClientTest() {
@@ -69,7 +90,7 @@ TEST_F(UpdateClientTest, BuildFailures) {
 }
 
 TEST_F(UpdateClientTest, FindsNewerRelease) {
-  server.route(manifest_url, {.chunks = {manifest("v2.0.0")}});
+  server.route(manifest_url, body(manifest("v2.0.0")));
   const auto found = check();
   ASSERT_TRUE(found.has_value()) << found.error().text();
   ASSERT_TRUE(found->has_value());
@@ -100,27 +121,27 @@ TEST_F(UpdateClientTest, FindsNewerRelease) {
 TEST_F(UpdateClientTest, NothingForEqualOrLowerVersions) {
   for (const char* version : {"1.0.1", "1.0.0", "1.0.1-beta.1", "0.9.9+5"}) {
     SCOPED_TRACE(version);
-    server.route(manifest_url, {.chunks = {manifest(version)}});
+    server.route(manifest_url, body(manifest(version)));
     const auto found = check();
     ASSERT_TRUE(found.has_value()) << found.error().text();
     EXPECT_FALSE(found->has_value());
   }
-  server.route(manifest_url, {.chunks = {manifest("1.0.1+2")}});
+  server.route(manifest_url, body(manifest("1.0.1+2")));
   const auto build_newer = check();
   ASSERT_TRUE(build_newer.has_value());
   EXPECT_TRUE(build_newer->has_value());
 }
 
 TEST_F(UpdateClientTest, AllowDowngradesOffersLowerRelease) {
-  server.route(manifest_url, {.chunks = {manifest("1.0.0")}});
-  const auto found = check({.allow_downgrades = true});
+  server.route(manifest_url, body(manifest("1.0.0")));
+  const auto found = check(with([](auto& o) { o.allow_downgrades = true; }));
   ASSERT_TRUE(found.has_value()) << found.error().text();
   ASSERT_TRUE(found->has_value());
   EXPECT_EQ((*found)->version, "1.0.0");
 }
 
 TEST_F(UpdateClientTest, MissingTargetFailsEvenWhenNotNewer) {
-  server.route(manifest_url, {.chunks = {manifest("1.0.1", "windows-x86_64")}});
+  server.route(manifest_url, body(manifest("1.0.1", "windows-x86_64")));
   const auto found = check();
   ASSERT_FALSE(found.has_value());
   EXPECT_EQ(found.error().text(),
@@ -133,7 +154,7 @@ TEST_F(UpdateClientTest, MissingTargetFailsEvenWhenNotNewer) {
             "None of the fallback platforms `[\"linux-x86_64-deb\", \"linux-x86_64\"]` were found in the response "
             "`platforms` object");
 
-  const auto custom = check({.target = "my-target"});
+  const auto custom = check(with([](auto& o) { o.target = "my-target"; }));
   ASSERT_FALSE(custom.has_value());
   EXPECT_EQ(custom.error().text(), "the platform `my-target` was not found in the response `platforms` object");
 }
@@ -143,15 +164,15 @@ TEST_F(UpdateClientTest, ExpandsEndpointVariables) {
   host->bundle = BundleType::appimage;
   host->config.endpoints = {url("https://updates.example/u/{{target}}/{{arch}}/{{current_version}}?kind={{bundle_type}}")};
   const std::string expanded = "https://updates.example/u/linux/x86_64/1.0.1%2B7?kind=appimage";
-  server.route(expanded, {.status = 204});
+  server.route(expanded, status(204));
   const auto found = check();
   ASSERT_TRUE(found.has_value()) << found.error().text();
   EXPECT_FALSE(found->has_value());
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(server.requests()[0].url, expanded);
 
-  server.route("https://updates.example/u/custom/x86_64/1.0.1%2B7?kind=appimage", {.status = 204});
-  EXPECT_TRUE(check({.target = "custom"}).has_value());
+  server.route("https://updates.example/u/custom/x86_64/1.0.1%2B7?kind=appimage", status(204));
+  EXPECT_TRUE(check(with([](auto& o) { o.target = "custom"; })).has_value());
 }
 
 struct LoopCase {
@@ -167,24 +188,24 @@ TEST_F(UpdateClientTest, EndpointLoopTable) {
   refused.kind = base::HttpErrorKind::request;
   refused.url = "https://e0.example/latest.json";
   const LoopCase cases[] = {
-      {"204 ends the check", {{.status = 204}, {.chunks = {manifest("2.0.0")}}}, nullptr, false, 1},
-      {"non-2xx alone", {{.status = 404, .chunks = {"x"}}}, "Could not fetch a valid release JSON from the remote",
+      {"204 ends the check", {status(204), body(manifest("2.0.0"))}, nullptr, false, 1},
+      {"non-2xx alone", {status(404)}, "Could not fetch a valid release JSON from the remote",
        false, 1},
-      {"non-2xx then good", {{.status = 500}, {.chunks = {manifest("2.0.0")}}}, nullptr, true, 2},
+      {"non-2xx then good", {status(500), body(manifest("2.0.0"))}, nullptr, true, 2},
       {"send failure then non-2xx keeps the send failure",
-       {{.send_failure = refused}, {.status = 404}},
+       {send_fails(refused), status(404)},
        "error sending request for url (https://e0.example/latest.json)", false, 2},
-      {"send failure then good", {{.send_failure = refused}, {.chunks = {manifest("2.0.0")}}}, nullptr, true, 2},
+      {"send failure then good", {send_fails(refused), body(manifest("2.0.0"))}, nullptr, true, 2},
       {"bad manifest then non-2xx keeps the manifest failure",
-       {{.chunks = {R"({"url":"https://x/p","signature":"s"})"}}, {.status = 503}}, "missing field `version`",
+       {body(R"({"url":"https://x/p","signature":"s"})"), status(503)}, "missing field `version`",
        false, 2},
-      {"bad manifest then good", {{.chunks = {R"({"version":"2"})"}}, {.chunks = {manifest("2.0.0")}}}, nullptr,
+      {"bad manifest then good", {body(R"({"version":"2"})"), body(manifest("2.0.0"))}, nullptr,
        true, 2},
-      {"empty body ends the check", {{.chunks = {}}, {.chunks = {manifest("2.0.0")}}}, "error decoding response body",
+      {"empty body ends the check", {FakeResponse{}, body(manifest("2.0.0"))}, "error decoding response body",
        false, 1},
-      {"not JSON ends the check", {{.chunks = {"<html>"}}, {.chunks = {manifest("2.0.0")}}},
+      {"not JSON ends the check", {body("<html>"), body(manifest("2.0.0"))},
        "error decoding response body", false, 1},
-      {"good stops the loop", {{.chunks = {manifest("2.0.0")}}, {.status = 204}}, nullptr, true, 1},
+      {"good stops the loop", {body(manifest("2.0.0")), status(204)}, nullptr, true, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -212,25 +233,28 @@ TEST_F(UpdateClientTest, EndpointLoopTable) {
 }
 
 TEST_F(UpdateClientTest, PageOptions) {
-  server.route(manifest_url, {.status = 204});
-  ASSERT_TRUE(check({.headers = {{"X-Test", "1"}, {"x-test", "2"}, {"Accept", "text/plain"}}}).has_value());
+  server.route(manifest_url, status(204));
+  ASSERT_TRUE(check(with([](auto& o) { o.headers = {{"X-Test", "1"}, {"x-test", "2"}, {"Accept", "text/plain"}}; })).has_value());
   const auto sent = server.requests().back().headers;
   ASSERT_EQ(sent.fields().size(), 2u);
   EXPECT_EQ(sent.fields()[0].second, "2");
   EXPECT_EQ(*sent.find("Accept"), "text/plain");
 
-  const auto bad_name = check({.headers = {{"X Test", "1"}}});
+  const auto bad_name = check(with([](auto& o) { o.headers = {{"X Test", "1"}}; }));
   ASSERT_FALSE(bad_name.has_value());
   EXPECT_EQ(bad_name.error().kind(), UpdateErrorKind::http_protocol);
-  const auto bad_value = check({.headers = {{"X-Test", "a\nb"}}});
+  const auto bad_value = check(with([](auto& o) { o.headers = {{"X-Test", "a\nb"}}; }));
   ASSERT_FALSE(bad_value.has_value());
   EXPECT_EQ(bad_value.error().kind(), UpdateErrorKind::http_protocol);
 
-  const auto bad_proxy = check({.proxy = "not a url"});
+  const auto bad_proxy = check(with([](auto& o) { o.proxy = "not a url"; }));
   ASSERT_FALSE(bad_proxy.has_value());
   EXPECT_EQ(bad_proxy.error().kind(), UpdateErrorKind::url_syntax);
 
-  ASSERT_TRUE(check({.timeout = std::chrono::milliseconds(1500), .proxy = "http://127.0.0.1:3128"}).has_value());
+  ASSERT_TRUE(check(with([](auto& o) {
+    o.timeout = std::chrono::milliseconds(1500);
+    o.proxy = "http://127.0.0.1:3128";
+  })).has_value());
   const auto request = server.requests().back();
   EXPECT_EQ(request.timeout, std::chrono::milliseconds(1500));
   EXPECT_EQ(request.proxy.proxy_for("https", "updates.example"), "http://127.0.0.1:3128/");

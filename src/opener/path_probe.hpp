@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The few file-system questions of reveal_item_in_dir, answered with the system's own calls and
+// error texts. One implementation per system.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+
+namespace quillbox::opener::detail {
+
+// `path` (not empty, no NUL) made absolute against the working directory when it is relative,
+// with "." and ".." resolved. Thread: any.
+result<std::string> absolute_path(std::string_view path);
+
+// False when nothing exists at `path`; a failure for any other error. Thread: any.
+result<bool> path_exists(const std::string& path);
+
+// The folder holding `path` (absolute); nothing for a root. Thread: any.
+std::optional<std::string> parent_folder(const std::string& path);
+
+// True on systems where paths may carry the extended-length prefix.
+bool uses_extended_length_paths();
+
+}  // namespace quillbox::opener::detail

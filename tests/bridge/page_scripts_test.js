@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: MIT
+// Runs the rendered page scripts in a bare page-like global and exercises the bridge from the
+// page side. Usage: node page_scripts_test.js <bundle.js> <queue.js> <invoke key>
+'use strict';
+const fs = require('fs');
+const vm = require('vm');
+const assert = require('assert');
+
+const [bundlePath, queuePath, key] = process.argv.slice(2);
+
+function makePage(fetchImpl) {
+  const page = { console: { warn: () => {}, error: console.error, log: console.log } };
+  page.window = page;
+  page.fetch = fetchImpl;
+  page.Headers = Headers;
+  page.Response = Response;
+  page.crypto = globalThis.crypto;
+  page.setInterval = setInterval;
+  page.clearInterval = clearInterval;
+  page.posted = [];
+  page.ipc = { postMessage: (text) => page.posted.push(JSON.parse(text)) };
+  vm.createContext(page);
+  return page;
+}
+
+function reply(body, ok, contentType) {
+  return Promise.resolve(
+    new Response(body, { headers: { 'Bridge-Response': ok ? 'ok' : 'error', 'content-type': contentType } })
+  );
+}
+
+async function main() {
+  const requests = [];
+  let mode = 'ok';
+  const page = makePage((url, init) => {
+    requests.push({ url, init });
+    if (mode === 'ok') return reply(JSON.stringify('hi'), true, 'application/json');
+    if (mode === 'error') return reply(JSON.stringify('Command x not found'), false, 'application/json');
+    if (mode === 'bytes') return reply(new Uint8Array([1, 2, 3]), true, 'application/octet-stream');
+    return Promise.reject(new TypeError('scheme refused'));
+  });
+  vm.runInContext(fs.readFileSync(bundlePath, 'utf8'), page);
+  const I = page.__BRIDGE_INTERNALS__;
+
+  assert.strictEqual(page.isDesktopShell, true);
+  assert.strictEqual(I.metadata.currentWindow.label, 'main');
+  assert.strictEqual(I.metadata.currentWebview.label, 'main');
+  assert.strictEqual(I.__BRIDGE_PATTERN__.pattern, 'brownfield');
+  assert.ok(Object.isFrozen(I.__BRIDGE_PATTERN__));
+  assert.deepStrictEqual(Object.keys(I.plugins), []);
+  for (const name of ['postMessage', 'ipc', 'invoke', 'runCallback', 'convertFileSrc']) {
+    assert.strictEqual(Object.getOwnPropertyDescriptor(I, name).writable, false, name);
+  }
+  // The key lives only in the invoke script's closure.
+  for (const name of Object.getOwnPropertyNames(page)) {
+    assert.ok(!JSON.stringify(String(page[name])).includes(key) || name === 'posted', name);
+  }
+
+  assert.strictEqual(await I.invoke('greet', { name: 'Ada' }), 'hi');
+  const first = requests[0];
+  assert.ok(first.url.endsWith('/greet'), first.url);
+  assert.strictEqual(first.init.method, 'POST');
+  assert.strictEqual(first.init.headers.get('Content-Type'), 'application/json');
+  assert.strictEqual(first.init.headers.get('Bridge-Invoke-Key'), key);
+  assert.match(first.init.headers.get('Bridge-Callback'), /^\d+$/);
+  assert.strictEqual(first.init.body, '{"name":"Ada"}');
+  assert.strictEqual(I.callbacks.size, 0, 'both callbacks are removed');
+
+  assert.strictEqual(
+    I.convertFileSrc('plugin:a|b', 'ipc').endsWith('/plugin%3Aa%7Cb'),
+    true
+  );
+
+  // Option headers come first; the bridge headers replace same-named ones.
+  await I.invoke('x', new Map([['a', 1]]), { headers: { 'X-Extra': 'e', 'Bridge-Invoke-Key': 'forged' } });
+  assert.strictEqual(requests[1].init.headers.get('X-Extra'), 'e');
+  assert.strictEqual(requests[1].init.headers.get('Bridge-Invoke-Key'), key);
+  assert.strictEqual(requests[1].init.body, '{"a":1}');
+
+  await I.invoke('bytes', new Uint8Array([5, 6]));
+  assert.strictEqual(requests[2].init.headers.get('Content-Type'), 'application/octet-stream');
+
+  mode = 'bytes';
+  const buffer = await I.invoke('raw');
+  assert.deepStrictEqual(Array.from(new Uint8Array(buffer)), [1, 2, 3]);
+
+  mode = 'error';
+  await assert.rejects(I.invoke('x'), (e) => e === 'Command x not found');
+  assert.strictEqual(I.callbacks.size, 0);
+
+  // A failed scheme request switches the page to the message channel for good.
+  mode = 'fail';
+  const pending = I.invoke('greet', { name: 'Bo' }, { headers: { H: 'v' } });
+  await new Promise((resolve) => setTimeout(resolve, 20));
+  assert.strictEqual(page.posted.length, 1);
+  const message = page.posted[0];
+  assert.strictEqual(message.cmd, 'greet');
+  assert.deepStrictEqual(message.payload, { name: 'Bo' });
+  assert.strictEqual(message.__BRIDGE_INVOKE_KEY__, key);
+  assert.deepStrictEqual(message.options, { headers: { H: 'v' }, customProtocolIpcBlocked: true });
+  I.runCallback(message.callback, 'via message');
+  assert.strictEqual(await pending, 'via message');
+  const before = requests.length;
+  I.invoke('later', new Uint8Array([7]));
+  assert.strictEqual(requests.length, before, 'no more scheme requests');
+  assert.deepStrictEqual(page.posted[1].payload, [7]);
+
+  // Events: the listen script, the listeners function and unregisterListener.
+  const seen = [];
+  const handlerId = I.transformCallback((event) => seen.push(event), false);
+  vm.runInContext(fs.readFileSync(bundlePath + '.listen', 'utf8').replace('HANDLER', String(handlerId)), page);
+  vm.runInContext(fs.readFileSync(bundlePath + '.deliver', 'utf8'), page);
+  assert.deepStrictEqual(seen, [{ event: 'app:ready/1', payload: { n: 1 }, id: 0 }]);
+  page.__BRIDGE_EVENT_INTERNALS__.unregisterListener('app:ready/1', 0);
+  assert.strictEqual(I.callbacks.has(handlerId), false);
+  assert.throws(() => page.__BRIDGE_EVENT_INTERNALS__.unregisterListener('app:ready/1', 99), TypeError);
+
+  // Calls made before `ipc` exists wait for it, then run in order.
+  const queued = makePage((url) => {
+    requests.push({ url });
+    return reply('1', true, 'application/json');
+  });
+  vm.runInContext(fs.readFileSync(queuePath, 'utf8'), queued);
+  const Q = queued.__BRIDGE_INTERNALS__;
+  const count = requests.length;
+  const a = Q.invoke('first');
+  const b = Q.invoke('second');
+  assert.strictEqual(requests.length, count);
+  Object.defineProperty(Q, 'ipc', { value: (m) => Q.postMessage(m) });
+  assert.deepStrictEqual([await a, await b], [1, 1]);
+  assert.ok(requests[count].url.endsWith('/first') && requests[count + 1].url.endsWith('/second'));
+
+  console.log('1 passed, 0 failed');
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: MIT
+#include "bridge/script_bundle.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "bridge/invoke_key.hpp"
+#include "bridge/page_listener_registry.hpp"
+#include "bridge/script_template.hpp"
+#include "embedded/bootstrap_js.hpp"
+#include "embedded/core_js.hpp"
+#include "embedded/listen_js.hpp"
+
+namespace quillbox::bridge {
+namespace {
+
+TEST(InvokeKey, TwentyZ85Characters) {
+  const auto a = generate_invoke_key();
+  const auto b = generate_invoke_key();
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->size(), invoke_key_length);
+  EXPECT_NE(*a, *b);
+  const std::string alphabet = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-:+=^!/*?&<>()[]{}@%$#";
+  EXPECT_EQ(a->find_first_not_of(alphabet), std::string::npos);
+}
+
+TEST(ScriptBundle, OrderAndRendering) {
+  const ScriptBundleOptions options{.invoke_key = "KEY-0123456789abcdef",
+                                    .window_label = "main",
+                                    .webview_label = "view",
+                                    .freeze_prototype = true,
+                                    .use_https_scheme = false,
+                                    .service_scripts = {"/* one */", "/* two */"},
+                                    .form = platform_form};
+  const auto scripts = ScriptBundle::build(options);
+  ASSERT_EQ(scripts.size(), 6U);
+  EXPECT_EQ(scripts[0].source, ScriptBundle::bootstrap());
+  EXPECT_NE(scripts[1].source.find("const invokeKey = \"KEY-0123456789abcdef\";"), std::string::npos);
+  EXPECT_NE(scripts[1].source.find("const osName = \"" + std::string(platform_form.os_name) + "\";"), std::string::npos);
+  EXPECT_NE(scripts[1].source.find("\"plugin:__BRIDGE_CHANNEL__|fetch\""), std::string::npos);
+  EXPECT_NE(scripts[2].source.find("currentWebview: { label: \"view\" }"), std::string::npos);
+  const std::string& bundle = scripts[3].source;
+  const auto freeze = bundle.find("Object.freeze(Object.prototype);");
+  const auto pattern = bundle.find("__BRIDGE_PATTERN__");
+  const auto ipc = bundle.find("'ipc'");
+  const auto core = bundle.find("function convertFileSrc");
+  const auto event = bundle.find("__internal_unstable_listeners_function_id__");
+  EXPECT_TRUE(freeze < pattern && pattern < ipc && ipc < core && core < event);
+  EXPECT_EQ(bundle.find("__TEMPLATE_"), std::string::npos);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(scripts[static_cast<std::size_t>(i)].main_frame_only);
+  EXPECT_EQ(scripts[4].source, "/* one */");
+  EXPECT_EQ(scripts[5].source, "/* two */");
+  EXPECT_EQ(ScriptBundle::main_bundle(false, false).find("Object.freeze(Object.prototype)"), std::string::npos);
+  // The key is nowhere but in the invoke script.
+  for (std::size_t i = 0; i < scripts.size(); ++i) {
+    if (i != 1) EXPECT_EQ(scripts[i].source.find("KEY-0123456789abcdef"), std::string::npos);
+  }
+}
+
+TEST(ScriptBundle, TemplatesRejectMissingValues) {
+  EXPECT_THROW(render_template("a __TEMPLATE_x__ b", {}), std::logic_error);
+  EXPECT_EQ(render_template("a __TEMPLATE_x__ b __TEMPLATE_x__", {{"x", "1"}}), "a 1 b 1");
+  EXPECT_EQ(js_string("it's \"q\"\n"), "\"it's \\\"q\\\"\\n\"");
+}
+
+#ifdef QUILLBOX_NODE
+// Runs the rendered scripts under node with a page-like global (see page_scripts_test.js).
+TEST(ScriptBundle, PageSideBehaviourUnderNode) {
+  const std::string key = "abcdefghij0123456789";
+  const auto dir = std::filesystem::path(QUILLBOX_BINARY_DIR) / "tests" / "bridge" / "page_scripts";
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream out(dir / "bundle.js");
+    for (const auto& script : ScriptBundle::build({.invoke_key = key,
+                                                   .window_label = "main",
+                                                   .webview_label = "main",
+                                                   .freeze_prototype = false,
+                                                   .use_https_scheme = false,
+                                                   .service_scripts = {ScriptBundle::event_internals()},
+                                                   .form = platform_form})) {
+      out << script.source << "\n;\n";
+    }
+  }
+  {
+    std::ofstream out(dir / "bundle.js.listen");
+    out << render_template(embedded::listen_js, {{"event", "\"app:ready/1\""},
+                                                 {"listener_id", "\"0\""},
+                                                 {"target", "{\"kind\":\"Any\"}"},
+                                                 {"handler_id", "HANDLER"}});
+  }
+  {
+    std::ofstream out(dir / "bundle.js.deliver");
+    out << event_delivery_script("app:ready/1", "{\"n\":1}", {0, 5});
+  }
+  {
+    // Without the ipc script, so `invoke` has to wait for it.
+    std::ofstream out(dir / "queue.js");
+    out << ScriptBundle::bootstrap() << "\n;\n" << ScriptBundle::invoke_script(key) << "\n;\n"
+        << render_template(embedded::core_js, {{"scheme_as_subdomain", "false"}, {"web_scheme", "\"http\""}});
+  }
+  const std::string command = std::string(QUILLBOX_NODE) + " " + QUILLBOX_SOURCE_DIR + "/tests/bridge/page_scripts_test.js " +
+                              (dir / "bundle.js").string() + " " + (dir / "queue.js").string() + " " + key;
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+#endif
+
+}  // namespace
+}  // namespace quillbox::bridge

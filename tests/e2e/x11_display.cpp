@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: MIT
+#include "x11_display.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include "child_process.hpp"
+
+namespace quillbox::e2e {
+namespace {
+
+// Windows may vanish between listing and reading them; such errors are expected here.
+int ignore_errors(Display*, XErrorEvent*) { return 0; }
+
+std::optional<std::string> utf8_property(Display* display, Window window, const char* name) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const Atom property = XInternAtom(display, name, False);
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  if (XGetWindowProperty(display, window, property, 0, 1024, False, utf8, &type, &format, &count, &after, &data) !=
+          Success ||
+      !data) {
+    return std::nullopt;
+  }
+  std::string text(reinterpret_cast<const char*>(data), count);
+  XFree(data);
+  return text;
+}
+
+std::optional<pid_t> window_pid(Display* display, Window window) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const Atom property = XInternAtom(display, "_NET_WM_PID", False);
+  if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) !=
+          Success ||
+      !data) {
+    return std::nullopt;
+  }
+  std::optional<pid_t> pid;
+  if (count == 1 && format == 32) pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+  XFree(data);
+  return pid;
+}
+
+}  // namespace
+
+X11Display::X11Display() {
+  m_display = XOpenDisplay(nullptr);
+  if (m_display) XSetErrorHandler(&ignore_errors);
+}
+
+X11Display::~X11Display() {
+  if (m_display) XCloseDisplay(m_display);
+}
+
+int X11Display::screen_width() const { return DisplayWidth(m_display, DefaultScreen(m_display)); }
+int X11Display::screen_height() const { return DisplayHeight(m_display, DefaultScreen(m_display)); }
+
+std::vector<unsigned long> X11Display::find_windows(const std::string& wanted, std::optional<pid_t> pid) {
+  std::vector<unsigned long> found;
+  Window root_return = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  XSync(m_display, False);
+  if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root_return, &parent, &children, &count)) return found;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(m_display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+    if (title(children[i]) != wanted) continue;
+    if (pid && window_pid(m_display, children[i]) != pid) continue;
+    found.push_back(children[i]);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+std::optional<unsigned long> X11Display::wait_for_window(const std::string& wanted, std::optional<pid_t> pid,
+                                                         std::chrono::milliseconds timeout) {
+  std::optional<unsigned long> window;
+  wait_until(
+      [&] {
+        const auto windows = find_windows(wanted, pid);
+        if (!windows.empty()) window = windows.front();
+        return window.has_value();
+      },
+      timeout);
+  return window;
+}
+
+std::string X11Display::title(unsigned long window) {
+  if (auto name = utf8_property(m_display, window, "_NET_WM_NAME")) return *name;
+  char* name = nullptr;
+  std::string text;
+  if (XFetchName(m_display, window, &name) && name) {
+    text = name;
+    XFree(name);
+  }
+  return text;
+}
+
+std::optional<XGeometry> X11Display::geometry(unsigned long window) {
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(m_display, window, &attributes)) return std::nullopt;
+  int x = 0;
+  int y = 0;
+  Window child = 0;
+  XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), 0, 0, &x, &y, &child);
+  return XGeometry{x, y, attributes.width, attributes.height};
+}
+
+std::optional<XMinSize> X11Display::min_size(unsigned long window) {
+  XSizeHints hints{};
+  long supplied = 0;
+  if (!XGetWMNormalHints(m_display, window, &hints, &supplied) || !(hints.flags & PMinSize)) return std::nullopt;
+  return XMinSize{hints.min_width, hints.min_height};
+}
+
+void X11Display::request_close(unsigned long window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(m_display, window, False, NoEventMask, &event);
+  XFlush(m_display);
+}
+
+}  // namespace quillbox::e2e

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// A test's own connection to the X display, to find, measure and close top-level windows the
+// way a window manager or the user would.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct _XDisplay;  // Xlib's Display
+
+namespace quillbox::e2e {
+
+struct XGeometry {
+  int x = 0;  // of the client area, relative to the root window
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+struct XMinSize {
+  int width = 0;
+  int height = 0;
+};
+
+class X11Display {
+ public:
+  // Opens $DISPLAY; ok() is false when there is none.
+  X11Display();
+  ~X11Display();
+  X11Display(const X11Display&) = delete;
+  X11Display& operator=(const X11Display&) = delete;
+
+  bool ok() const { return m_display != nullptr; }
+  int screen_width() const;
+  int screen_height() const;
+
+  // Viewable top-level windows with this exact title, optionally only those of process `pid`.
+  std::vector<unsigned long> find_windows(const std::string& title, std::optional<pid_t> pid = std::nullopt);
+  // The first such window to appear within `timeout`.
+  std::optional<unsigned long> wait_for_window(const std::string& title, std::optional<pid_t> pid,
+                                               std::chrono::milliseconds timeout);
+
+  std::string title(unsigned long window);
+  std::optional<XGeometry> geometry(unsigned long window);
+  std::optional<XMinSize> min_size(unsigned long window);
+  // Sends WM_DELETE_WINDOW, as a window manager does for the close box.
+  void request_close(unsigned long window);
+
+ private:
+  ::_XDisplay* m_display = nullptr;
+};
+
+}  // namespace quillbox::e2e
