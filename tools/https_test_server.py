@@ -4,8 +4,9 @@
 
 Binds 127.0.0.1 (port 0 picks a free one), prints "PORT <n>" on standard output once it accepts
 connections (and writes the number to --port-file if given), and exits when its standard input
-closes, so a test that dies leaves no server behind. --lifetime ends it after that many seconds in
-any case (Windows tests under Wine, which cannot hand their pipes to a Linux process).
+closes, so a test that dies leaves no server behind. Windows tests under Wine cannot hand their
+pipes to a Linux process; with --lifetime the server instead ends when a file named like the port
+file plus ".stop" appears, or after that many seconds at the latest.
 With --tls-dir it serves HTTPS with a throw-away CA and a certificate for "localhost" that it makes
 there with openssl (ca.pem is the root a test may choose to trust).
 
@@ -188,7 +189,7 @@ def main() -> None:
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--tls-dir", help="serve HTTPS with certificates made in this folder")
     parser.add_argument("--port-file", help="also write the port number to this file")
-    parser.add_argument("--lifetime", type=float, help="exit after this many seconds")
+    parser.add_argument("--lifetime", type=float, help="exit after this many seconds at the latest")
     args = parser.parse_args()
 
     server = Server(("127.0.0.1", args.port), Handler)
@@ -205,6 +206,14 @@ def main() -> None:
 
     if args.lifetime:
         threading.Timer(args.lifetime, lambda: os._exit(0)).start()
+
+        def stop_on_request(stop_file: str) -> None:
+            while not os.path.exists(stop_file):
+                time.sleep(0.1)
+            os._exit(0)
+
+        if args.port_file:
+            threading.Thread(target=stop_on_request, args=(args.port_file + ".stop",), daemon=True).start()
     else:
         threading.Thread(target=stop_when_stdin_closes, daemon=True).start()
     port = server.server_address[1]

@@ -12,6 +12,7 @@ present, changes the answer:
   {"no_length": true}                no Content-Length; the connection closes after the body
   {"chunks": [4000, 4000, 1234]}     the body written in these pieces, flushed one by one
   {"body": "text"}                   the body when there is no ROOT/a/b file
+  {"delay_ms": 2000}                 wait this long before answering
 Neither file: 404. Every request is appended to ROOT/requests.jsonl as
 {"path": path with query, "headers": [[name, value], ...]}.
 """
@@ -66,6 +67,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.answer(int(meta.get("status", 200)), body, meta)
 
     def answer(self, status: int, body: bytes, meta: dict) -> None:
+        time.sleep(meta.get("delay_ms", 0) / 1000)
         has_body = status not in (204, 304)
         self.send_response(status)
         for name, value in meta.get("headers", {}).items():

@@ -65,10 +65,13 @@ std::string system_message(DWORD code) {
 
 HttpFailure failure_of(DWORD code) {
   switch (code) {
-    case ERROR_WINHTTP_TIMEOUT: return HttpFailure::timeout;
+    case ERROR_WINHTTP_TIMEOUT:
+    case ERROR_TIMEOUT:
+    case WSAETIMEDOUT: return HttpFailure::timeout;  // Wine passes the socket's own code through
     case ERROR_WINHTTP_NAME_NOT_RESOLVED:
     case ERROR_WINHTTP_CANNOT_CONNECT:
-    case ERROR_WINHTTP_CONNECTION_ERROR: return HttpFailure::connect;
+    case ERROR_WINHTTP_CONNECTION_ERROR:
+    case WSAECONNREFUSED: return HttpFailure::connect;
     // Wine reports every certificate problem as 12157; Windows uses 12175 with the specific
     // codes (12045 unknown CA, 12038 wrong name, ...) underneath. All of them are TLS failures.
     case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
@@ -204,6 +207,8 @@ void apply_timeouts(HINTERNET request, std::optional<Clock::time_point> deadline
   const int left = timeout_ms(deadline);
   // Without a limit connecting keeps WinHTTP's own bound, so a dead address still fails.
   WinHttpSetTimeouts(request, left, deadline ? left : 60000, left, left);
+  DWORD head = static_cast<DWORD>(left);
+  WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &head, sizeof head);
 }
 
 // The final response of one request; owns the WinHTTP handles until the body has been read.
@@ -322,10 +327,10 @@ class WinHttpClient final : public HttpClient {
     }
 
     const std::wstring agent = widen(request.user_agent);
-    // Proxies are set per request below; the session itself never looks at system settings.
-    InternetHandle session(WinHttpOpen(agent.empty() ? nullptr : agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY,
-                                       WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
-    if (!session) return unexpected(last_error(HttpErrorKind::builder, request.url));
+    // The proxy is a property of the session (WinHTTP ignores it on request handles under Wine), so a
+    // hop that needs another proxy than the last one gets a session of its own.
+    InternetHandle session;
+    std::optional<std::wstring> session_proxy;
 
     const auto deadline = request.timeout ? std::optional(Clock::now() + *request.timeout) : std::nullopt;
     Url current = std::move(*first);
@@ -339,6 +344,22 @@ class WinHttpClient final : public HttpClient {
       if (!parts) {
         return unexpected(make_error(HttpErrorKind::builder, HttpFailure::invalid_request, url, "not an http(s) URL"));
       }
+      std::optional<ProxyTarget> proxy;
+      if (auto proxy_url = request.proxy.proxy_for(current.scheme(), current.hostname())) {
+        auto target = proxy_target(*proxy_url, url);
+        if (!target) return unexpected(std::move(target).error());
+        proxy = std::move(*target);
+      }
+      const std::optional<std::wstring> wanted = proxy ? std::optional(proxy->server) : std::nullopt;
+      if (!session || wanted != session_proxy) {
+        session.reset(proxy ? WinHttpOpen(agent.empty() ? nullptr : agent.c_str(), WINHTTP_ACCESS_TYPE_NAMED_PROXY,
+                                          proxy->server.c_str(), WINHTTP_NO_PROXY_BYPASS, 0)
+                            : WinHttpOpen(agent.empty() ? nullptr : agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY,
+                                          WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+        if (!session) return unexpected(last_error(HttpErrorKind::builder, url));
+        session_proxy = wanted;
+      }
+
       InternetHandle connection(WinHttpConnect(session.get(), parts->host.c_str(), parts->port, 0));
       if (!connection) return unexpected(last_error(HttpErrorKind::request, url));
       InternetHandle handle(WinHttpOpenRequest(connection.get(), L"GET", parts->path_and_query.c_str(), nullptr,
@@ -349,22 +370,11 @@ class WinHttpClient final : public HttpClient {
       DWORD features = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES;
       WinHttpSetOption(handle.get(), WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
 
-      if (auto proxy = request.proxy.proxy_for(current.scheme(), current.hostname())) {
-        auto target = proxy_target(*proxy, url);
-        if (!target) return unexpected(std::move(target).error());
-        WINHTTP_PROXY_INFO info{};
-        info.dwAccessType = WINHTTP_ACCESS_TYPE_NAMED_PROXY;
-        info.lpszProxy = target->server.data();
-        info.lpszProxyBypass = nullptr;
-        if (!WinHttpSetOption(handle.get(), WINHTTP_OPTION_PROXY, &info, sizeof info)) {
-          return unexpected(last_error(HttpErrorKind::builder, url));
-        }
-        if (!target->user.empty()) {
-          WinHttpSetOption(handle.get(), WINHTTP_OPTION_PROXY_USERNAME, target->user.data(),
-                           static_cast<DWORD>(target->user.size()));
-          WinHttpSetOption(handle.get(), WINHTTP_OPTION_PROXY_PASSWORD, target->password.data(),
-                           static_cast<DWORD>(target->password.size()));
-        }
+      if (proxy && !proxy->user.empty()) {
+        WinHttpSetOption(handle.get(), WINHTTP_OPTION_PROXY_USERNAME, proxy->user.data(),
+                         static_cast<DWORD>(proxy->user.size()));
+        WinHttpSetOption(handle.get(), WINHTTP_OPTION_PROXY_PASSWORD, proxy->password.data(),
+                         static_cast<DWORD>(proxy->password.size()));
       }
 
       if (parts->secure && (request.accept_invalid_certs || request.accept_invalid_hostnames)) {
@@ -386,6 +396,10 @@ class WinHttpClient final : public HttpClient {
                               static_cast<DWORD>(header_block.size()), WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
           !WinHttpReceiveResponse(handle.get(), nullptr)) {
         return unexpected(last_error(HttpErrorKind::request, url));
+      }
+      // Not every WinHTTP enforces the receive limit while waiting for the head.
+      if (deadline_passed(deadline)) {
+        return unexpected(make_error(HttpErrorKind::request, HttpFailure::timeout, url, "timed out"));
       }
 
       DWORD status = 0;

@@ -82,15 +82,15 @@ struct JsonRead<T> {
     }
     if (value.is_number_integer()) {
       const auto v = value.get<std::int64_t>();
+      bool fits = false;
       if constexpr (std::is_unsigned_v<T>) {
-        return fail("invalid value: integer `" + std::to_string(v) + "`, expected " + expected);
+        fits = v >= 0 && static_cast<std::uint64_t>(v) <= static_cast<std::uint64_t>(std::numeric_limits<T>::max());
       } else {
-        if (v < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
-            v > static_cast<std::int64_t>(std::numeric_limits<T>::max())) {
-          return fail("invalid value: integer `" + std::to_string(v) + "`, expected " + expected);
-        }
-        return static_cast<T>(v);
+        fits = v >= static_cast<std::int64_t>(std::numeric_limits<T>::min()) &&
+               v <= static_cast<std::int64_t>(std::numeric_limits<T>::max());
       }
+      if (!fits) return fail("invalid value: integer `" + std::to_string(v) + "`, expected " + expected);
+      return static_cast<T>(v);
     }
     return fail(invalid_type_text(value, expected));
   }

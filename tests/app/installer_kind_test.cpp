@@ -35,8 +35,13 @@ TEST(InstallerMarker, EmptyBuildSettingReportsNone) {
 
 // A packaging step can patch the marker only if it stands in the image once, in one piece.
 TEST(InstallerMarker, StandsOnceInTheExecutable) {
-  std::ifstream file(QUILLBOX_TEST_EXECUTABLE, std::ios::binary);
-  ASSERT_TRUE(file) << QUILLBOX_TEST_EXECUTABLE;
+  std::string path = QUILLBOX_TEST_EXECUTABLE;
+#ifdef _WIN32
+  // Under Wine the cross-build tree's Unix path is reached through drive Z:.
+  if (path.starts_with('/')) path = "Z:" + path;
+#endif
+  std::ifstream file(path, std::ios::binary);
+  ASSERT_TRUE(file) << path;
   file.seekg(0, std::ios::end);
   std::string image(static_cast<std::size_t>(file.tellg()), '\0');
   file.seekg(0);

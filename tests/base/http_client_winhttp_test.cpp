@@ -128,6 +128,11 @@ TEST_F(WinHttpClientTest, TimeoutAndShortBody) {
   EXPECT_EQ(slow.error().failure, HttpFailure::timeout) << slow.error().detail;
   EXPECT_EQ(slow.error().text(), "error sending request for url (" + req.url + ")");
 
+  // Nothing listens on the discard port of the loopback address.
+  auto refused = fetch(request("http://127.0.0.1:9/"));
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().text(), "error sending request for url (http://127.0.0.1:9/)");
+
   auto cut = fetch(request(http_url("/truncated/100000")));
   ASSERT_FALSE(cut.has_value());
   EXPECT_EQ(cut.error().kind, HttpErrorKind::body) << cut.error().detail;

@@ -48,6 +48,7 @@ class LoopbackServer {
     const std::string name = tls ? "https" : "http";
     const std::filesystem::path port_file = work_dir / (name + ".port");
     std::filesystem::remove(port_file);
+    std::filesystem::remove(std::filesystem::path(port_file) += ".stop");
     std::string command = "Z:\\usr\\bin\\python3 " + std::string(QUILLBOX_SOURCE_DIR) +
                           "/tools/https_test_server.py --port 0 --lifetime 120 --port-file " + unix_dir + "/" + name +
                           ".port";
@@ -68,12 +69,16 @@ class LoopbackServer {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
     }
+    m_stop_file = port_file;
+    m_stop_file += ".stop";
     if (m_port == 0) throw std::runtime_error("the test server did not report its port");
   }
 
   ~LoopbackServer() {
+    // A Linux process started by Wine does not end through TerminateProcess; it watches for this file.
+    std::ofstream(m_stop_file).put('\n');
     if (m_process != nullptr) {
-      TerminateProcess(m_process, 0);
+      WaitForSingleObject(m_process, 5000);
       CloseHandle(m_process);
     }
   }
@@ -84,6 +89,7 @@ class LoopbackServer {
 
  private:
   HANDLE m_process = nullptr;
+  std::filesystem::path m_stop_file;
   int m_port = 0;
 };
 

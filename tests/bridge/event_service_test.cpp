@@ -257,7 +257,7 @@ TEST(EventService, AnswersFromThePoolThreads) {
       .access = nullptr,
       .channel_queue = nullptr});
   EXPECT_TRUE(service->handle(invocation));
-  EXPECT_NE(answered_on.get_future().get(), std::this_thread::get_id());
+  EXPECT_TRUE(answered_on.get_future().get() != std::this_thread::get_id());
 }
 
 }  // namespace

@@ -72,12 +72,12 @@ async function main() {
   );
 
   // Option headers come first; the bridge headers replace same-named ones.
-  await I.invoke('x', new Map([['a', 1]]), { headers: { 'X-Extra': 'e', 'Bridge-Invoke-Key': 'forged' } });
+  await I.invoke('x', vm.runInContext("new Map([['a', 1]])", page), { headers: { 'X-Extra': 'e', 'Bridge-Invoke-Key': 'forged' } });
   assert.strictEqual(requests[1].init.headers.get('X-Extra'), 'e');
   assert.strictEqual(requests[1].init.headers.get('Bridge-Invoke-Key'), key);
   assert.strictEqual(requests[1].init.body, '{"a":1}');
 
-  await I.invoke('bytes', new Uint8Array([5, 6]));
+  await I.invoke('bytes', vm.runInContext('new Uint8Array([5, 6])', page));
   assert.strictEqual(requests[2].init.headers.get('Content-Type'), 'application/octet-stream');
 
   mode = 'bytes';
@@ -101,7 +101,7 @@ async function main() {
   I.runCallback(message.callback, 'via message');
   assert.strictEqual(await pending, 'via message');
   const before = requests.length;
-  I.invoke('later', new Uint8Array([7]));
+  I.invoke('later', vm.runInContext('new Uint8Array([7])', page));
   assert.strictEqual(requests.length, before, 'no more scheme requests');
   assert.deepStrictEqual(page.posted[1].payload, [7]);
 
@@ -110,10 +110,10 @@ async function main() {
   const handlerId = I.transformCallback((event) => seen.push(event), false);
   vm.runInContext(fs.readFileSync(bundlePath + '.listen', 'utf8').replace('HANDLER', String(handlerId)), page);
   vm.runInContext(fs.readFileSync(bundlePath + '.deliver', 'utf8'), page);
-  assert.deepStrictEqual(seen, [{ event: 'app:ready/1', payload: { n: 1 }, id: 0 }]);
+  assert.strictEqual(JSON.stringify(seen), JSON.stringify([{ event: 'app:ready/1', payload: { n: 1 }, id: 0 }]));
   page.__BRIDGE_EVENT_INTERNALS__.unregisterListener('app:ready/1', 0);
   assert.strictEqual(I.callbacks.has(handlerId), false);
-  assert.throws(() => page.__BRIDGE_EVENT_INTERNALS__.unregisterListener('app:ready/1', 99), TypeError);
+  assert.throws(() => page.__BRIDGE_EVENT_INTERNALS__.unregisterListener('app:ready/1', 99), (e) => e.name === 'TypeError');
 
   // Calls made before `ipc` exists wait for it, then run in order.
   const queued = makePage((url) => {

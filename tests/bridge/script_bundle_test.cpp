@@ -57,7 +57,9 @@ TEST(ScriptBundle, OrderAndRendering) {
   EXPECT_EQ(ScriptBundle::main_bundle(false, false).find("Object.freeze(Object.prototype)"), std::string::npos);
   // The key is nowhere but in the invoke script.
   for (std::size_t i = 0; i < scripts.size(); ++i) {
-    if (i != 1) EXPECT_EQ(scripts[i].source.find("KEY-0123456789abcdef"), std::string::npos);
+    if (i != 1) {
+      EXPECT_EQ(scripts[i].source.find("KEY-0123456789abcdef"), std::string::npos);
+    }
   }
 }
 

@@ -51,7 +51,12 @@ int main(int argc, char** argv) {
   Application& app = **created;
   app.set_exit_cleanup([dir] { write_file(dir / "cleanup", "done"); });
   app.run([mode](Application& running) -> quillbox::result<void> {
-    auto window = running.create_window({.label = "main", .title = "Quillbox restart probe", .width = 400, .height = 300});
+    quillbox::host::WindowOptions options;
+    options.label = "main";
+    options.title = "Quillbox restart probe";
+    options.width = 400;
+    options.height = 300;
+    auto window = running.create_window(options);
     if (!window) return quillbox::unexpected(window.error());
     if (mode == "main") {
       (void)running.post([&running] { running.restart(); });

@@ -17,6 +17,9 @@ finish() {
 }
 trap finish EXIT
 
+# The start-up update check goes to a closed port on this machine instead of the network.
+export HTTPS_PROXY=http://127.0.0.1:9 HTTP_PROXY=http://127.0.0.1:9 ALL_PROXY=http://127.0.0.1:9
+unset NO_PROXY no_proxy
 "$wine_run" "$exe" >"$work/stdout" 2>"$work/stderr" </dev/null &
 app_pid=$!
 

@@ -88,6 +88,9 @@ TEST_F(Win32Window, OpensWithTheInnerSizeCentredOnThePrimaryWorkArea) {
     EXPECT_EQ(style & bit, bit);
   }
   EXPECT_TRUE(GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+  // The product icon from the resources, big and small.
+  EXPECT_NE(SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0), 0);
+  EXPECT_NE(SendMessageW(hwnd, WM_GETICON, ICON_SMALL, 0), 0);
   const PhysicalPosition client = window->inner_position();
   POINT origin{0, 0};
   ClientToScreen(hwnd, &origin);
@@ -121,6 +124,32 @@ TEST_F(Win32Window, ReportsResizeWithTheNewInnerSize) {
   EXPECT_EQ(resized.back().inner_size, window->inner_size());
   const double scale = window->scale_factor();
   EXPECT_EQ(resized.back().inner_size, (PhysicalSize{to_physical(1280, scale) + 100, to_physical(820, scale) + 50}));
+}
+
+TEST_F(Win32Window, KeepsTheLogicalSizeWhenTheScaleFactorChanges) {
+  ASSERT_EQ(window->scale_factor(), 1.0) << "the prefix runs at 96 DPI";
+  // As the system reports a move to a monitor at 150 %: the window keeps 1280 × 820 logical.
+  RECT suggested{10, 20, 10 + 1000, 20 + 700};
+  SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+  EXPECT_EQ(window->scale_factor(), 1.5);
+  EXPECT_EQ(window->inner_size(), (PhysicalSize{1920, 1230}));
+  const auto changed = seen<WindowScaleFactorChanged>();
+  ASSERT_EQ(changed.size(), 1U);
+  EXPECT_EQ(changed[0].scale_factor, 1.5);
+  EXPECT_EQ(changed[0].inner_size, (PhysicalSize{1920, 1230}));
+  RECT outer{};
+  GetWindowRect(hwnd, &outer);
+  EXPECT_EQ(outer.left, 10);
+  EXPECT_EQ(outer.top, 20);
+
+  // The minimum client area now arrives as 1536 × 1050.
+  RECT frame{};
+  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE)));
+  MINMAXINFO info{};
+  SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.ptMinTrackSize.x, 1536 + frame.right - frame.left);
+  EXPECT_EQ(info.ptMinTrackSize.y, 1050 + frame.bottom - frame.top);
 }
 
 TEST_F(Win32Window, CloseRequestAsksListenersThenTheGuard) {

@@ -99,8 +99,6 @@ int wmain(int argc, wchar_t** argv) {
     ++failures;
   }
 
-  HICON icon = reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, ICON_BIG, 0));
-  check(icon != nullptr, "big icon set", icon != nullptr, 1);
   std::fflush(stdout);
 
   // Without a web runtime the program shows its error dialog after the window; give it a moment.

@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: MIT
+// The GTK window host against a real X server (no window manager).
+#include "host/window_host.hpp"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "host/application.hpp"
+#include "host/window_system.hpp"
+
+namespace quillbox::host {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Lets GTK handle events until `condition` holds or `timeout` passes.
+template <class Condition>
+bool pump_until(Condition condition, std::chrono::milliseconds timeout = 10s) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+WindowOptions main_options() {
+  WindowOptions options;
+  options.label = "main";
+  options.title = "Quillbox";
+  options.width = 1280;
+  options.height = 820;
+  options.min_width = 1024;
+  options.min_height = 700;
+  options.center = true;
+  return options;
+}
+
+class WindowHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!init_window_system()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  }
+  EventLoop loop;
+};
+
+TEST_F(WindowHostTest, OpensWithItsSizeCentredOnTheWorkArea) {
+  auto window = WindowHost::create(loop, main_options());
+  ASSERT_TRUE(window) << window.error().text;
+  WindowHost& host = **window;
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(static_cast<GtkWidget*>(host.native_handle())); }));
+
+  EXPECT_EQ(host.title(), "Quillbox");
+  EXPECT_EQ(host.label(), "main");
+  EXPECT_EQ(host.scale_factor(), 1.0);
+  EXPECT_EQ(host.inner_size(), (PhysicalSize{1280, 820}));
+
+  GdkRectangle area{};
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  gdk_monitor_get_workarea(monitor ? monitor : gdk_display_get_monitor(display, 0), &area);
+  const PhysicalPosition expected{area.x + (area.width - 1280) / 2, area.y + (area.height - 820) / 2};
+  EXPECT_TRUE(pump_until([&] { return host.inner_position() == expected; }))
+      << host.inner_position().x << "," << host.inner_position().y;
+}
+
+TEST_F(WindowHostTest, CannotBeMadeSmallerThanItsMinimum) {
+  auto window = WindowHost::create(loop, main_options());
+  ASSERT_TRUE(window);
+  WindowHost& host = **window;
+  std::vector<PhysicalSize> resized;
+  host.add_listener([&](const WindowEvent& event) {
+    if (const auto* r = std::get_if<WindowResized>(&event)) resized.push_back(r->inner_size);
+  });
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(static_cast<GtkWidget*>(host.native_handle())); }));
+
+  gtk_window_resize(GTK_WINDOW(host.native_handle()), 1100, 750);
+  ASSERT_TRUE(pump_until([&] { return !resized.empty() && resized.back() == PhysicalSize{1100, 750}; }));
+  gtk_window_resize(GTK_WINDOW(host.native_handle()), 200, 150);
+  EXPECT_TRUE(pump_until([&] { return resized.back() == PhysicalSize{1024, 700}; }));
+  pump_until([] { return false; }, 200ms);
+  EXPECT_EQ(host.inner_size(), (PhysicalSize{1024, 700}));
+}
+
+TEST_F(WindowHostTest, CloseGuardKeepsTheWindowOpenAfterListenersHeardTheRequest) {
+  auto window = WindowHost::create(loop, main_options());
+  ASSERT_TRUE(window);
+  WindowHost& host = **window;
+  std::vector<std::string> seen;
+  host.add_listener([&](const WindowEvent& event) {
+    if (std::holds_alternative<WindowCloseRequested>(event)) seen.push_back("close requested");
+    if (std::holds_alternative<WindowDestroyed>(event)) seen.push_back("destroyed");
+  });
+  bool keep_open = true;
+  host.set_close_guard([&] {
+    seen.push_back("guard");
+    return keep_open;
+  });
+
+  host.request_close();
+  EXPECT_FALSE(host.is_destroyed());
+  EXPECT_EQ(seen, (std::vector<std::string>{"close requested", "guard"}));
+
+  keep_open = false;
+  host.request_close();
+  EXPECT_TRUE(host.is_destroyed());
+  EXPECT_EQ(seen, (std::vector<std::string>{"close requested", "guard", "close requested", "guard", "destroyed"}));
+  EXPECT_EQ(host.native_handle(), nullptr);
+}
+
+TEST_F(WindowHostTest, DeleteEventFromTheWindowSystemIsACloseRequest) {
+  auto window = WindowHost::create(loop, main_options());
+  ASSERT_TRUE(window);
+  WindowHost& host = **window;
+  bool destroyed = false;
+  host.add_listener([&](const WindowEvent& event) { destroyed |= std::holds_alternative<WindowDestroyed>(event); });
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(static_cast<GtkWidget*>(host.native_handle())); }));
+
+  GdkEvent* event = gdk_event_new(GDK_DELETE);
+  event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(static_cast<GtkWidget*>(host.native_handle()))));
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+  EXPECT_TRUE(destroyed);
+  EXPECT_TRUE(host.is_destroyed());
+}
+
+TEST_F(WindowHostTest, ListenerFailureIsHandedToTheLoop) {
+  auto window = WindowHost::create(loop, main_options());
+  ASSERT_TRUE(window);
+  WindowHost& host = **window;
+  host.add_listener([](const WindowEvent& event) {
+    if (std::holds_alternative<WindowDestroyed>(event)) throw std::runtime_error("listener broke");
+  });
+  ASSERT_TRUE(loop.post([&] { host.destroy(); }));
+  EXPECT_THROW(loop.run(), std::runtime_error);
+}
+
+TEST(ApplicationWindows, LabelsAreUnique) {
+  auto app = Application::create();
+  if (!app) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  ASSERT_TRUE((*app)->create_window(main_options()));
+  auto again = (*app)->create_window(main_options());
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().text, "a window with label `main` already exists");
+  EXPECT_EQ((*app)->window_labels(), (std::vector<std::string>{"main"}));
+  EXPECT_NE((*app)->window("main"), nullptr);
+  EXPECT_EQ((*app)->window("other"), nullptr);
+}
+
+}  // namespace
+}  // namespace quillbox::host
