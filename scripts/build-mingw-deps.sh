@@ -36,7 +36,12 @@ if [ -z "$uri" ]; then
 fi
 : "${uri:=http://deb.debian.org/debian}"
 codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-echo "deb-src $uri $codename main" >"$apt_dir/sources.list"
+keyring=$(awk '/^Signed-By:/{print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
+if [ -n "$keyring" ] && [ -f "$keyring" ]; then
+  echo "deb-src [signed-by=$keyring] $uri $codename main" >"$apt_dir/sources.list"
+else
+  echo "deb-src $uri $codename main" >"$apt_dir/sources.list"
+fi
 apt_opts=(
   -o "Dir::Etc::SourceList=$apt_dir/sources.list"
   -o "Dir::Etc::SourceParts=/dev/null"

@@ -191,6 +191,12 @@ def main() -> None:
     parser.add_argument("--port-file", help="also write the port number to this file")
     parser.add_argument("--lifetime", type=float, help="exit after this many seconds at the latest")
     args = parser.parse_args()
+    if args.lifetime:
+        # Started by a Windows test under Wine, which hands its own output to this Linux process:
+        # let go of it at once, so the test's output and its end are not tied to this server.
+        devnull = os.open(os.devnull, os.O_RDWR)
+        for fd in (0, 1, 2):
+            os.dup2(devnull, fd)
 
     server = Server(("127.0.0.1", args.port), Handler)
     if args.tls_dir:

@@ -4,6 +4,8 @@
 // lifecycle. The application implements this; tests use a fake.
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,5 +56,20 @@ class UpdaterHost {
   // does not return from it.
   virtual void restart() = 0;
 };
+
+// An UpdaterHost made of plain values and callbacks, for the application to fill in.
+struct UpdaterHostParts {
+  UpdaterConfig config;
+  base::HttpHeaders headers;
+  std::optional<std::string> target;
+  base::SemVer version;
+  std::string product_name;
+  BundleType bundle_type = BundleType::none;
+  std::vector<std::string> process_arguments;
+  std::function<quillbox::result<std::filesystem::path>()> executable_path;
+  std::function<void()> exit_cleanup;  // may be empty
+  std::function<void()> restart;       // may be empty
+};
+std::shared_ptr<UpdaterHost> make_updater_host(UpdaterHostParts parts);
 
 }  // namespace quillbox::update

@@ -54,12 +54,22 @@ class LoopbackServer {
                           ".port";
     if (tls) command += " --tls-dir " + unix_dir + "/tls";
     std::wstring wide(command.begin(), command.end());
+    // The server gets the null device for its standard handles: sharing ours with a Linux child
+    // loses this process's later output under Wine.
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    HANDLE null_device = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     &inheritable, OPEN_EXISTING, 0, nullptr);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = null_device;
+    startup.hStdOutput = null_device;
+    startup.hStdError = null_device;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, wide.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-      throw std::runtime_error("could not start the test server");
-    }
+    const BOOL started =
+        CreateProcessW(nullptr, wide.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    if (null_device != INVALID_HANDLE_VALUE) CloseHandle(null_device);
+    if (!started) throw std::runtime_error("could not start the test server");
     m_process = process.hProcess;
     CloseHandle(process.hThread);
     for (int i = 0; i < 600 && m_port == 0; ++i) {

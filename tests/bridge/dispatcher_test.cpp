@@ -170,6 +170,31 @@ TEST(Dispatcher, InvocationCarriesTheMatchedGrantsAndServiceCommand) {
   EXPECT_EQ(inspect->service, "window");
 }
 
+TEST(Dispatcher, ChannelFetchFromAnyOriginHandsOutQueuedBodiesOnce) {
+  Harness harness(ResolvedGrant{});
+  const std::uint32_t json_id = harness.dispatcher->channel_queue()->push(ChannelBody{std::string("[1,2]")});
+  const std::uint32_t raw_id = harness.dispatcher->channel_queue()->push(ChannelBody{Bytes{7, 8}});
+  const auto fetch = [&](std::uint32_t id) {
+    return harness.call({.command = "plugin:__BRIDGE_CHANNEL__|fetch",
+                         .origin = "https://anywhere.example.net",
+                         .webview = "other",
+                         .body = nlohmann::json(nullptr),
+                         .headers = {{"Bridge-Channel-Id", std::to_string(id)}}});
+  };
+  const auto json_reply = fetch(json_id);
+  ASSERT_TRUE(json_reply);
+  ASSERT_EQ(json_reply->kind(), CommandResponse::Kind::json);
+  EXPECT_EQ(json_reply->json(), "[1,2]");
+  const auto raw_reply = fetch(raw_id);
+  ASSERT_TRUE(raw_reply);
+  ASSERT_EQ(raw_reply->kind(), CommandResponse::Kind::raw);
+  EXPECT_EQ(raw_reply->bytes(), (Bytes{7, 8}));
+  EXPECT_EQ(failure_text(fetch(json_id)), "data not found");
+  // Other commands of the channel service are not exempt.
+  EXPECT_EQ(failure_text(harness.call({.command = "plugin:__BRIDGE_CHANNEL__|other", .origin = "https://anywhere.example.net"})),
+            "Command plugin:__BRIDGE_CHANNEL__|other not allowed by ACL");
+}
+
 TEST(FindGrants, DeniedBeforeAllowedAndContextRules) {
   ResolvedGrant grant;
   grant.allowed["k"] = {local_grant({"main"}), remote_grant("https://*.example.org/*", {"main"})};

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "fake_settings_portal.hpp"
 #include "host/application.hpp"
 #include "host/window_system.hpp"
 
@@ -137,6 +138,50 @@ TEST_F(WindowHostTest, ListenerFailureIsHandedToTheLoop) {
   });
   ASSERT_TRUE(loop.post([&] { host.destroy(); }));
   EXPECT_THROW(loop.run(), std::runtime_error);
+}
+
+TEST_F(WindowHostTest, FollowsTheDesktopThemeAndReportsChanges) {
+  GtkSettings* settings = gtk_settings_get_default();
+  g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, "gtk-theme-name", "Adwaita", nullptr);
+  auto window = WindowHost::create(loop, main_options());
+  ASSERT_TRUE(window);
+  WindowHost& host = **window;
+  EXPECT_EQ(host.theme(), Theme::light);
+  std::vector<Theme> changes;
+  host.add_listener([&](const WindowEvent& event) {
+    if (const auto* t = std::get_if<WindowThemeChanged>(&event)) changes.push_back(t->theme);
+  });
+
+  g_object_set(settings, "gtk-theme-name", "Adwaita-dark", nullptr);
+  g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);  // still dark: no event
+  g_object_set(settings, "gtk-theme-name", "Adwaita", nullptr);                // still dark
+  g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+  EXPECT_EQ(changes, (std::vector<Theme>{Theme::dark, Theme::light}));
+  EXPECT_EQ(host.theme(), Theme::light);
+}
+
+TEST_F(WindowHostTest, TheSettingsPortalPreferenceWinsAndIsFollowed) {
+  GtkSettings* settings = gtk_settings_get_default();
+  g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, "gtk-theme-name", "Adwaita", nullptr);
+  FakeSettingsPortal portal(1);  // prefer dark
+  if (!portal.ok()) GTEST_SKIP() << "needs a session bus (run under dbus-run-session)";
+  auto window = WindowHost::create(loop, main_options());
+  ASSERT_TRUE(window);
+  WindowHost& host = **window;
+  EXPECT_EQ(host.theme(), Theme::dark);
+  std::vector<Theme> changes;
+  host.add_listener([&](const WindowEvent& event) {
+    if (const auto* t = std::get_if<WindowThemeChanged>(&event)) changes.push_back(t->theme);
+  });
+
+  portal.change_color_scheme(2);  // prefer light
+  EXPECT_TRUE(pump_until([&] { return changes == std::vector<Theme>{Theme::light}; }));
+  // With no preference, GTK's own settings decide again.
+  g_object_set(settings, "gtk-theme-name", "Adwaita-dark", nullptr);
+  EXPECT_EQ(changes, std::vector<Theme>{Theme::light});
+  portal.change_color_scheme(0);
+  EXPECT_TRUE(pump_until([&] { return changes == std::vector<Theme>{Theme::light, Theme::dark}; }));
+  g_object_set(settings, "gtk-theme-name", "Adwaita", nullptr);
 }
 
 TEST(ApplicationWindows, LabelsAreUnique) {

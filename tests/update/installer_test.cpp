@@ -29,6 +29,12 @@ std::string make_zip(const std::vector<std::pair<std::string, std::string>>& ent
     put16(out, v & 0xFFFF);
     put16(out, v >> 16);
   };
+  auto put16s = [&](std::string& out, std::initializer_list<unsigned> values) {
+    for (unsigned v : values) put16(out, v);
+  };
+  auto put32s = [&](std::string& out, std::initializer_list<std::uint32_t> values) {
+    for (std::uint32_t v : values) put32(out, v);
+  };
   std::string zip;
   std::string central;
   for (const auto& [name, data] : entries) {
@@ -37,25 +43,26 @@ std::string make_zip(const std::vector<std::pair<std::string, std::string>>& ent
     const auto size = static_cast<std::uint32_t>(data.size());
     const auto name_size = static_cast<unsigned>(name.size());
     put32(zip, 0x04034b50);
-    put16(zip, 20), put16(zip, 0), put16(zip, 0), put16(zip, 0), put16(zip, 0x21);
-    put32(zip, crc), put32(zip, size), put32(zip, size);
-    put16(zip, name_size), put16(zip, 0);
+    put16s(zip, {20, 0, 0, 0, 0x21});
+    put32s(zip, {crc, size, size});
+    put16s(zip, {name_size, 0});
     zip += name;
     zip += data;
     put32(central, 0x02014b50);
-    put16(central, 20), put16(central, 20), put16(central, 0), put16(central, 0), put16(central, 0);
+    put16s(central, {20, 20, 0, 0, 0});
     put16(central, 0x21);
-    put32(central, crc), put32(central, size), put32(central, size);
-    put16(central, name_size), put16(central, 0), put16(central, 0), put16(central, 0), put16(central, 0);
-    put32(central, 0), put32(central, offset);
+    put32s(central, {crc, size, size});
+    put16s(central, {name_size, 0, 0, 0, 0});
+    put32s(central, {0, offset});
     central += name;
   }
   const auto central_offset = static_cast<std::uint32_t>(zip.size());
   zip += central;
   put32(zip, 0x06054b50);
-  put16(zip, 0), put16(zip, 0);
-  put16(zip, static_cast<unsigned>(entries.size())), put16(zip, static_cast<unsigned>(entries.size()));
-  put32(zip, static_cast<std::uint32_t>(central.size())), put32(zip, central_offset);
+  put16s(zip, {0, 0});
+  const auto count = static_cast<unsigned>(entries.size());
+  put16s(zip, {count, count});
+  put32s(zip, {static_cast<std::uint32_t>(central.size()), central_offset});
   put16(zip, 0);
   return zip;
 }

@@ -82,9 +82,21 @@ TEST(ReleaseManifest, KeepsNotesAndDate) {
   ASSERT_TRUE(manifest.has_value()) << manifest.error().text();
   EXPECT_EQ(manifest->notes, "Fixes");
   ASSERT_TRUE(manifest->pub_date.has_value());
+  EXPECT_EQ(base::format_rfc3339(*manifest->pub_date).value(), "2026-01-02T03:04:05Z");
   ASSERT_TRUE(manifest->package.has_value());
   EXPECT_EQ(manifest->package->url.href(), "https://h/p");
   EXPECT_EQ(manifest->package->signature, "s");
+}
+
+TEST(ReleaseManifest, BadPubDateNamesTheField) {
+  for (const char* date : {"yesterday", "2021-02-29T00:00:00Z", "2026-01-02 03:04:05"}) {
+    SCOPED_TRACE(date);
+    nlohmann::json value = {{"version", "1.2.0"}, {"pub_date", date}, {"url", "https://h/p"}, {"signature", "s"}};
+    const auto manifest = ReleaseManifest::from_json(value);
+    ASSERT_FALSE(manifest.has_value());
+    EXPECT_EQ(manifest.error().kind(), UpdateErrorKind::json);
+    EXPECT_EQ(manifest.error().text(), "invalid value for `pub_date`: " + base::parse_rfc3339(date).error().text);
+  }
 }
 
 struct SelectCase {

@@ -89,6 +89,40 @@ TEST_F(UpdateClientTest, BuildFailures) {
   EXPECT_TRUE(UpdateClient::build(insecure).has_value());
 }
 
+TEST(UpdaterHostParts, FeedTheClient) {
+  int cleanups = 0;
+  UpdaterHostParts parts;
+  parts.config.endpoints = {url(manifest_url)};
+  parts.config.pubkey = "key";
+  parts.config.install_mode = WindowsInstallMode::quiet;
+  parts.config.installer_args = {"/D=x"};
+  parts.headers.add("X-App", "1");
+  parts.target = "custom";
+  parts.version = *base::SemVer::parse("3.1.4");
+  parts.product_name = "Quillbox";
+  parts.process_arguments = {"/opt/q/quillbox", "--flag"};
+  parts.executable_path = [] { return quillbox::result<std::filesystem::path>(std::filesystem::path("/opt/q/quillbox")); };
+  parts.exit_cleanup = [&] { ++cleanups; };
+  const auto client = UpdateClient::build(make_updater_host(std::move(parts)));
+  ASSERT_TRUE(client.has_value()) << client.error().text();
+  EXPECT_EQ(client->current_version().to_string(), "3.1.4");
+  EXPECT_EQ(client->custom_target(), "custom");
+  const auto& settings = client->request_settings();
+  EXPECT_EQ(settings.install_mode, WindowsInstallMode::quiet);
+  EXPECT_EQ(settings.installer_args, std::vector<std::string>{"/D=x"});
+  EXPECT_EQ(settings.process_args, (std::vector<std::string>{"/opt/q/quillbox", "--flag"}));
+  EXPECT_EQ(*settings.headers.find("x-app"), "1");
+  EXPECT_EQ(settings.executable_folder, std::filesystem::path("/opt/q"));
+  settings.exit_hook();
+  EXPECT_EQ(cleanups, 1);
+
+  UpdaterHostParts no_path;
+  no_path.config.endpoints = {url(manifest_url)};
+  const auto failed = UpdateClient::build(make_updater_host(std::move(no_path)));
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().kind(), UpdateErrorKind::io);
+}
+
 TEST_F(UpdateClientTest, FindsNewerRelease) {
   server.route(manifest_url, body(manifest("v2.0.0")));
   const auto found = check();

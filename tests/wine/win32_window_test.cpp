@@ -128,16 +128,21 @@ TEST_F(Win32Window, ReportsResizeWithTheNewInnerSize) {
 
 TEST_F(Win32Window, KeepsTheLogicalSizeWhenTheScaleFactorChanges) {
   ASSERT_EQ(window->scale_factor(), 1.0) << "the prefix runs at 96 DPI";
-  // As the system reports a move to a monitor at 150 %: the window keeps 1280 × 820 logical.
+  // Small enough to stay within the screen at 150 %.
+  RECT outer{};
+  GetWindowRect(hwnd, &outer);
+  SetWindowPos(hwnd, nullptr, 0, 0, outer.right - outer.left - 180, outer.bottom - outer.top - 120,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_EQ(window->inner_size(), (PhysicalSize{1100, 700}));
+  // As the system reports a move to a monitor at 150 %: the window keeps 1100 × 700 logical.
   RECT suggested{10, 20, 10 + 1000, 20 + 700};
   SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
   EXPECT_EQ(window->scale_factor(), 1.5);
-  EXPECT_EQ(window->inner_size(), (PhysicalSize{1920, 1230}));
+  EXPECT_EQ(window->inner_size(), (PhysicalSize{1650, 1050}));
   const auto changed = seen<WindowScaleFactorChanged>();
   ASSERT_EQ(changed.size(), 1U);
   EXPECT_EQ(changed[0].scale_factor, 1.5);
-  EXPECT_EQ(changed[0].inner_size, (PhysicalSize{1920, 1230}));
-  RECT outer{};
+  EXPECT_EQ(changed[0].inner_size, (PhysicalSize{1650, 1050}));
   GetWindowRect(hwnd, &outer);
   EXPECT_EQ(outer.left, 10);
   EXPECT_EQ(outer.top, 20);

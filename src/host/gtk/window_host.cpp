@@ -3,6 +3,8 @@
 
 #include <gtk/gtk.h>
 
+#include "host/gtk/portal_color_scheme.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -16,6 +18,7 @@ struct WindowHost::Impl {
   GtkWidget* window = nullptr;  // owned by GTK's toplevel list; null once destroyed
   GtkSettings* settings = nullptr;
   std::vector<gulong> settings_handlers;
+  std::unique_ptr<detail::PortalColorScheme> portal;  // only while following the desktop
   std::optional<Theme> forced_theme;
   Theme theme = Theme::light;
   PhysicalSize last_size;
@@ -44,9 +47,12 @@ struct WindowHost::Impl {
   void disconnect_settings() {
     for (gulong handler : settings_handlers) g_signal_handler_disconnect(settings, handler);
     settings_handlers.clear();
+    portal.reset();
   }
 
+  // The settings portal's preference wins; GTK's own settings decide without one.
   Theme desktop_theme() const {
+    if (portal && portal->preference()) return *portal->preference();
     gboolean prefer_dark = FALSE;
     gchar* theme_name = nullptr;
     g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &theme_name, nullptr);
@@ -119,8 +125,9 @@ struct WindowHost::Impl {
     });
   }
 
-  static void on_desktop_theme(GObject*, GParamSpec*, gpointer data) {
-    auto* self = static_cast<Impl*>(data);
+  static void on_desktop_theme(GObject*, GParamSpec*, gpointer data) { on_desktop_theme_changed(static_cast<Impl*>(data)); }
+
+  static void on_desktop_theme_changed(Impl* self) {
     self->guarded([self] {
       if (self->forced_theme || !self->window) return;
       const Theme theme = self->desktop_theme();
@@ -203,6 +210,8 @@ result<std::unique_ptr<WindowHost>> WindowHost::create(EventLoop& loop, const Wi
     g_object_set(impl->settings, "gtk-application-prefer-dark-theme", *options.theme == Theme::dark, nullptr);
     impl->theme = *options.theme;
   } else {
+    impl->portal = std::make_unique<detail::PortalColorScheme>(
+        [self = impl.get()] { Impl::on_desktop_theme_changed(self); });
     impl->theme = impl->desktop_theme();
   }
 
