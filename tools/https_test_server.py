@@ -216,6 +216,12 @@ def main() -> None:
         def stop_on_request(stop_file: str) -> None:
             while not os.path.exists(stop_file):
                 time.sleep(0.1)
+            # Removing the port file tells the test that the server is gone.
+            for name in (stop_file, args.port_file):
+                try:
+                    os.remove(name)
+                except OSError:
+                    pass
             os._exit(0)
 
         if args.port_file:

@@ -79,18 +79,20 @@ class LoopbackServer {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
     }
+    m_port_file = port_file;
     m_stop_file = port_file;
     m_stop_file += ".stop";
     if (m_port == 0) throw std::runtime_error("the test server did not report its port");
   }
 
   ~LoopbackServer() {
-    // A Linux process started by Wine does not end through TerminateProcess; it watches for this file.
+    // A Linux process started by Wine does not end through TerminateProcess; it watches for this
+    // file and removes its port file as it goes.
     std::ofstream(m_stop_file).put('\n');
-    if (m_process != nullptr) {
-      WaitForSingleObject(m_process, 5000);
-      CloseHandle(m_process);
+    for (int i = 0; i < 100 && std::filesystem::exists(m_port_file); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    if (m_process != nullptr) CloseHandle(m_process);
   }
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -99,6 +101,7 @@ class LoopbackServer {
 
  private:
   HANDLE m_process = nullptr;
+  std::filesystem::path m_port_file;
   std::filesystem::path m_stop_file;
   int m_port = 0;
 };

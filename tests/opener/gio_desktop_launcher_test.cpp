@@ -146,6 +146,19 @@ TEST_F(GioDesktopLauncherTest, OpenPathRunsTheDefaultHandlerForTheFileType) {
   EXPECT_TRUE(names_file(calls[0], file));
 }
 
+TEST_F(GioDesktopLauncherTest, RelativePathsAreFilesEvenWhenTheyLookLikeAddresses) {
+  const fs::path file = DesktopEnvironment::root() / "https:example.com.txt";
+  std::ofstream(file) << "plain text\n";
+  const auto cwd = fs::current_path();
+  fs::current_path(DesktopEnvironment::root());
+  const auto opened = launcher->open_default("https:example.com.txt", TargetKind::path);
+  fs::current_path(cwd);
+  ASSERT_TRUE(opened) << opened.error().text;
+  const auto calls = recorded(1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_TRUE(names_file(calls[0], file));
+}
+
 TEST_F(GioDesktopLauncherTest, NamedProgramGetsTheTargetAsOneArgumentWithoutAShell) {
   const std::string target = "two words; $(touch pwned) 'q' \"d\" *";
   ASSERT_TRUE(launcher->open_with((DesktopEnvironment::root() / "record.sh").string(), target));

@@ -12,3 +12,4 @@ target_sources(quillbox_host PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/window_system.cpp
 )
 target_link_libraries(quillbox_host PUBLIC user32 gdi32 dwmapi shell32 advapi32)
+include(${CMAKE_CURRENT_LIST_DIR}/webview2/sources.cmake)  # our own runtime binding and loader

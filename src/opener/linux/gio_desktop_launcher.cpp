@@ -73,8 +73,9 @@ class GioDesktopLauncher final : public DesktopLauncher {
   result<void> open_default(std::string_view target, TargetKind kind) override {
     const std::string text(target);
     if (kind == TargetKind::url) return launch_default_for_uri(text);
-    // Relative paths resolve against the working directory, as the command's caller expects.
-    Object<GFile> file(g_file_new_for_commandline_arg(text.c_str()));
+    // Always a path, never read as an address: "name:x.txt" is a file in the working
+    // directory, whatever its prefix looks like. Relative paths resolve against that folder.
+    Object<GFile> file(g_file_new_for_path(text.c_str()));
     Text uri(g_file_get_uri(file.get()));
     if (!uri) return fail("cannot turn the path into a file address");
     return launch_default_for_uri(uri.get());

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "host/win32/webview2/com_memory.hpp"
+#include "host/win32/wide_text.hpp"
 
 QUILLBOX_WEBVIEW2_ABI_BEGIN
 
@@ -109,6 +110,13 @@ class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions,
 
 com_ptr<ICoreWebView2EnvironmentOptions> make_environment_options(const EnvironmentOptionsValues& values) {
   return com_ptr<ICoreWebView2EnvironmentOptions>::adopt(new EnvironmentOptions(values));
+}
+
+EnvironmentOptionsValues host_environment_options(const BrowserArgumentsSettings& arguments) {
+  EnvironmentOptionsValues values;
+  values.additional_browser_arguments = to_wide(compose_browser_arguments(arguments));
+  values.language = user_ui_language();
+  return values;
 }
 
 std::optional<std::wstring> user_ui_language() {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "host/win32/webview2/browser_arguments.hpp"
 #include "host/win32/webview2/com_ptr.hpp"
 #include "host/win32/webview2/webview2_abi.hpp"
 
@@ -29,6 +30,10 @@ struct EnvironmentOptionsValues {
 
 // A new options object holding `values`. Thread: any; the object is then used on the UI thread.
 com_ptr<ICoreWebView2EnvironmentOptions> make_environment_options(const EnvironmentOptionsValues& values);
+
+// The host's options: the composed browser arguments, the user's UI language, our target version,
+// extensions off and the runtime's default scroll bars. Thread: any.
+EnvironmentOptionsValues host_environment_options(const BrowserArgumentsSettings& arguments);
 
 // The locale name of the user's default UI language (LCIDToLocaleName of GetUserDefaultUILanguage,
 // neutral names allowed), e.g. "en-US" or "de"; nullopt when the system has none. Thread: any.

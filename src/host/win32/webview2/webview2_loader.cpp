@@ -4,6 +4,7 @@
 #include <shobjidl.h>
 #include <winver.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -239,10 +240,12 @@ result<void, HRESULT> create_environment_with_options(const EnvironmentRequest& 
   const com_ptr<ICoreWebView2EnvironmentOptions> options = make_environment_options(values);
   const std::wstring user_data_folder = found.overrides.user_data_folder.value_or(request.user_data_folder);
 
+  // Set when the start fails, so a late callback cannot report a second outcome.
+  auto settled = std::make_shared<bool>(false);
   auto handler = make_callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-      [completed = std::move(completed), done = false](HRESULT hr, ICoreWebView2Environment* created) mutable {
-        if (done || !completed) return;
-        done = true;
+      [completed = std::move(completed), settled](HRESULT hr, ICoreWebView2Environment* created) {
+        if (*settled || !completed) return;
+        *settled = true;
         if (FAILED(hr)) return completed(unexpected(hr));
         if (!created) return completed(unexpected(E_POINTER));
         // What the runtime hands over is queried for the interface rather than trusted to be it.
@@ -253,7 +256,10 @@ result<void, HRESULT> create_environment_with_options(const EnvironmentRequest& 
       });
   const HRESULT hr = entry(TRUE, static_cast<std::int32_t>(runtime.kind),
                            user_data_folder.empty() ? nullptr : user_data_folder.c_str(), options.get(), handler.get());
-  if (FAILED(hr)) return unexpected(hr);
+  if (FAILED(hr)) {
+    *settled = true;
+    return unexpected(hr);
+  }
   return {};
 }
 

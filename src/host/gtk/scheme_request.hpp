@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Reading a custom-scheme request of WebKit and answering it, from any thread.
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+#include "host/event_loop.hpp"
+#include "host/web_view_options.hpp"
+
+namespace quillbox::host::detail {
+
+// Set by the page-side body guard on requests whose body it has turned into plain bytes.
+inline constexpr std::string_view body_token_header = "Quillbox-Body-Token";
+
+class SchemeRequestReader {
+ public:
+  // `request` must outlive the reader. Thread: UI.
+  SchemeRequestReader(WebKitURISchemeRequest* request, std::string body_token);
+
+  // Method, URL, headers (without the body token) and body. The body is read only when the
+  // request carries the body token: WebKit crashes while opening some bodies (Blob, File)
+  // in this process, and the guard turns those into bytes before they are sent. A request
+  // with a body method and no token fails. Thread: UI.
+  result<WebRequest> read() const;
+
+ private:
+  WebKitURISchemeRequest* m_request;
+  std::string m_token;
+};
+
+// Answers `request` now. Thread: UI.
+void finish_scheme_request(WebKitURISchemeRequest* request, const WebResponse& response);
+
+// A responder for `request`, callable once from any thread; the answer is carried to the UI
+// thread through `loop`. Keeps the request alive until then. Thread: UI.
+WebResponder make_responder(EventLoop& loop, WebKitURISchemeRequest* request);
+
+}  // namespace quillbox::host::detail

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// What a web view is made from. Platform-neutral: the back end maps these onto its engine.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "host/geometry.hpp"
+#include "host/theme.hpp"
+
+namespace quillbox::host {
+
+// Header name and value, in the order the engine gave them; names keep the page's casing.
+using WebHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// One request on a custom scheme of the host.
+struct WebRequest {
+  std::string method;
+  std::string url;  // the full request URL
+  WebHeaders headers;
+  std::vector<std::uint8_t> body;
+};
+
+struct WebResponse {
+  int status = 200;
+  WebHeaders headers;  // a "Content-Type" entry here is also the response's content type
+  std::vector<std::uint8_t> body;
+};
+
+// Delivers the one response of a request. Callable once, from any thread; the web view host
+// carries it to the UI thread. Dropping it unanswered leaves the page's request pending.
+using WebResponder = std::function<void(WebResponse)>;
+// Thread: UI.
+using WebSchemeHandler = std::function<void(WebRequest request, WebResponder responder)>;
+// A text the main frame posted on the message channel, with the page URL at that moment.
+// Thread: UI.
+using WebMessageHandler = std::function<void(std::string_view page_url, std::string_view text)>;
+
+// A file drag over the web view. Positions are physical pixels relative to the web view.
+struct FileDragEvent {
+  enum class Kind { enter, over, drop, leave };
+  Kind kind = Kind::enter;
+  std::vector<std::string> paths;  // enter and drop only
+  PhysicalPosition position;       // all but leave
+};
+// Thread: UI.
+using FileDragHandler = std::function<void(const FileDragEvent&)>;
+
+struct WebCustomScheme {
+  std::string name;  // e.g. "ipc"
+  WebSchemeHandler handler;
+};
+
+struct WebViewOptions {
+  std::string label;
+  std::string url;  // loaded when the web view is created
+  // The engine's persistent profile (cookies, local storage, cache); created with its
+  // parents when missing.
+  std::filesystem::path data_directory;
+  // Installed at document start in the main frame, in this order, before the page's scripts.
+  std::vector<std::string> scripts;
+  // Registered as secure and CORS-enabled. A scheme without a handler answers 404.
+  std::vector<WebCustomScheme> schemes;
+  // Reached from the page as window.ipc.postMessage(text) (main frame only).
+  WebMessageHandler message_handler;
+  // When set, the host takes file drops away from the page and reports them here.
+  FileDragHandler file_drop_handler;
+  bool focus = true;
+  Theme theme = Theme::light;
+};
+
+}  // namespace quillbox::host
