@@ -10,11 +10,14 @@
 
 #include "bridge/event_service.hpp"
 #include "bridge/service.hpp"
-#include "update/resource_table.hpp"
+#include "bridge/resource_table.hpp"
 #include "update/update_client.hpp"
 #include "update/updater_host.hpp"
 
 namespace quillbox::update {
+
+using bridge::ResourceTable;
+using bridge::ResourceTables;
 
 inline constexpr std::string_view updater_service_name = "updater";
 

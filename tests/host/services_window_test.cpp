@@ -226,11 +226,6 @@ TEST_F(WindowServiceTest, RefusesWhatIsNotGrantedOrNotThere) {
 
 TEST_F(WindowServiceTest, StartDraggingRunsWhenCalledDirectly) {
   // The drag-region script's single press reaches the service only where a grant allows it.
-  WindowService service(backend, [this](std::function<void()> task) -> result<void> {
-    queue->push_back(std::move(task));
-    pump();
-    return {};
-  });
   auto shared = std::make_shared<WindowService>(backend, [this](std::function<void()> task) -> result<void> {
     queue->push_back(std::move(task));
     pump();

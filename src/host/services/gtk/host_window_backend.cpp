@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: MIT
+#include "host/services/host_window_backend.hpp"
+
+#include <gtk/gtk.h>
+
+namespace quillbox::host::services {
+namespace {
+
+PhysicalRect scaled(const GdkRectangle& r, int scale) {
+  return {{r.x * scale, r.y * scale}, {r.width * scale, r.height * scale}};
+}
+
+MonitorInfo describe(GdkMonitor* monitor) {
+  const int scale = gdk_monitor_get_scale_factor(monitor);
+  GdkRectangle geometry{};
+  GdkRectangle work{};
+  gdk_monitor_get_geometry(monitor, &geometry);
+  gdk_monitor_get_workarea(monitor, &work);
+  MonitorInfo info;
+  if (const char* model = gdk_monitor_get_model(monitor)) info.name = model;
+  info.bounds = scaled(geometry, scale);
+  info.work_area = scaled(work, scale);
+  info.scale_factor = scale;
+  return info;
+}
+
+GdkDevice* pointer_device() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return nullptr;
+  GdkSeat* seat = gdk_display_get_default_seat(display);
+  return seat ? gdk_seat_get_pointer(seat) : nullptr;
+}
+
+class GtkWindowView final : public NativeWindowView {
+ public:
+  explicit GtkWindowView(WindowHost& host) : m_host(host), m_window(GTK_WINDOW(host.native_handle())) {}
+
+  std::string title() const override { return m_host.title(); }
+  double scale_factor() const override { return m_host.scale_factor(); }
+  PhysicalPosition inner_position() const override { return m_host.inner_position(); }
+  PhysicalSize inner_size() const override { return m_host.inner_size(); }
+  PhysicalPosition outer_position() const override { return frame().position; }
+  PhysicalSize outer_size() const override { return frame().size; }
+
+  WindowFlags flags() const override {
+    WindowFlags flags;
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(m_window));
+    const GdkWindowState state = gdk ? gdk_window_get_state(gdk) : GdkWindowState{};
+    flags.fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    flags.minimized = (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    flags.maximized = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    flags.always_on_top = (state & GDK_WINDOW_STATE_ABOVE) != 0;
+    flags.focused = gtk_window_is_active(m_window) != FALSE;
+    flags.decorated = gtk_window_get_decorated(m_window) != FALSE;
+    flags.resizable = gtk_window_get_resizable(m_window) != FALSE;
+    flags.maximizable = flags.resizable;
+    flags.minimizable = true;
+    flags.closable = gtk_window_get_deletable(m_window) != FALSE;
+    flags.visible = gtk_widget_get_visible(GTK_WIDGET(m_window)) != FALSE;
+    flags.enabled = gtk_widget_get_sensitive(GTK_WIDGET(m_window)) != FALSE;
+    return flags;
+  }
+
+  Theme theme() const override { return m_host.theme(); }
+
+  void toggle_maximize() override {
+    if (gtk_window_is_maximized(m_window)) {
+      gtk_window_unmaximize(m_window);
+    } else {
+      gtk_window_maximize(m_window);
+    }
+  }
+
+  result<void> start_dragging() override {
+    GdkDevice* pointer = pointer_device();
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(m_window));
+    if (!pointer || !gdk) return fail("the window cannot be dragged");
+    GdkModifierType mask{};
+    gdk_device_get_state(pointer, gdk_get_default_root_window(), nullptr, &mask);
+    if ((mask & GDK_BUTTON1_MASK) == 0) return fail("no mouse button is held down");
+    gint x = 0;
+    gint y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    gtk_window_begin_move_drag(m_window, 1, x, y, gtk_get_current_event_time());
+    return {};
+  }
+
+ private:
+  PhysicalRect frame() const {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(m_window));
+    if (!gdk) return {};
+    GdkRectangle extents{};
+    gdk_window_get_frame_extents(gdk, &extents);
+    return scaled(extents, gdk_window_get_scale_factor(gdk));
+  }
+
+  WindowHost& m_host;
+  GtkWindow* m_window;
+};
+
+class GtkWindowBackend final : public WindowBackend {
+ public:
+  explicit GtkWindowBackend(Application& application) : m_application(application) {}
+
+  std::vector<std::string> window_labels() const override {
+    std::vector<std::string> labels;
+    for (std::string& label : m_application.window_labels()) {
+      const WindowHost* window = m_application.window(label);
+      if (window && !window->is_destroyed()) labels.push_back(std::move(label));
+    }
+    return labels;
+  }
+
+  std::unique_ptr<NativeWindowView> find_window(std::string_view label) override {
+    WindowHost* window = m_application.window(label);
+    if (!window || window->is_destroyed() || !window->native_handle()) return nullptr;
+    return std::make_unique<GtkWindowView>(*window);
+  }
+
+  std::vector<MonitorInfo> monitors() const override {
+    std::vector<MonitorInfo> out;
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return out;
+    const int count = gdk_display_get_n_monitors(display);
+    for (int i = 0; i < count; ++i) {
+      if (GdkMonitor* monitor = gdk_display_get_monitor(display, i)) out.push_back(describe(monitor));
+    }
+    return out;
+  }
+
+  std::optional<MonitorInfo> primary_monitor() const override {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return std::nullopt;
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    // Without a primary one (common on X11 without a configured primary output) the first stands in.
+    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor) return std::nullopt;
+    return describe(monitor);
+  }
+
+  result<PhysicalPosition> cursor_position() const override {
+    GdkDevice* pointer = pointer_device();
+    if (!pointer) return fail("no pointer device");
+    gint x = 0;
+    gint y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    GdkMonitor* monitor = gdk_display_get_monitor_at_point(gdk_display_get_default(), x, y);
+    const int scale = monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
+    return PhysicalPosition{x * scale, y * scale};
+  }
+
+ private:
+  Application& m_application;
+};
+
+}  // namespace
+
+std::shared_ptr<WindowBackend> make_host_window_backend(Application& application) {
+  return std::make_shared<GtkWindowBackend>(application);
+}
+
+}  // namespace quillbox::host::services
