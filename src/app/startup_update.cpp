@@ -1,9 +1,22 @@
 // SPDX-License-Identifier: MIT
 #include "app/startup_update.hpp"
 
+#include <cstdio>
+
+#include "app/app_updater_host.hpp"
+#include "update/startup_update.hpp"
+
 namespace quillbox::app {
 
-// Placeholder until the update client is wired in: checks nothing.
-void startup_update(AppHandle) {}
+void startup_update(AppHandle app) {
+  auto host = make_app_updater_host(app);
+  if (!host) {
+    // The settings were read once already when the service was initialised, so this cannot
+    // fail in practice; report it like any other update failure and leave the app running.
+    std::fprintf(stderr, "%s\n", host.error().text.c_str());
+    return;
+  }
+  update::startup_update(*host);
+}
 
 }  // namespace quillbox::app

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/win32/webview2/browser_arguments.hpp"
+#include "host/win32/webview2/runtime_missing_dialog.hpp"
 #include "host/win32/webview2/runtime_search_rules.hpp"
 #include "host/win32/webview2/runtime_version.hpp"
 
@@ -256,6 +257,15 @@ TEST(BrowserArguments, ConfiguredArgumentsReplaceEverything) {
   EXPECT_EQ(compose_browser_arguments(settings), "--enable-features=X");
   settings.configured = "";
   EXPECT_EQ(compose_browser_arguments(settings), "");
+}
+
+TEST(RuntimeMissingDialog, ContentLinksTheDownloadPage) {
+  EXPECT_EQ(runtime_missing_content(L"https://example.test/rt"),
+            L"Could not find the WebView2 Runtime.\n\n"
+            L"Make sure it is installed or download it from "
+            L"<A href=\"https://example.test/rt\">https://example.test/rt</A>\n\n"
+            L"You may have it installed on another user account, but it is not available for this one.\n");
+  EXPECT_TRUE(runtime_download_url.starts_with(L"https://"));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@ target_sources(quillbox_host PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/browser_arguments.cpp
   ${CMAKE_CURRENT_LIST_DIR}/com_memory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/environment_options.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/runtime_missing_content.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/runtime_missing_dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/runtime_search_rules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/runtime_version.cpp
   ${CMAKE_CURRENT_LIST_DIR}/webview2_error.cpp

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+#include "app/page_services.hpp"
+
+#include <utility>
+
+#include "app/app_updater_host.hpp"
+#include "app/installer_kind.hpp"
+#include "host/services/builtin_services.hpp"
+#include "opener/base_directories.hpp"
+#include "opener/opener_service.hpp"
+#include "update/updater_service.hpp"
+
+namespace quillbox::app {
+
+result<PageServices> make_page_services(const AppHandle& app, std::shared_ptr<bridge::WebViewPort> port) {
+  const AppContext& context = app.context();
+  host::services::AppInfo info;
+  info.name = context.product.name;
+  info.version = context.product.version.to_string();
+  info.identifier = context.config.identifier;
+  if (auto kind = installer_kind()) info.bundle_type = std::string(bundle_type_name(*kind));
+  info.shell_version = std::string(host::services::shell_version());
+
+  auto builtin = host::services::make_builtin_services(host::services::host_builtin_options(app.host(), port, std::move(info)));
+
+  auto updater_host = make_app_updater_host(app);
+  if (!updater_host) return unexpected(std::move(updater_host).error());
+
+  PageServices services;
+  services.registry = std::make_shared<bridge::ServiceRegistry>();
+  services.events = builtin.events;
+  services.resources = builtin.resources;
+  for (auto& service : builtin.ordered) services.registry->add(std::move(service));
+  services.registry->add(std::make_shared<update::UpdaterService>(*updater_host, services.resources));
+  services.registry->add(std::make_shared<opener::OpenerService>(
+      opener::OpenerOptions{.base_directories = opener::system_base_directories(context.config.identifier)}));
+
+  app.host().set_exit_cleanup([resources = services.resources] { resources->clear(); });
+  return services;
+}
+
+}  // namespace quillbox::app
