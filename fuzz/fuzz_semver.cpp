@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (auto other = SemVer::parse(input.substr(split + 1))) {
       const auto forward = *version <=> *other;
       const auto backward = *other <=> *version;
-      if (forward != 0 - backward) __builtin_trap();
+      if ((forward < 0) != (backward > 0) || (forward == 0) != (backward == 0)) __builtin_trap();
       if ((forward == 0) != (version->to_string() == other->to_string())) __builtin_trap();
     }
   }

@@ -16,13 +16,25 @@ cleanup() {
 }
 trap cleanup EXIT
 
-python3 tools/demo_server.py --port "$port" --root examples/demo-app --cert-dir "$workdir" &
+# The demo server's certificate is kept with the build: the program is built to trust exactly
+# this certificate for its own address (a development-only build setting).
+certdir=build/demo-cert
+mkdir -p "$certdir"
+if [ ! -f "$certdir/cert.pem" ] || ! openssl x509 -checkend 86400 -noout -in "$certdir/cert.pem" >/dev/null 2>&1; then
+  rm -f "$certdir/cert.pem" "$certdir/key.pem"
+  openssl req -x509 -newkey rsa:2048 -nodes -days 365 -subj /CN=localhost \
+    -addext "subjectAltName=DNS:localhost,IP:127.0.0.1" \
+    -keyout "$certdir/key.pem" -out "$certdir/cert.pem" >/dev/null 2>&1
+fi
+
+python3 tools/demo_server.py --port "$port" --root examples/demo-app --cert-dir "$certdir" &
 pids+=($!)
 
 cmake --preset release -DQUILLBOX_WEB_HOST=localhost \
   -DQUILLBOX_FRONTEND_URL="https://localhost:$port/" \
-  -DQUILLBOX_UPDATE_ENDPOINTS="https://localhost:$port/downloads/latest.json" >/dev/null
-cmake --build --preset release -j"$(nproc)"
+  -DQUILLBOX_UPDATE_ENDPOINTS="https://localhost:$port/downloads/latest.json" \
+  -DQUILLBOX_DEV_TRUSTED_CERT="$PWD/$certdir/cert.pem" >/dev/null
+cmake --build --preset release --target quillbox -j"$(nproc)"
 
 if [ -n "${DISPLAY:-}" ]; then
   exec build/release/src/app/quillbox

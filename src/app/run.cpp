@@ -12,6 +12,7 @@
 #include "app/on_setup.hpp"
 #include "app/services.hpp"
 #include "app/web_runtime_location.hpp"
+#include "app/webview_wiring.hpp"
 #include "app/window_options.hpp"
 #include "host/application.hpp"
 #include "host/process.hpp"
@@ -36,6 +37,12 @@ result<void> setup_application(host::Application& application, AppBuilder& build
     if (!window.create) continue;
     auto created = application.create_window(to_window_options(window));
     if (!created) return unexpected(std::move(created).error());
+#ifndef _WIN32
+    if (auto view = create_web_view(handle, builder.invoke_key().text(), **created, window); !view) {
+      (*created)->destroy();
+      return unexpected(std::move(view).error());
+    }
+#endif
   }
   if (auto hook = builder.take_setup_hook()) {
     AppHandle app = handle;

@@ -173,9 +173,12 @@ result<PatternComponent> PatternComponent::compile(std::string_view pattern, con
   const bool has_regexp = std::any_of(parts->begin(), parts->end(),
                                       [](const PatternPart& part) { return part.type == PartType::regexp; });
   if (has_regexp) {
+    std::string source = to_std_regex_syntax(generate_pattern_regexp(*parts, options));
+    // std::regex compiles recursively, a call level or more per atom and per nested group, so a
+    // long expression would exhaust the stack (1 MiB on a Windows main thread).
+    if (source.size() > max_regexp_source_length) return fail("regular expression in URL pattern is too long");
     try {
-      component.m_regex =
-          std::make_shared<const std::regex>(to_std_regex_syntax(generate_pattern_regexp(*parts, options)), regex_flags);
+      component.m_regex = std::make_shared<const std::regex>(source, regex_flags);
     } catch (const std::regex_error&) {
       return fail("invalid regular expression in URL pattern");
     }

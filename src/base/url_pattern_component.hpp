@@ -18,6 +18,8 @@ class PatternComponent {
  public:
   // Parses `pattern`, canonicalizing fixed text with `encode`. Fails on a syntax error, a
   // duplicate group name, text that `encode` refuses, or a regexp group that does not compile.
+  // A pattern with regexp groups also fails when its whole regular expression would be longer
+  // than max_regexp_source_length.
   static result<PatternComponent> compile(std::string_view pattern, const PatternOptions& options,
                                           const EncodingCallback& encode);
 
@@ -32,6 +34,7 @@ class PatternComponent {
   const std::vector<PatternPart>& parts() const noexcept { return m_parts; }
 
   static constexpr std::size_t max_input_length = std::size_t{1} << 20;
+  static constexpr std::size_t max_regexp_source_length = 2048;
 #if defined(__GLIBCXX__)
   static constexpr std::size_t max_regexp_input_length = std::size_t{1} << 16;
 #else

@@ -12,6 +12,8 @@ namespace {
 
 using nlohmann::json;
 
+constexpr int max_json_depth = 128;
+
 template <class T>
 result<T> required_member(const json& object, std::string_view name) {
   const auto it = object.find(name);
@@ -79,12 +81,23 @@ void deliver(const WebViewRef& webview, const std::shared_ptr<ChannelDataQueue>&
 }  // namespace
 
 result<BridgeMessage> parse_bridge_message(std::string_view text) {
+  // Copying or printing a value recurses once per level, so a page must not be able to send
+  // nesting deep enough to exhaust the stack; the parser itself keeps its stack on the heap.
+  bool too_deep = false;
+  const json::parser_callback_t limit_depth = [&too_deep](int depth, json::parse_event_t event, json&) {
+    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+        depth >= max_json_depth) {
+      too_deep = true;
+    }
+    return !too_deep;
+  };
   json message;
   try {
-    message = json::parse(text);
+    message = json::parse(text, limit_depth);
   } catch (const json::exception& e) {
     return fail(e.what());
   }
+  if (too_deep) return fail("recursion limit exceeded");
   if (!message.is_object()) return fail(invalid_type_text(message, "struct message"));
   BridgeMessage out;
   auto cmd = required_member<std::string>(message, "cmd");

@@ -173,4 +173,14 @@ TEST(UrlPattern, LongUrlsDoNotExhaustTheMatcher) {
   EXPECT_FALSE(digits->test(*too_long_number));
 }
 
+TEST(UrlPattern, RegularExpressionsTooLongToCompileSafelyAreRefused) {
+  // std::regex compiles recursively; these overflowed the stack before the length limit.
+  std::string nested_groups = "https://a/:id(";
+  for (int i = 0; i < 6000; ++i) nested_groups += "(?:";
+  nested_groups += "a" + std::string(6000, ')') + ")";
+  EXPECT_FALSE(UrlPattern::parse(nested_groups));
+  EXPECT_FALSE(UrlPattern::parse("https://a/" + std::string(20000, 'b') + ":id(a)"));
+  EXPECT_TRUE(UrlPattern::parse("https://a/" + std::string(200, 'b') + ":id(a)"));
+}
+
 }  // namespace

@@ -77,6 +77,10 @@ TEST(MessageHandler, MalformedMessagesGoToTheConsole) {
       {R"({"cmd":"x","callback":1,"error":2,"__BRIDGE_INVOKE_KEY__":"k","options":{"headers":{"a":1}}})", "header"},
       {R"({"cmd":"x","callback":1,"error":2,"__BRIDGE_INVOKE_KEY__":"k","options":{"customProtocolIpcBlocked":"no"}})",
        "customProtocolIpcBlocked"},
+      // Nesting this deep would exhaust the stack when the payload is copied.
+      {R"({"cmd":"x","callback":1,"error":2,"__BRIDGE_INVOKE_KEY__":"k","payload":)" + std::string(200000, '[') +
+           std::string(200000, ']') + "}",
+       "recursion limit exceeded"},
   };
   for (const auto& [text, fragment] : cases) {
     SCOPED_TRACE(text);

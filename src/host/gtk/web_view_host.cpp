@@ -220,7 +220,7 @@ struct WebViewHost::State : std::enable_shared_from_this<WebViewHost::State> {
     if (!read) {
       const std::string& text = read.error().text;
       detail::finish_scheme_request(
-          request, WebResponse{400, {{"Content-Type", "text/plain"}}, std::vector<std::uint8_t>(text.begin(), text.end())});
+          request, WebResponse{400, {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}}, std::vector<std::uint8_t>(text.begin(), text.end())});
       return;
     }
     handler(std::move(*read), detail::make_responder(*loop, request));

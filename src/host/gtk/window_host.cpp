@@ -3,12 +3,14 @@
 
 #include <gtk/gtk.h>
 
-#include "host/gtk/portal_color_scheme.hpp"
-
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
+
+#include "host/gtk/portal_color_scheme.hpp"
 
 namespace quillbox::host {
 

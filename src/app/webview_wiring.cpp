@@ -1,0 +1,295 @@
+// SPDX-License-Identifier: MIT
+#include "app/webview_wiring.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/greet.hpp"
+#include "bridge/message_handler.hpp"
+#include "bridge/scheme_handler.hpp"
+#include "bridge/script_bundle.hpp"
+#include "embedded/host_drag_region_js.hpp"
+#include "host/web_view_host.hpp"
+#include "opener/link_script.hpp"
+#include "opener/opener_service.hpp"
+
+namespace quillbox::app {
+namespace {
+
+// The web views by label, for the bridge.
+class WebViewTable final : public bridge::WebViewPort {
+ public:
+  void add(std::string label, std::shared_ptr<host::WebViewHost> view, std::string window_label) {
+    std::lock_guard lock(m_mutex);
+    m_entries.insert_or_assign(std::move(label), Entry{std::move(view), std::move(window_label)});
+  }
+
+  // Returns the entry's web view so that the caller releases it outside the lock.
+  std::shared_ptr<host::WebViewHost> remove(std::string_view label) {
+    std::lock_guard lock(m_mutex);
+    auto found = m_entries.find(label);
+    if (found == m_entries.end()) return nullptr;
+    auto view = std::move(found->second.view);
+    m_entries.erase(found);
+    return view;
+  }
+
+  std::shared_ptr<host::WebViewHost> find(std::string_view label) const {
+    std::lock_guard lock(m_mutex);
+    auto found = m_entries.find(label);
+    return found == m_entries.end() ? nullptr : found->second.view;
+  }
+
+  result<void> eval_script(std::string_view webview_label, std::string script) override {
+    auto view = find(webview_label);
+    if (!view) return fail("webview not found");
+    return view->eval_script(std::move(script));
+  }
+
+  bool exists(std::string_view webview_label) const override {
+    auto view = find(webview_label);
+    return view && view->exists();
+  }
+
+  std::optional<std::string> window_label(std::string_view webview_label) const override {
+    std::lock_guard lock(m_mutex);
+    auto found = m_entries.find(webview_label);
+    if (found == m_entries.end()) return std::nullopt;
+    return found->second.window_label;
+  }
+
+  std::optional<std::string> current_url(std::string_view webview_label) const override {
+    auto view = find(webview_label);
+    if (!view) return std::nullopt;
+    return view->current_url();
+  }
+
+ private:
+  struct Entry {
+    std::shared_ptr<host::WebViewHost> view;
+    std::string window_label;
+  };
+  mutable std::mutex m_mutex;
+  std::map<std::string, Entry, std::less<>> m_entries;
+};
+
+std::vector<bridge::OwnCommandHandler>& extra_handlers() {
+  static std::vector<bridge::OwnCommandHandler> handlers;
+  return handlers;
+}
+
+struct Wiring {
+  BridgeParts parts;
+  std::shared_ptr<WebViewTable> table;
+  std::shared_ptr<opener::OpenerService> opener;
+};
+
+std::optional<Wiring>& wiring_storage() {
+  static std::optional<Wiring> wiring;
+  return wiring;
+}
+
+Wiring build_wiring(const AppHandle& app, std::string_view invoke_key) {
+  Wiring wiring;
+  wiring.table = std::make_shared<WebViewTable>();
+  BridgeParts& parts = wiring.parts;
+  parts.port = wiring.table;
+  parts.services = std::make_shared<bridge::ServiceRegistry>();
+  parts.events = std::make_shared<bridge::EventService>(parts.port);
+  parts.services->add(parts.events);
+  wiring.opener = std::make_shared<opener::OpenerService>();
+  parts.services->add(wiring.opener);
+  parts.channel_queue = std::make_shared<bridge::ChannelDataQueue>();
+
+  const AppContext& context = app.context();
+  bridge::DispatcherOptions options;
+  options.invoke_key = std::string(invoke_key);
+  options.origin_rules.app_url = context.config.frontend_url;
+  options.grant = std::make_shared<const bridge::ResolvedGrant>(context.grant);
+  options.has_app_manifest = false;
+  options.handle_command = [](bridge::CommandInvocation& invocation) {
+    for (const auto& handler : extra_handlers()) {
+      if (handler(invocation)) return true;
+    }
+    return handle_command(invocation);
+  };
+  options.services = parts.services;
+  options.channel_queue = parts.channel_queue;
+  parts.dispatcher = std::make_shared<bridge::Dispatcher>(std::move(options));
+
+  // A page that listens for the close request decides itself whether the window closes.
+  app.host().set_close_guard([events = parts.events](const std::string& label) {
+    return !events->registry().listeners(label, "shell://close-requested").empty();
+  });
+  return wiring;
+}
+
+// $XDG_DATA_HOME/<identifier>, or ~/.local/share/<identifier>.
+std::filesystem::path user_data_folder(const std::string& identifier) {
+  const char* data_home = std::getenv("XDG_DATA_HOME");
+  if (data_home && *data_home && std::filesystem::path(data_home).is_absolute()) {
+    return std::filesystem::path(data_home) / identifier;
+  }
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home ? home : ".") / ".local" / "share" / identifier;
+}
+
+nlohmann::json size_json(const host::PhysicalSize& size) { return {{"width", size.width}, {"height", size.height}}; }
+nlohmann::json position_json(const host::PhysicalPosition& position) { return {{"x", position.x}, {"y", position.y}}; }
+const char* theme_name(host::Theme theme) { return theme == host::Theme::dark ? "dark" : "light"; }
+
+// The page's name and payload of a window event.
+std::pair<std::string, nlohmann::json> page_event(const host::WindowEvent& event) {
+  return std::visit(
+      [](const auto& e) -> std::pair<std::string, nlohmann::json> {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, host::WindowResized>) return {"resize", size_json(e.inner_size)};
+        if constexpr (std::is_same_v<E, host::WindowMoved>) return {"move", position_json(e.position)};
+        if constexpr (std::is_same_v<E, host::WindowCloseRequested>) return {"close-requested", nullptr};
+        if constexpr (std::is_same_v<E, host::WindowDestroyed>) return {"destroyed", nullptr};
+        if constexpr (std::is_same_v<E, host::WindowFocused>) return {e.focused ? "focus" : "blur", nullptr};
+        if constexpr (std::is_same_v<E, host::WindowScaleFactorChanged>) {
+          return {"scale-change", {{"scaleFactor", e.scale_factor}, {"size", size_json(e.inner_size)}}};
+        }
+        if constexpr (std::is_same_v<E, host::WindowThemeChanged>) return {"theme-changed", theme_name(e.theme)};
+      },
+      event);
+}
+
+std::pair<std::string, nlohmann::json> page_event(const host::FileDragEvent& event) {
+  switch (event.kind) {
+    case host::FileDragEvent::Kind::enter:
+      return {"drag-enter", {{"paths", event.paths}, {"position", position_json(event.position)}}};
+    case host::FileDragEvent::Kind::over:
+      return {"drag-over", {{"position", position_json(event.position)}}};
+    case host::FileDragEvent::Kind::drop:
+      return {"drag-drop", {{"paths", event.paths}, {"position", position_json(event.position)}}};
+    case host::FileDragEvent::Kind::leave:
+      break;
+  }
+  return {"drag-leave", nullptr};
+}
+
+void emit_window_event(bridge::EventService& events, const std::string& window_label,
+                       std::pair<std::string, nlohmann::json> event) {
+  // A page that is gone or has no listener simply misses the event.
+  (void)events.emit_to(bridge::EmitTarget::any_label(window_label), "shell://" + event.first, event.second);
+}
+
+bridge::SchemeRequest to_bridge(host::WebRequest request) {
+  bridge::SchemeRequest out;
+  out.method = std::move(request.method);
+  out.url = std::move(request.url);
+  for (auto& [name, value] : request.headers) {
+    auto [at, added] = out.headers.emplace(name, value);
+    if (!added) at->second += ", " + value;
+  }
+  out.body = std::move(request.body);
+  return out;
+}
+
+host::WebResponse to_host(bridge::SchemeResponse response) {
+  host::WebResponse out;
+  out.status = response.status;
+  for (auto& [name, value] : response.headers) out.headers.emplace_back(name, value);
+  out.body = std::move(response.body);
+  return out;
+}
+
+std::string page_address(const WindowSettings& settings) {
+  if (settings.url.kind == WindowUrl::Kind::external && settings.url.external) return settings.url.external->href();
+  return bridge::custom_scheme_root(bridge::asset_scheme, settings.use_https_scheme) + "/" + settings.url.app_path;
+}
+
+}  // namespace
+
+void add_own_command_handler(bridge::OwnCommandHandler handler) { extra_handlers().push_back(std::move(handler)); }
+
+const BridgeParts* bridge_parts() {
+  auto& wiring = wiring_storage();
+  return wiring ? &wiring->parts : nullptr;
+}
+
+result<void> create_web_view(const AppHandle& app, std::string_view invoke_key, host::WindowHost& window,
+                             const WindowSettings& settings) {
+  auto& storage = wiring_storage();
+  if (!storage) storage.emplace(build_wiring(app, invoke_key));
+  Wiring& wiring = *storage;
+  const BridgeParts& parts = wiring.parts;
+  const AppContext& context = app.context();
+  const std::string label = settings.label;
+  const std::string window_label = window.label();
+
+  if (wiring.table->find(label)) return fail("a webview with label `" + label + "` already exists");
+
+  bridge::ScriptBundleOptions bundle;
+  bundle.invoke_key = std::string(invoke_key);
+  bundle.window_label = window_label;
+  bundle.webview_label = label;
+  bundle.freeze_prototype = context.config.security.freeze_prototype;
+  bundle.use_https_scheme = settings.use_https_scheme;
+  bundle.service_scripts = parts.services->page_scripts();
+
+  host::WebViewOptions options;
+  options.label = label;
+  options.url = page_address(settings);
+  options.data_directory = user_data_folder(context.config.identifier);
+  for (auto& script : bridge::ScriptBundle::build(bundle)) options.scripts.push_back(std::move(script.source));
+  options.scripts.emplace_back(embedded::host_drag_region_js);
+  if (wiring.opener->opens_links()) options.scripts.emplace_back(opener::link_script());
+  options.theme = window.theme();
+
+  const bridge::WebViewRef self(parts.port, label);
+  bridge::DispatchFn dispatch = [dispatcher = parts.dispatcher](const bridge::WebViewRef& webview,
+                                                                 bridge::CommandRequest request,
+                                                                 bridge::CommandResponder responder) {
+    dispatcher->dispatch_command(webview, std::move(request), std::move(responder));
+  };
+  bridge::BridgeSchemeHandler scheme_handler(self, dispatch);
+  options.schemes.push_back({std::string(bridge::bridge_scheme),
+                             [scheme_handler](host::WebRequest request, host::WebResponder responder) {
+                               scheme_handler(to_bridge(std::move(request)),
+                                              [responder = std::move(responder)](bridge::SchemeResponse response) {
+                                                responder(to_host(std::move(response)));
+                                              });
+                             }});
+  // This program carries no page assets: every asset request is answered 404.
+  options.schemes.push_back({std::string(bridge::asset_scheme), nullptr});
+  bridge::BridgeMessageHandler message_handler(self, dispatch, parts.channel_queue);
+  options.message_handler = [message_handler](std::string_view page_url, std::string_view text) {
+    message_handler(page_url, text);
+  };
+  if (settings.drag_drop_enabled) {
+    options.file_drop_handler = [events = parts.events, window_label](const host::FileDragEvent& event) {
+      emit_window_event(*events, window_label, page_event(event));
+    };
+  }
+  options.focus = settings.focus;
+
+  auto created = host::WebViewHost::create(app.host().loop(), window, std::move(options));
+  if (!created) return unexpected(std::move(created).error());
+  std::shared_ptr<host::WebViewHost> view = std::move(*created);
+  wiring.table->add(label, view, window_label);
+
+  window.add_listener([events = parts.events, table = wiring.table, weak = std::weak_ptr<host::WebViewHost>(view),
+                       label, window_label](const host::WindowEvent& event) {
+    if (const auto* theme = std::get_if<host::WindowThemeChanged>(&event)) {
+      if (auto current = weak.lock()) current->set_theme(theme->theme);
+    }
+    emit_window_event(*events, window_label, page_event(event));
+    if (std::holds_alternative<host::WindowDestroyed>(event)) table->remove(label);
+  });
+  return {};
+}
+
+}  // namespace quillbox::app

@@ -1,0 +1,37 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""Serves the e2e pages on a loopback port and records what the pages POST, one file per path."""
+import http.server
+import os
+import sys
+import functools
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length", "0"))
+        body = self.rfile.read(length)
+        name = self.path.strip("/").replace("/", "_") or "root"
+        with open(os.path.join(self.server.out_dir, name + ".json.tmp"), "wb") as f:
+            f.write(body)
+        os.replace(os.path.join(self.server.out_dir, name + ".json.tmp"), os.path.join(self.server.out_dir, name + ".json"))
+        self.send_response(200)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    def log_message(self, *args):
+        pass
+
+
+def main():
+    root, out_dir, port_file = sys.argv[1], sys.argv[2], sys.argv[3]
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=root))
+    server.out_dir = out_dir
+    with open(port_file + ".tmp", "w") as f:
+        f.write(str(server.server_address[1]))
+    os.replace(port_file + ".tmp", port_file)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()

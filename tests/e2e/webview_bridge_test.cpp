@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: MIT
+// The bridge in a real web view: a page served on loopback drives the host through
+// __BRIDGE_INTERNALS__.invoke and posts what it saw back to the test's server.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "child_process.hpp"
+#include "x11_display.hpp"
+
+namespace quillbox::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::optional<std::string> read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class WebViewBridge : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!x.ok()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    dir = fs::path(QUILLBOX_BINARY_DIR) / "webview_bridge_test";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "home");
+    server.emplace(std::vector<std::string>{"python3", QUILLBOX_E2E_DIR "/page_server.py", QUILLBOX_E2E_DIR "/pages",
+                                            dir.string(), (dir / "port").string()});
+    ASSERT_TRUE(wait_until([&] { return fs::exists(dir / "port"); }, 10s)) << server->stderr_text();
+    port = *read_file(dir / "port");
+  }
+
+  std::optional<nlohmann::json> wait_json(const std::string& name, std::chrono::milliseconds timeout) {
+    if (!wait_until([&] { return fs::exists(dir / (name + ".json")); }, timeout)) return std::nullopt;
+    return nlohmann::json::parse(*read_file(dir / (name + ".json")));
+  }
+
+  X11Display x;
+  fs::path dir;
+  std::optional<ChildProcess> server;
+  std::string port;
+};
+
+TEST_F(WebViewBridge, PageReachesTheHostThroughBothTransportsAndOtherOriginsAreRefused) {
+  ChildProcess app({QUILLBOX_WEBVIEW_PROBE, "http://127.0.0.1:" + port + "/bridge.html"},
+                   {{"HOME", (dir / "home").string()}, {"XDG_DATA_HOME", std::nullopt}});
+  const auto window = x.wait_for_window("Quillbox", app.pid(), 60s);
+  ASSERT_TRUE(window) << app.stderr_text();
+
+  ASSERT_TRUE(wait_until([&] { return fs::exists(dir / "resize-me.json") || fs::exists(dir / "results.json"); }, 90s))
+      << app.stderr_text();
+  ASSERT_EQ(std::system(("xdotool windowsize " + std::to_string(*window) + " 1100 760").c_str()), 0);
+
+  const auto results = wait_json("results", 90s);
+  ASSERT_TRUE(results) << "the page reported nothing; stderr: " << app.stderr_text();
+  SCOPED_TRACE(results->dump(1));
+  ASSERT_FALSE(results->contains("crashed"));
+  EXPECT_EQ((*results)["shell"], true);
+  EXPECT_EQ((*results)["greet"]["ok"], "Hello, Ada! You've been greeted from C++!");
+  EXPECT_TRUE((*results)["greetMissing"].contains("err"));
+  EXPECT_TRUE((*results)["greetMissing"]["err"].get<std::string>().find("name") != std::string::npos);
+  EXPECT_EQ((*results)["unknown"]["err"], "Command no_such_command not found");
+  EXPECT_TRUE((*results)["notAllowed"].contains("err"));
+  EXPECT_TRUE((*results)["notAllowed"]["err"].get<std::string>().find("not allowed") != std::string::npos);
+  EXPECT_EQ((*results)["fetchMissing"]["err"], "data not found");
+  EXPECT_TRUE((*results)["raw"].contains("err")) << "a byte payload has no name member";
+  EXPECT_EQ((*results)["json"]["ok"], "Hello, Grüße \"quoted\"! You've been greeted from C++!");
+  EXPECT_EQ((*results)["big"]["size"], 16 * 1024 * 1024 + 3);
+  EXPECT_EQ((*results)["big"]["firstBad"], -1);
+  EXPECT_EQ((*results)["ordered"]["indexes"], nlohmann::json::parse("[[0,0],[1,1],[2,2],[3,3],[4,4]]"));
+  EXPECT_EQ((*results)["ordered"]["ended"], 5);
+  EXPECT_EQ((*results)["event"], nlohmann::json::parse(R"({"n":7})"));
+  ASSERT_TRUE((*results)["resize"].is_object());
+  EXPECT_EQ((*results)["resize"]["width"], 1100);
+  EXPECT_EQ((*results)["resize"]["height"], 760);
+  EXPECT_EQ((*results)["afterBlob"]["ok"], "Hello, Still! You've been greeted from C++!");
+  EXPECT_FALSE(app.wait_for_exit(10ms)) << "the host ended; stderr: " << app.stderr_text();
+
+  std::system(("import -window root " + (fs::path(QUILLBOX_BINARY_DIR) / "webview_bridge_test.png").string()).c_str());
+
+  const auto other = wait_json("other", 60s);
+  ASSERT_TRUE(other) << app.stderr_text();
+  ASSERT_TRUE(other->contains("err")) << other->dump();
+  EXPECT_TRUE((*other)["err"].get<std::string>().find("not allowed") != std::string::npos) << other->dump();
+
+  x.request_close(*window);
+  EXPECT_EQ(app.wait_for_exit(30s), 0) << app.stderr_text();
+}
+
+}  // namespace
+}  // namespace quillbox::e2e

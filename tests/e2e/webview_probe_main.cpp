@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+// The real start-up sequence and web view, loading the page at argv[1] as its own frontend,
+// with two extra commands for bridge tests:
+//   "probe_big" {size}: sends `size` bytes (byte i is i % 251) through the ordered channel
+//                       "onChunk", then answers null;
+//   "probe_count" {count, onMessage}: sends 0..count-1 through the channel, then answers null.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "app/app_context.hpp"
+#include "app/run.hpp"
+#include "app/webview_wiring.hpp"
+#include "bridge/command_invocation.hpp"
+
+namespace {
+
+using quillbox::bridge::argument;
+using quillbox::bridge::Channel;
+using quillbox::bridge::CommandInvocation;
+
+bool probe_commands(CommandInvocation& invocation) {
+  if (invocation.command() == "probe_big") {
+    auto size = argument<std::uint32_t>(invocation, "size");
+    auto channel = argument<Channel>(invocation, "onChunk");
+    if (!size || !channel) return invocation.reject("bad probe_big arguments");
+    quillbox::bridge::Bytes bytes(*size);
+    for (std::uint32_t i = 0; i < *size; ++i) bytes[i] = static_cast<std::uint8_t>(i % 251);
+    (void)channel->send_raw(bytes);
+    return invocation.resolve(nullptr);
+  }
+  if (invocation.command() == "probe_count") {
+    auto count = argument<std::uint32_t>(invocation, "count");
+    auto channel = argument<Channel>(invocation, "onMessage");
+    if (!count || !channel) return invocation.reject("bad probe_count arguments");
+    for (std::uint32_t i = 0; i < *count; ++i) (void)channel->send(i);
+    return invocation.resolve(nullptr);
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s <frontend url>\n", argv[0]);
+    return 2;
+  }
+  static std::string url = argv[1];
+  quillbox::app::add_own_command_handler(&probe_commands);
+  quillbox::app::detail::run_with([] {
+    quillbox::app::ContextInputs inputs = quillbox::app::compiled_context_inputs();
+    inputs.frontend_url = url;
+    inputs.identifier = "org.quillbox.e2e-probe";
+    return quillbox::app::build_context(inputs);
+  });
+}
