@@ -7,7 +7,6 @@
 #include "app/installer_kind.hpp"
 #include "host/services/builtin_services.hpp"
 #include "opener/base_directories.hpp"
-#include "opener/opener_service.hpp"
 #include "update/updater_service.hpp"
 
 namespace quillbox::app {
@@ -32,8 +31,10 @@ result<PageServices> make_page_services(const AppHandle& app, std::shared_ptr<br
   services.resources = builtin.resources;
   for (auto& service : builtin.ordered) services.registry->add(std::move(service));
   services.registry->add(std::make_shared<update::UpdaterService>(*updater_host, services.resources));
-  services.registry->add(std::make_shared<opener::OpenerService>(
-      opener::OpenerOptions{.base_directories = opener::system_base_directories(context.config.identifier)}));
+  opener::OpenerOptions opener_options;
+  opener_options.base_directories = opener::system_base_directories(context.config.identifier);
+  services.opener = std::make_shared<opener::OpenerService>(std::move(opener_options));
+  services.registry->add(services.opener);
 
   app.host().set_exit_cleanup([resources = services.resources] { resources->clear(); });
   return services;

@@ -11,6 +11,7 @@
 #include "bridge/resource_table.hpp"
 #include "bridge/service_registry.hpp"
 #include "bridge/webview_port.hpp"
+#include "opener/opener_service.hpp"
 
 namespace quillbox::app {
 
@@ -19,6 +20,7 @@ struct PageServices {
   std::shared_ptr<bridge::EventService> events;
   // What pages hold by id; released by the application's exit clean-up.
   std::shared_ptr<bridge::ResourceTables> resources;
+  std::shared_ptr<opener::OpenerService> opener;
 };
 
 // Builds and registers the services, and makes the application's exit clean-up release the

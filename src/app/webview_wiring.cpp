@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/greet.hpp"
+#include "app/page_services.hpp"
 #include "bridge/message_handler.hpp"
 #include "bridge/scheme_handler.hpp"
 #include "bridge/script_bundle.hpp"
@@ -99,16 +100,16 @@ std::optional<Wiring>& wiring_storage() {
   return wiring;
 }
 
-Wiring build_wiring(const AppHandle& app, std::string_view invoke_key) {
+result<Wiring> build_wiring(const AppHandle& app, std::string_view invoke_key) {
   Wiring wiring;
   wiring.table = std::make_shared<WebViewTable>();
   BridgeParts& parts = wiring.parts;
   parts.port = wiring.table;
-  parts.services = std::make_shared<bridge::ServiceRegistry>();
-  parts.events = std::make_shared<bridge::EventService>(parts.port);
-  parts.services->add(parts.events);
-  wiring.opener = std::make_shared<opener::OpenerService>();
-  parts.services->add(wiring.opener);
+  auto services = make_page_services(app, parts.port);
+  if (!services) return unexpected(std::move(services).error());
+  parts.services = services->registry;
+  parts.events = services->events;
+  wiring.opener = services->opener;
   parts.channel_queue = std::make_shared<bridge::ChannelDataQueue>();
 
   const AppContext& context = app.context();
@@ -223,7 +224,11 @@ const BridgeParts* bridge_parts() {
 result<void> create_web_view(const AppHandle& app, std::string_view invoke_key, host::WindowHost& window,
                              const WindowSettings& settings) {
   auto& storage = wiring_storage();
-  if (!storage) storage.emplace(build_wiring(app, invoke_key));
+  if (!storage) {
+    auto built = build_wiring(app, invoke_key);
+    if (!built) return unexpected(std::move(built).error());
+    storage.emplace(std::move(*built));
+  }
   Wiring& wiring = *storage;
   const BridgeParts& parts = wiring.parts;
   const AppContext& context = app.context();

@@ -37,7 +37,7 @@ class WebViewBridge : public ::testing::Test {
     dir = fs::path(QUILLBOX_BINARY_DIR) / "webview_bridge_test";
     fs::remove_all(dir);
     fs::create_directories(dir / "home");
-    server.emplace(std::vector<std::string>{"python3", QUILLBOX_E2E_DIR "/page_server.py", QUILLBOX_E2E_DIR "/pages",
+    server.emplace(std::vector<std::string>{"/usr/bin/python3", QUILLBOX_E2E_DIR "/page_server.py", QUILLBOX_E2E_DIR "/pages",
                                             dir.string(), (dir / "port").string()});
     ASSERT_TRUE(wait_until([&] { return fs::exists(dir / "port"); }, 10s)) << server->stderr_text();
     port = *read_file(dir / "port");
