@@ -33,6 +33,11 @@ result<std::vector<std::uint8_t>> read_stream(GInputStream* stream) {
 
 // Owns one reference to the request; the last owner drops it on the UI thread.
 struct PendingRequest {
+  PendingRequest(EventLoop* owner_loop, WebKitURISchemeRequest* held_request)
+      : loop(owner_loop), request(held_request) {}
+  PendingRequest(const PendingRequest&) = delete;
+  PendingRequest& operator=(const PendingRequest&) = delete;
+
   EventLoop* loop;
   WebKitURISchemeRequest* request;
   std::atomic<bool> answered{false};
