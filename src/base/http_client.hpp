@@ -156,4 +156,10 @@ std::optional<std::uint64_t> announced_content_length(const HttpHeaders& headers
 bool is_valid_header_name(std::string_view name);
 bool is_valid_header_value(std::string_view value);
 
+// Redirect handling shared by the clients, which follow redirects themselves one hop at a time.
+// Thread: any.
+bool is_redirect(int status);
+// Headers that carry credentials and must not follow a redirect to another origin.
+bool is_credential_header(std::string_view name);
+
 }  // namespace quillbox::base

@@ -297,18 +297,6 @@ HttpHeaders parse_raw_headers(const std::string& raw) {
   return headers;
 }
 
-bool is_redirect(int status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-bool is_credential_header(std::string_view name) {
-  std::string lower(name);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  });
-  return lower == "authorization" || lower == "proxy-authorization" || lower == "cookie";
-}
-
 class WinHttpClient final : public HttpClient {
  public:
   result<HttpResponse, HttpError> get(const HttpRequest& request) override {
