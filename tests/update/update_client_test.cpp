@@ -15,7 +15,16 @@ using testing::url;
 
 constexpr const char* manifest_url = "https://updates.example/latest.json";
 
-std::string manifest(const std::string& version, const std::string& platform = "linux-x86_64") {
+// The build's own operating-system word in target keys, and another one.
+#ifdef _WIN32
+const std::string own_os = "windows";
+const std::string other_os = "linux";
+#else
+const std::string own_os = "linux";
+const std::string other_os = "windows";
+#endif
+
+std::string manifest(const std::string& version, const std::string& platform = own_os + "-x86_64") {
   return R"({"version":")" + version + R"(","notes":"n","pub_date":"2026-01-02T03:04:05Z","platforms":{")" + platform +
          R"(":{"url":"https://updates.example/p.bin","signature":"sig"}}})";
 }
@@ -134,7 +143,7 @@ TEST_F(UpdateClientTest, FindsNewerRelease) {
   EXPECT_EQ(info.notes, "n");
   ASSERT_TRUE(info.date.has_value());
   EXPECT_EQ(base::format_rfc3339(*info.date).value(), "2026-01-02T03:04:05Z");
-  EXPECT_EQ(info.target, "linux");
+  EXPECT_EQ(info.target, own_os);
   EXPECT_EQ(info.download_url.href(), "https://updates.example/p.bin");
   EXPECT_EQ(info.signature, "sig");
   EXPECT_EQ(info.raw_json, nlohmann::json::parse(manifest("v2.0.0")));
@@ -175,18 +184,18 @@ TEST_F(UpdateClientTest, AllowDowngradesOffersLowerRelease) {
 }
 
 TEST_F(UpdateClientTest, MissingTargetFailsEvenWhenNotNewer) {
-  server.route(manifest_url, body(manifest("1.0.1", "windows-x86_64")));
+  server.route(manifest_url, body(manifest("1.0.1", other_os + "-x86_64")));
   const auto found = check();
   ASSERT_FALSE(found.has_value());
   EXPECT_EQ(found.error().text(),
-            "None of the fallback platforms `[\"linux-x86_64\"]` were found in the response `platforms` object");
+            "None of the fallback platforms `[\"" + own_os + "-x86_64\"]` were found in the response `platforms` object");
 
   host->bundle = BundleType::deb;
   const auto with_installer = check();
   ASSERT_FALSE(with_installer.has_value());
   EXPECT_EQ(with_installer.error().text(),
-            "None of the fallback platforms `[\"linux-x86_64-deb\", \"linux-x86_64\"]` were found in the response "
-            "`platforms` object");
+            "None of the fallback platforms `[\"" + own_os + "-x86_64-deb\", \"" + own_os +
+                "-x86_64\"]` were found in the response `platforms` object");
 
   const auto custom = check(with([](auto& o) { o.target = "my-target"; }));
   ASSERT_FALSE(custom.has_value());
@@ -197,7 +206,7 @@ TEST_F(UpdateClientTest, ExpandsEndpointVariables) {
   host->current = *base::SemVer::parse("1.0.1+7");
   host->bundle = BundleType::appimage;
   host->config.endpoints = {url("https://updates.example/u/{{target}}/{{arch}}/{{current_version}}?kind={{bundle_type}}")};
-  const std::string expanded = "https://updates.example/u/linux/x86_64/1.0.1%2B7?kind=appimage";
+  const std::string expanded = "https://updates.example/u/" + own_os + "/x86_64/1.0.1%2B7?kind=appimage";
   server.route(expanded, status(204));
   const auto found = check();
   ASSERT_TRUE(found.has_value()) << found.error().text();

@@ -5,14 +5,17 @@
 set -euo pipefail
 dump=$("$1" -p "$2")
 resources=$(sed -n '/The .rsrc Resource Directory section/,$p' <<<"$dump")
+# binutils prints the directory as nested tables: type entries one level in, name entries two.
+types=$(sed -nE 's/^[0-9a-f]+   Entry: ID: 0x0*([0-9a-f]+),.*/\1/p' <<<"$resources")
+names=$(sed -nE 's/^[0-9a-f]+     Entry: ID: 0x0*([0-9a-f]+),.*/\1/p' <<<"$resources")
 fail=0
-for entry in "Type: 3 " "Type: 14 " "Type: 16 " "Type: 24 " "Name ID: 32512"; do
-  if grep -q "$entry" <<<"$resources"; then
-    echo "ok   $entry"
-  else
-    echo "FAIL $entry missing"
-    fail=1
-  fi
-done
+check() {  # label, list, hex id
+  if grep -qx "$3" <<<"$2"; then echo "ok   $1"; else echo "FAIL $1 missing"; fail=1; fi
+}
+check "icon images (type 3)" "$types" 3
+check "icon group (type 14)" "$types" e
+check "version block (type 16)" "$types" 10
+check "manifest (type 24)" "$types" 18
+check "icon group id 32512" "$names" 7f00
 grep -q "Subsystem		00000002" <<<"$dump" && echo "ok   GUI subsystem" || { echo "FAIL not a GUI program"; fail=1; }
 exit $fail
