@@ -49,9 +49,13 @@ for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 build/release/src/app/quillbox &
 app=$!
 pids+=($app)
-xdotool search --sync --onlyvisible --name '^Quillbox$' >/dev/null
+window=$(xdotool search --sync --onlyvisible --name '^Quillbox$' | head -n 1)
 sleep "${QUILLBOX_SHOT_DELAY:-5}"
 import -window root shot.png
 echo "screenshot saved to shot.png"
-xdotool search --name '^Quillbox$' windowclose 2>/dev/null || kill "$app"
-wait "$app" && echo "Quillbox exited with code 0"
+# Close it as the user would, with the close box's request, and report how it ended.
+python3 tools/close_window.py "$window"
+status=0
+wait "$app" || status=$?
+echo "Quillbox exited with code $status"
+exit "$status"
