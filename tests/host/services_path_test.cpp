@@ -115,7 +115,7 @@ class PathServiceTest : public ::testing::Test {
     harness.add(std::make_shared<PathService>(PathServiceOptions{.identifier = "com.example.quillbox",
                                                                  .style = PathStyle::posix,
                                                                  .folders = &fake_folder,
-                                                                 .current_dir = [] { return std::string("/work"); }}));
+                                                                 .current_dir = [] { return std::string("/srv/data"); }}));
   }
   ServiceHarness harness;
 };
@@ -133,7 +133,7 @@ TEST_F(PathServiceTest, AnswersEachCommand) {
       {"resolve_directory", {{"directory", 17}}, "/home/u/.local/share/com.example.quillbox/logs"},
       {"resolve_directory", {{"directory", 21}, {"path", "a/../b.txt"}}, "/home/u/b.txt"},
       {"resolve_directory", {{"directory", 7}, {"path", nullptr}}, "/home/u/Downloads"},
-      {"resolve", {{"paths", {"x", "../y"}}}, "/work/y"},
+      {"resolve", {{"paths", {"x", "../y"}}}, "/srv/data/y"},
       {"normalize", {{"path", "/a/./b/../c"}}, "/a/c"},
       {"join", {{"paths", {"a", "b", "c.txt"}}}, "a/b/c.txt"},
       {"dirname", {{"path", "/a/b"}}, "/a"},
