@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev libzip-dev zlib1g-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
-  xvfb xauth x11-utils xdotool imagemagick dbus-x11 at-spi2-core
+  xvfb xauth x11-utils xdotool imagemagick dbus-x11 at-spi2-core openbox
   minisign nodejs zip unzip
   libstb-dev
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
