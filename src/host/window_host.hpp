@@ -13,16 +13,16 @@
 #include "host/geometry.hpp"
 #include "host/theme.hpp"
 #include "host/window_event.hpp"
+#include "host/window_listeners.hpp"
 #include "host/window_options.hpp"
 
 namespace quillbox::host {
 
 class WindowHost {
  public:
-  using ListenerId = std::uint64_t;
-  using Listener = std::function<void(const WindowEvent&)>;
-  // Asked after the listeners have seen a close request; true keeps the window open.
-  using CloseGuard = std::function<bool()>;
+  using ListenerId = WindowListeners::ListenerId;
+  using Listener = WindowListeners::Listener;
+  using CloseGuard = WindowListeners::CloseGuard;
 
   // Creates the window; it is on screen (when visible) when this returns. A failure raised
   // by a listener is handed to `loop`. Fails when the window system refuses the window.

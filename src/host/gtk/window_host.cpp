@@ -26,14 +26,10 @@ struct WindowHost::Impl {
   PhysicalSize last_size;
   PhysicalPosition last_position;
   int last_scale = 1;
-  std::vector<std::pair<ListenerId, Listener>> listeners;
-  ListenerId next_listener = 1;
-  CloseGuard close_guard;
+  WindowListeners listeners;
 
   void emit(const WindowEvent& event) {
-    // A copy, so listeners may add or remove listeners while being told.
-    const auto current = listeners;
-    for (const auto& [id, listener] : current) listener(event);
+    listeners.emit(event);
   }
 
   // Native callbacks are C frames: a failure must not unwind through them.
@@ -78,7 +74,7 @@ struct WindowHost::Impl {
 
   void handle_close_request() {
     emit(WindowCloseRequested{});
-    if (close_guard && close_guard()) return;
+    if (listeners.close_vetoed()) return;
     if (window) gtk_widget_destroy(window);
   }
 
@@ -283,16 +279,12 @@ Theme WindowHost::theme() const { return m_impl->theme; }
 bool WindowHost::is_destroyed() const { return m_impl->window == nullptr; }
 
 WindowHost::ListenerId WindowHost::add_listener(Listener listener) {
-  const ListenerId id = m_impl->next_listener++;
-  m_impl->listeners.emplace_back(id, std::move(listener));
-  return id;
+  return m_impl->listeners.add(std::move(listener));
 }
 
-void WindowHost::remove_listener(ListenerId id) {
-  std::erase_if(m_impl->listeners, [id](const auto& entry) { return entry.first == id; });
-}
+void WindowHost::remove_listener(ListenerId id) { m_impl->listeners.remove(id); }
 
-void WindowHost::set_close_guard(CloseGuard guard) { m_impl->close_guard = std::move(guard); }
+void WindowHost::set_close_guard(CloseGuard guard) { m_impl->listeners.set_close_guard(std::move(guard)); }
 
 void WindowHost::request_close() {
   if (m_impl->window) m_impl->handle_close_request();

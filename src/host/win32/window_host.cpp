@@ -70,15 +70,11 @@ struct WindowHost::Impl {
   bool created = false;  // events are reported only once creation has finished
   unique_icon big_icon;
   unique_icon small_icon;
-  std::vector<std::pair<ListenerId, Listener>> listeners;
-  ListenerId next_listener = 1;
-  CloseGuard close_guard;
+  WindowListeners listeners;
 
   void emit(const WindowEvent& event) {
     if (!created) return;
-    // A copy, so listeners may add or remove listeners while being told.
-    const auto current = listeners;
-    for (const auto& [id, listener] : current) listener(event);
+    listeners.emit(event);
   }
 
   // The window procedure is a C frame: a failure must not unwind through it.
@@ -107,7 +103,7 @@ struct WindowHost::Impl {
 
   void handle_close_request() {
     emit(WindowCloseRequested{});
-    if (close_guard && close_guard()) return;
+    if (listeners.close_vetoed()) return;
     if (window) DestroyWindow(window);
   }
 
@@ -347,16 +343,12 @@ Theme WindowHost::theme() const { return m_impl->theme; }
 bool WindowHost::is_destroyed() const { return m_impl->window == nullptr; }
 
 WindowHost::ListenerId WindowHost::add_listener(Listener listener) {
-  const ListenerId id = m_impl->next_listener++;
-  m_impl->listeners.emplace_back(id, std::move(listener));
-  return id;
+  return m_impl->listeners.add(std::move(listener));
 }
 
-void WindowHost::remove_listener(ListenerId id) {
-  std::erase_if(m_impl->listeners, [id](const auto& entry) { return entry.first == id; });
-}
+void WindowHost::remove_listener(ListenerId id) { m_impl->listeners.remove(id); }
 
-void WindowHost::set_close_guard(CloseGuard guard) { m_impl->close_guard = std::move(guard); }
+void WindowHost::set_close_guard(CloseGuard guard) { m_impl->listeners.set_close_guard(std::move(guard)); }
 
 void WindowHost::request_close() {
   if (m_impl->window) m_impl->handle_close_request();
