@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Serves the e2e pages on a loopback port and records what the pages POST, one file per path."""
+"""Serves the e2e pages on a loopback port and records what the pages POST, one file per path.
+GET /flags/<name> answers 200 once the test has created <name> in the output folder, else 404."""
 import http.server
 import os
 import sys
@@ -8,6 +9,17 @@ import functools
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
+    def do_GET(self):
+        if self.path.startswith("/flags/"):
+            name = os.path.basename(self.path[len("/flags/"):])
+            found = bool(name) and os.path.exists(os.path.join(self.server.out_dir, name))
+            self.send_response(200 if found else 404)
+            self.send_header("Content-Length", "0")
+            self.send_header("Cache-Control", "no-store")
+            self.end_headers()
+            return
+        super().do_GET()
+
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(length)

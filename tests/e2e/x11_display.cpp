@@ -51,8 +51,8 @@ std::optional<pid_t> window_pid(Display* display, Window window) {
 
 }  // namespace
 
-X11Display::X11Display() {
-  m_display = XOpenDisplay(nullptr);
+X11Display::X11Display(const std::string& name) {
+  m_display = XOpenDisplay(name.empty() ? nullptr : name.c_str());
   if (m_display) XSetErrorHandler(&ignore_errors);
 }
 
@@ -65,20 +65,27 @@ int X11Display::screen_height() const { return DisplayHeight(m_display, DefaultS
 
 std::vector<unsigned long> X11Display::find_windows(const std::string& wanted, std::optional<pid_t> pid) {
   std::vector<unsigned long> found;
-  Window root_return = 0;
-  Window parent = 0;
-  Window* children = nullptr;
-  unsigned int count = 0;
   XSync(m_display, False);
-  if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root_return, &parent, &children, &count)) return found;
-  for (unsigned int i = 0; i < count; ++i) {
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(m_display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
-    if (title(children[i]) != wanted) continue;
-    if (pid && window_pid(m_display, children[i]) != pid) continue;
-    found.push_back(children[i]);
-  }
-  if (children) XFree(children);
+  // Depth 0 is the root; clients sit at depth 1 without a window manager and below a frame
+  // (depth 2 or 3) with one.
+  auto visit = [&](auto& self, Window window, int depth) -> void {
+    Window root_return = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(m_display, window, &root_return, &parent, &children, &count)) return;
+    for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes attributes{};
+      if (!XGetWindowAttributes(m_display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+      if (title(children[i]) == wanted) {
+        if (!pid || window_pid(m_display, children[i]) == pid) found.push_back(children[i]);
+        continue;
+      }
+      if (depth < 3) self(self, children[i], depth + 1);
+    }
+    if (children) XFree(children);
+  };
+  visit(visit, DefaultRootWindow(m_display), 0);
   return found;
 }
 
@@ -133,6 +140,53 @@ void X11Display::request_close(unsigned long window) {
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(m_display, window, False, NoEventMask, &event);
   XFlush(m_display);
+}
+
+}  // namespace quillbox::e2e
+
+namespace quillbox::e2e {
+
+bool X11Display::has_window_manager() {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const Atom property = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
+  XSync(m_display, False);
+  if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), property, 0, 1, False, XA_WINDOW, &type, &format,
+                         &count, &after, &data) != Success ||
+      !data) {
+    return false;
+  }
+  XFree(data);
+  return count == 1;
+}
+
+bool X11Display::is_maximized(unsigned long window) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const Atom property = XInternAtom(m_display, "_NET_WM_STATE", False);
+  XSync(m_display, False);
+  if (XGetWindowProperty(m_display, window, property, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) !=
+          Success ||
+      !data) {
+    return false;
+  }
+  const Atom vertical = XInternAtom(m_display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+  const Atom horizontal = XInternAtom(m_display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+  bool has_vertical = false;
+  bool has_horizontal = false;
+  const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+  for (unsigned long i = 0; i < count; ++i) {
+    has_vertical = has_vertical || atoms[i] == vertical;
+    has_horizontal = has_horizontal || atoms[i] == horizontal;
+  }
+  XFree(data);
+  return has_vertical && has_horizontal;
 }
 
 }  // namespace quillbox::e2e

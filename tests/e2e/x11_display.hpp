@@ -28,8 +28,8 @@ struct XMinSize {
 
 class X11Display {
  public:
-  // Opens $DISPLAY; ok() is false when there is none.
-  X11Display();
+  // Opens `name`, or $DISPLAY when it is empty; ok() is false when there is none.
+  explicit X11Display(const std::string& name = {});
   ~X11Display();
   X11Display(const X11Display&) = delete;
   X11Display& operator=(const X11Display&) = delete;
@@ -38,7 +38,8 @@ class X11Display {
   int screen_width() const;
   int screen_height() const;
 
-  // Viewable top-level windows with this exact title, optionally only those of process `pid`.
+  // Viewable client windows with this exact title, optionally only those of process `pid`; also
+  // found inside the frames of a reparenting window manager.
   std::vector<unsigned long> find_windows(const std::string& title, std::optional<pid_t> pid = std::nullopt);
   // The first such window to appear within `timeout`.
   std::optional<unsigned long> wait_for_window(const std::string& title, std::optional<pid_t> pid,
@@ -49,6 +50,11 @@ class X11Display {
   std::optional<XMinSize> min_size(unsigned long window);
   // Sends WM_DELETE_WINDOW, as a window manager does for the close box.
   void request_close(unsigned long window);
+
+  // A window manager has announced itself on the screen (_NET_SUPPORTING_WM_CHECK).
+  bool has_window_manager();
+  // The window manager's _NET_WM_STATE says maximized both ways.
+  bool is_maximized(unsigned long window);
 
  private:
   ::_XDisplay* m_display = nullptr;

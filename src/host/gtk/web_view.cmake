@@ -14,6 +14,7 @@ target_sources(quillbox_host PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/web_view_host.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scheme_request.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file_drop_target.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/popup_windows.cpp
 )
 quillbox_embed_text(quillbox_host host_message_channel_js ${PROJECT_SOURCE_DIR}/src/host/scripts/message_channel.js)
 quillbox_embed_text(quillbox_host host_message_relay_js ${PROJECT_SOURCE_DIR}/src/host/scripts/message_relay.js)

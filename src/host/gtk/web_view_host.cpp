@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -18,6 +19,7 @@
 #include "embedded/host_scheme_body_guard_js.hpp"
 #include "host/gtk/dev_trusted_cert.hpp"
 #include "host/gtk/file_drop_target.hpp"
+#include "host/gtk/popup_windows.hpp"
 #include "host/gtk/scheme_request.hpp"
 
 namespace quillbox::host {
@@ -90,6 +92,7 @@ struct WebViewHost::State : std::enable_shared_from_this<WebViewHost::State> {
   std::string label;
   WebViewOptions options;
   std::string body_token;
+  std::string relay_key;
 
   // UI thread only.
   GtkWidget* view = nullptr;
@@ -97,6 +100,7 @@ struct WebViewHost::State : std::enable_shared_from_this<WebViewHost::State> {
   WebKitUserContentManager* content = nullptr;
   std::vector<std::pair<gpointer, gulong>> handlers;
   std::unique_ptr<detail::FileDropTarget> drop_target;
+  std::unique_ptr<detail::PopupWindows> popups;
   bool committed = false;
   std::deque<std::string> pending;
 
@@ -153,9 +157,20 @@ struct WebViewHost::State : std::enable_shared_from_this<WebViewHost::State> {
     evaluate(script);
   }
 
+  // Hands the relay of the committed document its key; see message_relay.js.
+  void start_relay() {
+    if (!options.message_handler) return;
+    const std::string key = js_string(relay_key);
+    const std::string script = "globalThis.__QUILLBOX_RELAY_KEY__ = " + key +
+                               "; if (globalThis.__QUILLBOX_RELAY_START__) globalThis.__QUILLBOX_RELAY_START__(" + key + ");";
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.c_str(), static_cast<gssize>(script.size()),
+                                        relay_world, nullptr, nullptr, nullptr, nullptr);
+  }
+
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<State*>(data);
     self->set_url(webkit_web_view_get_uri(view));
+    if (event == WEBKIT_LOAD_COMMITTED) self->start_relay();
     if (event != WEBKIT_LOAD_COMMITTED || self->committed) return;
     self->committed = true;
     auto queued = std::exchange(self->pending, {});
@@ -173,7 +188,12 @@ struct WebViewHost::State : std::enable_shared_from_this<WebViewHost::State> {
     gtk_widget_destroy(GTK_WIDGET(view));
   }
 
-  static void on_view_destroyed(GtkWidget*, gpointer data) { static_cast<State*>(data)->mark_gone(); }
+  static void on_view_destroyed(GtkWidget* view, gpointer data) {
+    auto* self = static_cast<State*>(data);
+    // The view is finalized after this; its handlers go with it and must not be disconnected later.
+    std::erase_if(self->handlers, [view](const auto& handler) { return handler.first == view; });
+    self->mark_gone();
+  }
 
   static void on_zoom(WebKitWebView* view, GParamSpec*, gpointer) {
     if (webkit_web_view_get_zoom_level(view) != 1.0) webkit_web_view_set_zoom_level(view, 1.0);
@@ -190,8 +210,14 @@ struct WebViewHost::State : std::enable_shared_from_this<WebViewHost::State> {
     JSCValue* value = webkit_javascript_result_get_js_value(message);
     if (!jsc_value_is_string(value)) return;
     gchar* text = jsc_value_to_string(value);
-    const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(self->view));
-    self->options.message_handler(uri ? uri : "", text ? text : "");
+    // The handler is shared with the page's popups; only text carrying the key came from this
+    // web view's own documents.
+    const std::string_view received = text ? text : "";
+    const std::string prefix = self->relay_key + ":";
+    if (received.starts_with(prefix)) {
+      const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(self->view));
+      self->options.message_handler(uri ? uri : "", received.substr(prefix.size()));
+    }
     g_free(text);
   }
 
@@ -241,6 +267,13 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     detail::finish_scheme_request(request, WebResponse{404, {}, {}});
     return;
   }
+  // The scheme belongs to the web context, which the page's popups share; only this web view's
+  // own page may use it. Refused before the body is touched.
+  if (webkit_uri_scheme_request_get_web_view(request) != WEBKIT_WEB_VIEW(state->view)) {
+    detail::finish_scheme_request(request,
+                                  WebResponse{403, {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}}, {}});
+    return;
+  }
   state->handle_scheme_request(request, state->options.schemes[binding->index].handler);
 }
 
@@ -260,12 +293,15 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
 
   auto token = random_token();
   if (!token) return fail("failed to create webview: " + token.error().text);
+  auto relay_key = random_token();
+  if (!relay_key) return fail("failed to create webview: " + relay_key.error().text);
 
   auto state = std::make_shared<State>();
   state->loop = &loop;
   state->window = &window;
   state->label = options.label;
   state->body_token = *token;
+  state->relay_key = *relay_key;
   state->options = std::move(options);
   State& s = *state;
 
@@ -335,6 +371,7 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
   s.connect(s.view, "notify::zoom-level", G_CALLBACK(&State::on_zoom));
   s.connect(s.view, "scroll-event", G_CALLBACK(&State::on_scroll));
   s.connect(s.context, "download-started", G_CALLBACK(&State::on_download_started));
+  s.popups = std::make_unique<detail::PopupWindows>(WEBKIT_WEB_VIEW(s.view));
 
   if (GtkWidget* old = gtk_bin_get_child(GTK_BIN(toplevel))) gtk_container_remove(GTK_CONTAINER(toplevel), old);
   gtk_container_add(GTK_CONTAINER(toplevel), s.view);
@@ -351,6 +388,7 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
 
 WebViewHost::~WebViewHost() {
   State& s = *m_state;
+  s.popups.reset();
   s.drop_target.reset();
   GtkWidget* view = s.view;
   s.disconnect_all();

@@ -1,0 +1,249 @@
+// SPDX-License-Identifier: MIT
+// What the page does to windows, driven with a real pointer: popups opened by the page, the
+// drag region, and files dropped on the web view. Each case runs on an X server of its own
+// (the pointer and the window stack are not shared with tests running beside it); the drag
+// region needs a window manager, since only a window manager maximizes windows.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "child_process.hpp"
+#include "private_x_server.hpp"
+#include "x11_display.hpp"
+
+namespace quillbox::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const std::string greeting_suffix = "! You've been greeted from C++!";
+
+std::optional<std::string> read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs a shell command and returns its standard output.
+std::string run(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    pclose(pipe);
+  }
+  return out;
+}
+
+class PageWindow : public ::testing::Test {
+ protected:
+  // Starts the X server, the page server and the probe program on `page`, and waits for the
+  // main window and the page's "ready" report.
+  void start(PrivateXServer::WindowManager manager, const std::string& page) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = fs::path(QUILLBOX_BINARY_DIR) / "page_window_test" / info->name();
+    fs::remove_all(dir);
+    fs::create_directories(dir / "home");
+
+    server.emplace(1600, 1000, manager);
+    if (!server->ok()) GTEST_SKIP() << "no private X server: " << server->error();
+    x.emplace(server->display());
+    ASSERT_TRUE(x->ok());
+
+    pages.emplace(std::vector<std::string>{"/usr/bin/python3", QUILLBOX_E2E_DIR "/page_server.py",
+                                           QUILLBOX_E2E_DIR "/pages", dir.string(), (dir / "port").string()});
+    ASSERT_TRUE(wait_until([&] { return fs::exists(dir / "port"); }, 10s)) << pages->stderr_text();
+    const std::string port = *read_file(dir / "port");
+
+    app.emplace(std::vector<std::string>{QUILLBOX_WEBVIEW_PROBE, "http://127.0.0.1:" + port + "/" + page},
+                std::map<std::string, std::optional<std::string>>{{"DISPLAY", server->display()},
+                                                                  {"HOME", (dir / "home").string()},
+                                                                  {"XDG_DATA_HOME", std::nullopt}});
+    window = x->wait_for_window("Quillbox", app->pid(), 60s);
+    ASSERT_TRUE(window) << app->stderr_text();
+    const auto ready = wait_json("ready", 60s);
+    ASSERT_TRUE(ready) << "the page did not load; stderr: " << app->stderr_text();
+    ASSERT_EQ((*ready)["shell"], true) << ready->dump();
+  }
+
+  std::optional<nlohmann::json> wait_json(const std::string& name, std::chrono::milliseconds timeout) {
+    if (!wait_until([&] { return fs::exists(dir / (name + ".json")); }, timeout)) return std::nullopt;
+    return nlohmann::json::parse(*read_file(dir / (name + ".json")));
+  }
+
+  // xdotool on this test's display.
+  void pointer(const std::string& actions) {
+    ASSERT_EQ(std::system(("DISPLAY=" + server->display() + " xdotool " + actions).c_str()), 0) << actions;
+  }
+
+  // A point of the main window's client area, in screen coordinates.
+  std::string at(int x_offset, int y_offset) {
+    const auto geometry = x->geometry(*window);
+    EXPECT_TRUE(geometry);
+    if (!geometry) return "0 0";
+    return std::to_string(geometry->x + x_offset) + " " + std::to_string(geometry->y + y_offset);
+  }
+
+  void close_main_window() {
+    x->request_close(*window);
+    EXPECT_EQ(app->wait_for_exit(30s), 0) << app->stderr_text();
+  }
+
+  fs::path dir;
+  std::optional<PrivateXServer> server;
+  std::optional<X11Display> x;
+  std::optional<ChildProcess> pages;
+  std::optional<ChildProcess> app;
+  std::optional<unsigned long> window;
+};
+
+TEST_F(PageWindow, WindowOpenShowsAPopupWindowThatTheHostDoesNotAnswer) {
+  ASSERT_NO_FATAL_FAILURE(start(PrivateXServer::WindowManager::none, "popup.html"));
+  if (IsSkipped()) return;
+  pointer("mousemove --sync " + at(640, 410) + " click 1");
+  const auto opened = wait_json("opened", 30s);
+  ASSERT_TRUE(opened) << app->stderr_text();
+  EXPECT_EQ((*opened)["opened"], true);
+
+  const auto popup_window = x->wait_for_window("popup child", app->pid(), 30s);
+  ASSERT_TRUE(popup_window) << "no popup window appeared; stderr: " << app->stderr_text();
+  const auto popup = wait_json("popup", 30s);
+  ASSERT_TRUE(popup) << app->stderr_text();
+  SCOPED_TRACE(popup->dump(1));
+  EXPECT_EQ((*popup)["hasOpener"], true);
+  // The popup runs its opener's scripts, but the host answers none of its ways in: the bridge
+  // scheme (also with the body kind that the host must never open), the bridge's invoke, and
+  // the message channel that the bridge falls back to.
+  EXPECT_EQ((*popup)["scheme"]["status"], 403);
+  EXPECT_EQ((*popup)["blob"]["status"], 403);
+  EXPECT_FALSE((*popup)["invoke"].contains("ok"));
+  EXPECT_EQ((*popup)["channel"]["err"], "no reply");
+
+  // The opener's own bridge keeps working over both transports.
+  const auto opener = wait_json("opener", 30s);
+  ASSERT_TRUE(opener) << app->stderr_text();
+  EXPECT_EQ((*opener)["greet"]["ok"], "Hello, Opener" + greeting_suffix);
+  EXPECT_EQ((*opener)["channel"]["ok"], "Hello, Channel" + greeting_suffix);
+
+  // The popup's page closes its own window; the main window and the program stay.
+  std::ofstream(dir / "close-popup").put('\n');
+  EXPECT_TRUE(wait_until([&] { return x->find_windows("popup child", app->pid()).empty(); }, 30s));
+  EXPECT_FALSE(app->wait_for_exit(10ms)) << app->stderr_text();
+  EXPECT_EQ(x->find_windows("Quillbox", app->pid()).size(), 1U);
+  close_main_window();
+}
+
+TEST_F(PageWindow, DoublePressOnTheDragRegionTogglesMaximizedButNotOnAButtonInsideIt) {
+  ASSERT_NO_FATAL_FAILURE(start(PrivateXServer::WindowManager::openbox, "drag_region.html"));
+  if (IsSkipped()) return;
+  const auto restored = x->geometry(*window);
+  ASSERT_TRUE(restored);
+  ASSERT_FALSE(x->is_maximized(*window));
+
+  // The screenshot artifact: the page rendered in the window (the region's colour, the button,
+  // the text), not a flat or empty image.
+  const fs::path artifacts = QUILLBOX_E2E_ARTIFACTS_DIR;
+  fs::create_directories(artifacts);
+  const fs::path shot = artifacts / "main-window.png";
+  const std::string import = "DISPLAY=" + server->display() + " import -window " + std::to_string(*window) + " " +
+                             shot.string() + " 2>/dev/null";
+  std::string described;
+  EXPECT_TRUE(wait_until(
+      [&] {
+        fs::remove(shot);
+        if (std::system(import.c_str()) != 0) return false;
+        described = run("identify -format '%m %w %h %k' " + shot.string() + " 2>/dev/null");
+        std::istringstream fields(described);
+        std::string format;
+        int width = 0, height = 0, colours = 0;
+        fields >> format >> width >> height >> colours;
+        return format == "PNG" && width == restored->width && height == restored->height && colours >= 8;
+      },
+      30s))
+      << "screenshot: " << described;
+  EXPECT_EQ(read_file(shot).value_or("").substr(0, 8), "\x89PNG\r\n\x1a\n");
+
+  // A single press with a move on the region: the move is refused, so nothing happens.
+  pointer("mousemove --sync " + at(100, 150) + " mousedown 1 mousemove_relative --sync 150 100 mouseup 1");
+  // A double press on the button inside the region is the button's own.
+  pointer("mousemove --sync " + at(700, 120) + " sleep 0.6 click --repeat 2 --delay 120 1");
+  ASSERT_TRUE(wait_json("button-1", 30s)) << app->stderr_text();
+  EXPECT_FALSE(x->is_maximized(*window));
+  const auto after_presses = x->geometry(*window);
+  ASSERT_TRUE(after_presses);
+  EXPECT_EQ(after_presses->x, restored->x);
+  EXPECT_EQ(after_presses->y, restored->y);
+
+  // A double press on the region maximizes, a second one restores. Each toggles, so a stray
+  // toggle from the presses above would show as the wrong state here.
+  // Each double press goes to another spot after a pause, so that the engine does not count
+  // it as the third and fourth click of the one before.
+  pointer("mousemove --sync " + at(100, 150) + " sleep 0.6 click --repeat 2 --delay 120 1");
+  ASSERT_TRUE(wait_until([&] { return x->is_maximized(*window); }, 30s)) << app->stderr_text();
+  ASSERT_TRUE(wait_until([&] { return x->geometry(*window)->width > restored->width; }, 30s));
+
+  pointer("mousemove --sync " + at(320, 190) + " sleep 0.6 click --repeat 2 --delay 120 1");
+  ASSERT_TRUE(wait_until([&] { return !x->is_maximized(*window); }, 30s)) << app->stderr_text();
+  ASSERT_TRUE(wait_until(
+      [&] {
+        const auto now = x->geometry(*window);
+        return now->width == restored->width && now->height == restored->height;
+      },
+      30s));
+  close_main_window();
+}
+
+TEST_F(PageWindow, DroppedFileReachesThePageAsDragEventsWithoutNavigating) {
+  ASSERT_NO_FATAL_FAILURE(start(PrivateXServer::WindowManager::none, "drop.html"));
+  if (IsSkipped()) return;
+  const fs::path file = dir / "dropped file.txt";
+  std::ofstream(file) << "dropped\n";
+  ChildProcess source({QUILLBOX_DRAG_SOURCE, file.string()}, {{"DISPLAY", server->display()}});
+  ASSERT_TRUE(x->wait_for_window("drag source", source.pid(), 30s)) << source.stderr_text();
+
+  const auto target = x->geometry(*window);
+  ASSERT_TRUE(target);
+  // Press on the source, travel to the middle of the web view in small steps, release.
+  std::string actions = "mousemove --sync 100 100 mousedown 1";
+  const int to_x = target->x + 640;
+  const int to_y = target->y + 410;
+  for (int step = 1; step <= 30; ++step) {
+    actions += " mousemove --sync " + std::to_string(100 + (to_x - 100) * step / 30) + " " +
+               std::to_string(100 + (to_y - 100) * step / 30) + " sleep 0.03";
+  }
+  actions += " sleep 0.2 mouseup 1";
+  pointer(actions);
+
+  const auto dropped = wait_json("dropped", 30s);
+  ASSERT_TRUE(dropped) << "no drop reached the page; stderr: " << app->stderr_text() << source.stderr_text();
+  SCOPED_TRACE(dropped->dump(1));
+  // Enter with the path, moves (folded into one entry by the page), the drop with the path at
+  // the release point in web-view pixels; no leave before or after the drop.
+  const auto& events = (*dropped)["events"];
+  ASSERT_EQ(events.size(), 3U);
+  EXPECT_EQ(events[0]["kind"], "drag-enter");
+  EXPECT_EQ(events[0]["payload"]["paths"], nlohmann::json::array({file.string()}));
+  EXPECT_EQ(events[1]["kind"], "drag-over");
+  EXPECT_EQ(events[2]["kind"], "drag-drop");
+  EXPECT_EQ(events[2]["payload"]["paths"], nlohmann::json::array({file.string()}));
+  EXPECT_EQ(events[2]["payload"]["position"], nlohmann::json::parse(R"({"x":640,"y":410})"));
+  // The page kept its own address and never saw the browser's drop.
+  EXPECT_EQ((*dropped)["domDrops"], 0);
+  EXPECT_TRUE((*dropped)["location"].get<std::string>().ends_with("/drop.html"));
+  close_main_window();
+}
+
+}  // namespace
+}  // namespace quillbox::e2e
