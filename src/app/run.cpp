@@ -37,12 +37,10 @@ result<void> setup_application(host::Application& application, AppBuilder& build
     if (!window.create) continue;
     auto created = application.create_window(to_window_options(window));
     if (!created) return unexpected(std::move(created).error());
-#ifndef _WIN32
     if (auto view = create_web_view(handle, builder.invoke_key().text(), **created, window); !view) {
       (*created)->destroy();
       return unexpected(std::move(view).error());
     }
-#endif
   }
   if (auto hook = builder.take_setup_hook()) {
     AppHandle app = handle;

@@ -20,6 +20,7 @@
 #include "bridge/scheme_handler.hpp"
 #include "bridge/script_bundle.hpp"
 #include "embedded/host_drag_region_js.hpp"
+#include "host/services/base_directory.hpp"
 #include "host/web_view_host.hpp"
 #include "opener/link_script.hpp"
 #include "opener/opener_service.hpp"
@@ -135,6 +136,15 @@ result<Wiring> build_wiring(const AppHandle& app, std::string_view invoke_key) {
   return wiring;
 }
 
+#ifdef _WIN32
+// <local application data>\<identifier>. Without that folder the name alone stands, and the
+// web view's creation reports what the system says about it.
+std::filesystem::path user_data_folder(const std::string& identifier) {
+  const auto utf8_path = [](const std::string& text) { return std::filesystem::path(std::u8string(text.begin(), text.end())); };
+  const auto local_data = host::services::system_folder_lookup()(host::services::BaseDirectory::local_data);
+  return local_data ? utf8_path(*local_data) / utf8_path(identifier) : utf8_path(identifier);
+}
+#else
 // $XDG_DATA_HOME/<identifier>, or ~/.local/share/<identifier>.
 std::filesystem::path user_data_folder(const std::string& identifier) {
   const char* data_home = std::getenv("XDG_DATA_HOME");
@@ -144,6 +154,7 @@ std::filesystem::path user_data_folder(const std::string& identifier) {
   const char* home = std::getenv("HOME");
   return std::filesystem::path(home ? home : ".") / ".local" / "share" / identifier;
 }
+#endif
 
 nlohmann::json size_json(const host::PhysicalSize& size) { return {{"width", size.width}, {"height", size.height}}; }
 nlohmann::json position_json(const host::PhysicalPosition& position) { return {{"x", position.x}, {"y", position.y}}; }
@@ -249,6 +260,7 @@ result<void> create_web_view(const AppHandle& app, std::string_view invoke_key, 
   options.label = label;
   options.url = page_address(settings);
   options.data_directory = user_data_folder(context.config.identifier);
+  options.https_schemes = settings.use_https_scheme;
   for (auto& script : bridge::ScriptBundle::build(bundle)) options.scripts.push_back(std::move(script.source));
   options.scripts.emplace_back(embedded::host_drag_region_js);
   if (wiring.opener->opens_links()) options.scripts.emplace_back(opener::link_script());

@@ -19,7 +19,10 @@ class WebViewHost {
  public:
   // Creates the web view inside `window` and starts loading options.url. Fails with the
   // operating system's text when the data directory cannot be created, or with
-  // "failed to create webview: " and the cause. `loop` and `window` must outlive the result.
+  // "failed to create webview: " and the cause. On Windows the runtime's failures read
+  // "runtime error: " and that text, and without a runtime the user is shown the missing-runtime
+  // dialog first and the failure is "runtime error: Could not find the webview runtime, make sure
+  // it is installed". `loop` and `window` must outlive the result.
   // Thread: UI.
   static result<std::unique_ptr<WebViewHost>> create(EventLoop& loop, WindowHost& window, WebViewOptions options);
 

@@ -66,6 +66,9 @@ struct WebViewOptions {
   std::vector<std::string> scripts;
   // Registered as secure and CORS-enabled. A scheme without a handler answers 404.
   std::vector<WebCustomScheme> schemes;
+  // Where the engine serves the schemes as "<web scheme>://<name>.localhost" (Windows): https
+  // instead of http.
+  bool https_schemes = false;
   // Reached from the page as window.ipc.postMessage(text) (main frame only).
   WebMessageHandler message_handler;
   // When set, the host takes file drops away from the page and reports them here.

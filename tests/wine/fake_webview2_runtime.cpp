@@ -1,9 +1,21 @@
 // SPDX-License-Identifier: MIT
 // A stand-in for the runtime's client DLL: it exports the entry point our loader calls, records
-// what it was given (including what the options object answers) and completes with a minimal
-// environment object from the message loop, as the real runtime does.
+// what it was given (including what the options object answers) and completes with an environment
+// from the message loop, as the real runtime does. The environment makes a controller with a web
+// view and its settings; every call of interest is written to the record's log.
+//
+// The objects are built from bare vtables filled by absolute slot number, independently of the
+// host's own interface declarations: a call the host makes through a wrong slot shows up in the
+// log under the wrong name. Slots nobody should call answer E_NOTIMPL (on x64 the caller cleans up
+// its arguments, so one stub fits every signature). Objects are never freed: the test process is
+// short and handlers may still point at them.
+#include <shlwapi.h>
+
 #include <atomic>
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fake_webview2_runtime.hpp"
 #include "host/win32/webview2/com_memory.hpp"
@@ -18,45 +30,455 @@ namespace {
 
 FakeRuntimeRecord recorded;
 
-// Just enough of an environment to be handed over and released.
-class FakeEnvironment final : public wv::ICoreWebView2Environment {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (IsEqualIID(riid, wv::iid_of<IUnknown>) || IsEqualIID(riid, wv::iid_of<wv::ICoreWebView2Environment>)) {
-      *object = static_cast<wv::ICoreWebView2Environment*>(this);
-      AddRef();
-      return S_OK;
-    }
+void note(std::wstring line) { recorded.log.push_back(std::move(line)); }
+
+using Slot = void*;
+
+struct FakeObject {
+  const Slot* vtable;
+  std::atomic<ULONG> references{1};
+  std::vector<GUID> iids;  // besides IUnknown
+};
+
+template <class Fn>
+Slot slot(Fn* fn) {
+  return reinterpret_cast<Slot>(fn);
+}
+
+HRESULT STDMETHODCALLTYPE not_implemented() { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE query_interface(FakeObject* self, REFIID riid, void** object) {
+  if (!object) return E_POINTER;
+  bool known = IsEqualIID(riid, wv::iid_of<IUnknown>);
+  for (const GUID& iid : self->iids) known = known || IsEqualIID(riid, iid);
+  if (!known) {
     *object = nullptr;
     return E_NOINTERFACE;
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --m_references;
-    if (left == 0) delete this;
-    return left;
-  }
-  HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(HWND,
-                                                         wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream*, int, LPCWSTR, LPCWSTR,
-                                                      wv::ICoreWebView2WebResourceResponse**) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* value) override {
-    return wv::co_task_copy(std::wstring_view(L"120.0.2210.91"), value);
-  }
-  HRESULT STDMETHODCALLTYPE add_NewBrowserVersionAvailable(IUnknown*, EventRegistrationToken*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE remove_NewBrowserVersionAvailable(EventRegistrationToken) override { return E_NOTIMPL; }
+  ++self->references;
+  *object = self;
+  return S_OK;
+}
+ULONG STDMETHODCALLTYPE add_ref(FakeObject* self) { return ++self->references; }
+ULONG STDMETHODCALLTYPE release(FakeObject* self) { return --self->references; }
 
- private:
-  ~FakeEnvironment() = default;
-  std::atomic<ULONG> m_references{1};
+std::vector<Slot> vtable(std::size_t size, std::initializer_list<std::pair<std::size_t, Slot>> entries) {
+  std::vector<Slot> table(size, slot(&not_implemented));
+  table[0] = slot(&query_interface);
+  table[1] = slot(&add_ref);
+  table[2] = slot(&release);
+  for (const auto& [index, fn] : entries) table[index] = fn;
+  return table;
+}
+
+template <class Interface>
+Interface* as(FakeObject* object) {
+  return reinterpret_cast<Interface*>(object);
+}
+
+std::wstring flag(BOOL value) { return value ? L"1" : L"0"; }
+
+// ---- Handlers the host registered, kept for the exported triggers ----
+
+IUnknown* web_message_handler = nullptr;
+IUnknown* window_close_handler = nullptr;
+IUnknown* resource_handler = nullptr;
+
+template <class Handler>
+HRESULT keep_handler(const wchar_t* name, IUnknown** kept, Handler* handler, EventRegistrationToken* token) {
+  note(name);
+  if (!handler || !token) return E_POINTER;
+  handler->AddRef();
+  if (kept) *kept = handler;
+  static INT64 next = 1;
+  token->value = next++;
+  return S_OK;
+}
+
+// ---- Settings (ICoreWebView2Settings .. Settings9, slots 3 .. 38) ----
+
+const wchar_t* settings_name(int put_slot) {
+  switch (put_slot) {
+    case 4: return L"IsScriptEnabled";
+    case 6: return L"IsWebMessageEnabled";
+    case 8: return L"AreDefaultScriptDialogsEnabled";
+    case 10: return L"IsStatusBarEnabled";
+    case 12: return L"AreDevToolsEnabled";
+    case 14: return L"AreDefaultContextMenusEnabled";
+    case 16: return L"AreHostObjectsAllowed";
+    case 18: return L"IsZoomControlEnabled";
+    case 20: return L"IsBuiltInErrorPageEnabled";
+    case 24: return L"AreBrowserAcceleratorKeysEnabled";
+    case 26: return L"IsPasswordAutosaveEnabled";
+    case 28: return L"IsGeneralAutofillEnabled";
+    case 30: return L"IsPinchZoomEnabled";
+    case 32: return L"IsSwipeNavigationEnabled";
+    case 36: return L"IsReputationCheckingRequired";
+    case 38: return L"IsNonClientRegionSupportEnabled";
+    default: return L"?";
+  }
+}
+
+template <int PutSlot>
+HRESULT STDMETHODCALLTYPE settings_put(FakeObject*, BOOL value) {
+  note(std::wstring(L"Settings.") + settings_name(PutSlot) + L"=" + flag(value));
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE settings_put_user_agent(FakeObject*, LPCWSTR value) {
+  note(std::wstring(L"Settings.UserAgent=") + (value ? value : L"<null>"));
+  return S_OK;
+}
+
+FakeObject* make_settings() {
+  static const std::vector<Slot> table = vtable(
+      39, {{4, slot(&settings_put<4>)},   {6, slot(&settings_put<6>)},   {8, slot(&settings_put<8>)},
+           {10, slot(&settings_put<10>)}, {12, slot(&settings_put<12>)}, {14, slot(&settings_put<14>)},
+           {16, slot(&settings_put<16>)}, {18, slot(&settings_put<18>)}, {20, slot(&settings_put<20>)},
+           {22, slot(&settings_put_user_agent)}, {24, slot(&settings_put<24>)}, {26, slot(&settings_put<26>)},
+           {28, slot(&settings_put<28>)}, {30, slot(&settings_put<30>)}, {32, slot(&settings_put<32>)},
+           {36, slot(&settings_put<36>)}, {38, slot(&settings_put<38>)}});
+  auto* object = new FakeObject{table.data(), {}, {}};
+  object->iids = {wv::iid_of<wv::ICoreWebView2Settings>,  wv::iid_of<wv::ICoreWebView2Settings2>,
+                  wv::iid_of<wv::ICoreWebView2Settings3>, wv::iid_of<wv::ICoreWebView2Settings4>,
+                  wv::iid_of<wv::ICoreWebView2Settings5>, wv::iid_of<wv::ICoreWebView2Settings6>,
+                  wv::iid_of<wv::ICoreWebView2Settings7>, wv::iid_of<wv::ICoreWebView2Settings8>,
+                  wv::iid_of<wv::ICoreWebView2Settings9>};
+  return object;
+}
+
+// ---- Profile (slots 3 .. 9) ----
+
+HRESULT STDMETHODCALLTYPE profile_put_color_scheme(FakeObject*, std::int32_t scheme) {
+  note(L"Profile.PreferredColorScheme=" + std::to_wstring(scheme));
+  return S_OK;
+}
+
+FakeObject* make_profile() {
+  static const std::vector<Slot> table = vtable(10, {{9, slot(&profile_put_color_scheme)}});
+  auto* object = new FakeObject{table.data(), {}, {}};
+  object->iids = {wv::iid_of<wv::ICoreWebView2Profile>};
+  return object;
+}
+
+// ---- The web view (ICoreWebView2 .. ICoreWebView2_22, slots 3 .. 124) ----
+
+FakeObject* the_settings = nullptr;
+FakeObject* the_profile = nullptr;
+FakeObject* the_webview = nullptr;
+std::wstring source = L"about:blank";
+
+HRESULT STDMETHODCALLTYPE webview_get_settings(FakeObject*, FakeObject** settings) {
+  if (!settings) return E_POINTER;
+  ++the_settings->references;
+  *settings = the_settings;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE webview_get_source(FakeObject*, LPWSTR* uri) { return wv::co_task_copy(std::wstring_view(source), uri); }
+HRESULT STDMETHODCALLTYPE webview_navigate(FakeObject*, LPCWSTR uri) {
+  note(std::wstring(L"Navigate(") + (uri ? uri : L"<null>") + L")");
+  if (uri) source = uri;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE webview_add_navigation_starting(FakeObject*, IUnknown* handler, EventRegistrationToken* token) {
+  return keep_handler(L"add_NavigationStarting", nullptr, handler, token);
+}
+HRESULT STDMETHODCALLTYPE webview_add_content_loading(FakeObject*, IUnknown* handler, EventRegistrationToken* token) {
+  return keep_handler(L"add_ContentLoading", nullptr, handler, token);
+}
+HRESULT STDMETHODCALLTYPE webview_add_navigation_completed(FakeObject*, IUnknown* handler, EventRegistrationToken* token) {
+  return keep_handler(L"add_NavigationCompleted", nullptr, handler, token);
+}
+HRESULT STDMETHODCALLTYPE webview_add_script(FakeObject*, LPCWSTR script,
+                                             wv::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) {
+  note(std::wstring(L"AddScriptToExecuteOnDocumentCreated(") + (script ? script : L"<null>") + L")");
+  // Completed at once, with the new script's id.
+  if (handler) handler->Invoke(S_OK, L"script");
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE webview_execute_script(FakeObject*, LPCWSTR script,
+                                                 wv::ICoreWebView2ExecuteScriptCompletedHandler* handler) {
+  note(std::wstring(L"ExecuteScript(") + (script ? script : L"<null>") + L")");
+  if (handler) handler->Invoke(S_OK, L"null");
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE webview_add_web_message(FakeObject*, IUnknown* handler, EventRegistrationToken* token) {
+  return keep_handler(L"add_WebMessageReceived", &web_message_handler, handler, token);
+}
+HRESULT STDMETHODCALLTYPE webview_add_new_window(FakeObject*, IUnknown* handler, EventRegistrationToken* token) {
+  return keep_handler(L"add_NewWindowRequested", nullptr, handler, token);
+}
+HRESULT STDMETHODCALLTYPE webview_add_resource_requested(FakeObject*, IUnknown* handler, EventRegistrationToken* token) {
+  return keep_handler(L"add_WebResourceRequested", &resource_handler, handler, token);
+}
+HRESULT STDMETHODCALLTYPE webview_add_filter(FakeObject*, LPCWSTR uri, std::int32_t context) {
+  note(std::wstring(L"AddWebResourceRequestedFilter(") + (uri ? uri : L"<null>") + L"," + std::to_wstring(context) + L")");
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE webview_add_window_close(FakeObject*, IUnknown* handler, EventRegistrationToken* token) {
+  return keep_handler(L"add_WindowCloseRequested", &window_close_handler, handler, token);
+}
+HRESULT STDMETHODCALLTYPE webview_add_download_starting(FakeObject*, IUnknown* handler, EventRegistrationToken* token) {
+  return keep_handler(L"add_DownloadStarting", nullptr, handler, token);
+}
+HRESULT STDMETHODCALLTYPE webview_get_profile(FakeObject*, FakeObject** profile) {
+  if (!profile) return E_POINTER;
+  ++the_profile->references;
+  *profile = the_profile;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE webview_add_filter_with_kinds(FakeObject*, LPCWSTR uri, std::int32_t context,
+                                                        std::uint32_t kinds) {
+  note(std::wstring(L"AddWebResourceRequestedFilterWithRequestSourceKinds(") + (uri ? uri : L"<null>") + L"," +
+       std::to_wstring(context) + L"," + std::to_wstring(kinds) + L")");
+  return S_OK;
+}
+
+FakeObject* make_webview() {
+  static const std::vector<Slot> table =
+      vtable(125, {{3, slot(&webview_get_settings)},
+                   {4, slot(&webview_get_source)},
+                   {5, slot(&webview_navigate)},
+                   {7, slot(&webview_add_navigation_starting)},
+                   {9, slot(&webview_add_content_loading)},
+                   {15, slot(&webview_add_navigation_completed)},
+                   {27, slot(&webview_add_script)},
+                   {29, slot(&webview_execute_script)},
+                   {34, slot(&webview_add_web_message)},
+                   {44, slot(&webview_add_new_window)},
+                   {55, slot(&webview_add_resource_requested)},
+                   {57, slot(&webview_add_filter)},
+                   {59, slot(&webview_add_window_close)},
+                   {75, slot(&webview_add_download_starting)},
+                   {105, slot(&webview_get_profile)},
+                   {123, slot(&webview_add_filter_with_kinds)}});
+  auto* object = new FakeObject{table.data(), {}, {}};
+  // Only the versions the host asks for; the layout covers everything up to _22.
+  object->iids = {wv::iid_of<wv::ICoreWebView2>, wv::iid_of<wv::ICoreWebView2_4>, wv::iid_of<wv::ICoreWebView2_13>,
+                  wv::iid_of<wv::ICoreWebView2_22>};
+  return object;
+}
+
+// ---- Controller options (slots 3 .. 6) and controller (slots 3 .. 25) ----
+
+HRESULT STDMETHODCALLTYPE options_put_private(FakeObject*, BOOL value) {
+  note(L"ControllerOptions.IsInPrivateModeEnabled=" + flag(value));
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE controller_put_visible(FakeObject*, BOOL value) {
+  note(L"Controller.IsVisible=" + flag(value));
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE controller_put_bounds(FakeObject*, RECT bounds) {
+  note(L"Controller.Bounds=" + std::to_wstring(bounds.left) + L"," + std::to_wstring(bounds.top) + L"," +
+       std::to_wstring(bounds.right) + L"," + std::to_wstring(bounds.bottom));
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE controller_move_focus(FakeObject*, std::int32_t reason) {
+  note(L"Controller.MoveFocus=" + std::to_wstring(reason));
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE controller_close(FakeObject*) {
+  note(L"Controller.Close");
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE controller_get_webview(FakeObject*, FakeObject** webview) {
+  if (!webview) return E_POINTER;
+  ++the_webview->references;
+  *webview = the_webview;
+  return S_OK;
+}
+
+FakeObject* make_controller() {
+  static const std::vector<Slot> table = vtable(26, {{4, slot(&controller_put_visible)},
+                                                     {6, slot(&controller_put_bounds)},
+                                                     {12, slot(&controller_move_focus)},
+                                                     {24, slot(&controller_close)},
+                                                     {25, slot(&controller_get_webview)}});
+  auto* object = new FakeObject{table.data(), {}, {}};
+  object->iids = {wv::iid_of<wv::ICoreWebView2Controller>};
+  return object;
+}
+
+// ---- Environment (ICoreWebView2Environment .. Environment10, slots 3 .. 22) ----
+
+wv::com_ptr<wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> pending_controller;
+
+void CALLBACK complete_controller(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  auto handler = std::move(pending_controller);
+  the_settings = make_settings();
+  the_profile = make_profile();
+  the_webview = make_webview();
+  FakeObject* controller = make_controller();
+  handler->Invoke(S_OK, as<wv::ICoreWebView2Controller>(controller));
+  release(controller);
+}
+
+HRESULT start_controller(HWND parent, wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+  if (!parent || !handler) return E_INVALIDARG;
+  pending_controller = wv::com_ptr<wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(handler);
+  SetTimer(nullptr, 0, 1, complete_controller);
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE environment_create_controller(
+    FakeObject*, HWND parent, wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+  note(L"Environment.CreateCoreWebView2Controller");
+  return start_controller(parent, handler);
+}
+std::string read_stream(IStream* stream) {
+  std::string bytes;
+  if (!stream) return bytes;
+  char chunk[4096];
+  ULONG got = 0;
+  while (SUCCEEDED(stream->Read(chunk, sizeof chunk, &got)) && got > 0) bytes.append(chunk, got);
+  return bytes;
+}
+
+HRESULT STDMETHODCALLTYPE environment_create_response(FakeObject*, IStream* content, int status, LPCWSTR reason,
+                                                      LPCWSTR headers, FakeObject** response) {
+  const std::string body = read_stream(content);
+  note(L"CreateWebResourceResponse(" + std::to_wstring(status) + L"|" + (reason ? reason : L"<null>") + L"|" +
+       (headers ? headers : L"<null>") + L"|" + std::wstring(body.begin(), body.end()) + L")");
+  if (!response) return E_POINTER;
+  static const std::vector<Slot> table = vtable(10, {});
+  auto* object = new FakeObject{table.data(), {}, {}};
+  object->iids = {wv::iid_of<wv::ICoreWebView2WebResourceResponse>};
+  *response = object;
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE environment_get_version(FakeObject*, LPWSTR* value) {
+  return wv::co_task_copy(std::wstring_view(L"120.0.2210.91"), value);
+}
+HRESULT STDMETHODCALLTYPE environment_create_controller_options(FakeObject*, FakeObject** options) {
+  note(L"Environment10.CreateCoreWebView2ControllerOptions");
+  if (!options) return E_POINTER;
+  static const std::vector<Slot> table = vtable(7, {{6, slot(&options_put_private)}});
+  auto* object = new FakeObject{table.data(), {}, {}};
+  object->iids = {wv::iid_of<wv::ICoreWebView2ControllerOptions>};
+  *options = object;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE environment_create_controller_with_options(
+    FakeObject*, HWND parent, FakeObject* options, wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+  note(L"Environment10.CreateCoreWebView2ControllerWithOptions");
+  if (!options) return E_INVALIDARG;
+  return start_controller(parent, handler);
+}
+
+FakeObject* make_environment() {
+  static const std::vector<Slot> table =
+      vtable(23, {{3, slot(&environment_create_controller)},
+                  {4, slot(&environment_create_response)},
+                  {5, slot(&environment_get_version)},
+                  {20, slot(&environment_create_controller_options)},
+                  {21, slot(&environment_create_controller_with_options)}});
+  auto* object = new FakeObject{table.data(), {}, {}};
+  object->iids = {wv::iid_of<wv::ICoreWebView2Environment>,  wv::iid_of<wv::ICoreWebView2Environment2>,
+                  wv::iid_of<wv::ICoreWebView2Environment3>, wv::iid_of<wv::ICoreWebView2Environment4>,
+                  wv::iid_of<wv::ICoreWebView2Environment5>, wv::iid_of<wv::ICoreWebView2Environment6>,
+                  wv::iid_of<wv::ICoreWebView2Environment7>, wv::iid_of<wv::ICoreWebView2Environment8>,
+                  wv::iid_of<wv::ICoreWebView2Environment9>, wv::iid_of<wv::ICoreWebView2Environment10>};
+  return object;
+}
+
+// ---- Web message event arguments (slots 3 .. 5) ----
+
+std::wstring message_source;
+std::wstring message_text;
+
+HRESULT STDMETHODCALLTYPE message_get_source(FakeObject*, LPWSTR* value) {
+  return wv::co_task_copy(std::wstring_view(message_source), value);
+}
+HRESULT STDMETHODCALLTYPE message_get_json(FakeObject*, LPWSTR* value) {
+  return wv::co_task_copy(std::wstring_view(L"\"" + message_text + L"\""), value);
+}
+HRESULT STDMETHODCALLTYPE message_get_string(FakeObject*, LPWSTR* value) {
+  return wv::co_task_copy(std::wstring_view(message_text), value);
+}
+
+// ---- A web resource request: arguments, request, headers and their iterator, deferral ----
+
+struct Request {
+  std::wstring method;
+  std::wstring uri;
+  std::vector<std::pair<std::wstring, std::wstring>> headers;
+  std::string body;
+  bool has_body = false;
+  std::size_t position = 0;  // of the header iterator
 };
+Request request;
+
+HRESULT STDMETHODCALLTYPE iterator_current(FakeObject*, LPWSTR* name, LPWSTR* value) {
+  if (request.position >= request.headers.size()) return E_INVALIDARG;
+  const auto& [header_name, header_value] = request.headers[request.position];
+  wv::co_task_copy(std::wstring_view(header_name), name);
+  return wv::co_task_copy(std::wstring_view(header_value), value);
+}
+HRESULT STDMETHODCALLTYPE iterator_has_current(FakeObject*, BOOL* has) {
+  *has = request.position < request.headers.size() ? TRUE : FALSE;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE iterator_move_next(FakeObject*, BOOL* has) {
+  ++request.position;
+  *has = request.position < request.headers.size() ? TRUE : FALSE;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE headers_get_iterator(FakeObject*, FakeObject** iterator) {
+  static const std::vector<Slot> table = vtable(
+      6, {{3, slot(&iterator_current)}, {4, slot(&iterator_has_current)}, {5, slot(&iterator_move_next)}});
+  request.position = 0;
+  auto* object = new FakeObject{table.data(), {}, {}};
+  object->iids = {wv::iid_of<wv::ICoreWebView2HttpHeadersCollectionIterator>};
+  *iterator = object;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE request_get_uri(FakeObject*, LPWSTR* uri) { return wv::co_task_copy(std::wstring_view(request.uri), uri); }
+HRESULT STDMETHODCALLTYPE request_get_method(FakeObject*, LPWSTR* method) {
+  return wv::co_task_copy(std::wstring_view(request.method), method);
+}
+HRESULT STDMETHODCALLTYPE request_get_content(FakeObject*, IStream** content) {
+  *content = request.has_body ? SHCreateMemStream(reinterpret_cast<const BYTE*>(request.body.data()),
+                                                  static_cast<UINT>(request.body.size()))
+                              : nullptr;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE request_get_headers(FakeObject*, FakeObject** headers) {
+  static const std::vector<Slot> table = vtable(9, {{8, slot(&headers_get_iterator)}});
+  auto* object = new FakeObject{table.data(), {}, {}};
+  object->iids = {wv::iid_of<wv::ICoreWebView2HttpRequestHeaders>};
+  *headers = object;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE deferral_complete(FakeObject*) {
+  note(L"Deferral.Complete");
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE args_get_request(FakeObject*, FakeObject** out) {
+  static const std::vector<Slot> table = vtable(10, {{3, slot(&request_get_uri)},
+                                                     {5, slot(&request_get_method)},
+                                                     {7, slot(&request_get_content)},
+                                                     {9, slot(&request_get_headers)}});
+  auto* object = new FakeObject{table.data(), {}, {}};
+  object->iids = {wv::iid_of<wv::ICoreWebView2WebResourceRequest>};
+  *out = object;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE args_put_response(FakeObject*, FakeObject* response) {
+  note(response ? L"put_Response" : L"put_Response(null)");
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE args_get_deferral(FakeObject*, FakeObject** deferral) {
+  note(L"GetDeferral");
+  static const std::vector<Slot> table = vtable(4, {{3, slot(&deferral_complete)}});
+  auto* object = new FakeObject{table.data(), {}, {}};
+  object->iids = {wv::iid_of<wv::ICoreWebView2Deferral>};
+  *deferral = object;
+  return S_OK;
+}
 
 std::wstring take(LPWSTR text) { return wv::take_co_task_string(text).value_or(L"<null>"); }
 
@@ -65,9 +487,9 @@ wv::com_ptr<wv::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> pend
 void CALLBACK complete_pending(HWND, UINT, UINT_PTR timer, DWORD) {
   KillTimer(nullptr, timer);
   auto handler = std::move(pending);
-  auto* environment = new FakeEnvironment;
-  handler->Invoke(S_OK, environment);
-  environment->Release();
+  FakeObject* environment = make_environment();
+  handler->Invoke(S_OK, as<wv::ICoreWebView2Environment>(environment));
+  release(environment);
 }
 
 }  // namespace
@@ -107,5 +529,47 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironm
 }
 
 extern "C" __declspec(dllexport) const FakeRuntimeRecord* fake_runtime_recorded() { return &recorded; }
+
+extern "C" __declspec(dllexport) HRESULT fake_runtime_post_message(const wchar_t* from, const wchar_t* text) {
+  if (!web_message_handler || !the_webview) return E_UNEXPECTED;
+  message_source = from ? from : L"";
+  message_text = text ? text : L"";
+  static const std::vector<Slot> table = vtable(
+      6, {{3, slot(&message_get_source)}, {4, slot(&message_get_json)}, {5, slot(&message_get_string)}});
+  FakeObject args{table.data(), {}, {wv::iid_of<wv::ICoreWebView2WebMessageReceivedEventArgs>}};
+  return reinterpret_cast<wv::ICoreWebView2WebMessageReceivedEventHandler*>(web_message_handler)
+      ->Invoke(as<wv::ICoreWebView2>(the_webview), as<wv::ICoreWebView2WebMessageReceivedEventArgs>(&args));
+}
+
+extern "C" __declspec(dllexport) HRESULT fake_runtime_close_request() {
+  if (!window_close_handler || !the_webview) return E_UNEXPECTED;
+  static const std::vector<Slot> table = vtable(3, {});
+  FakeObject args{table.data(), {}, {}};
+  return reinterpret_cast<wv::ICoreWebView2WindowCloseRequestedEventHandler*>(window_close_handler)
+      ->Invoke(as<wv::ICoreWebView2>(the_webview), as<IUnknown>(&args));
+}
+
+extern "C" __declspec(dllexport) HRESULT fake_runtime_request(const wchar_t* method, const wchar_t* uri,
+                                                               const wchar_t* headers, const char* body) {
+  if (!resource_handler || !the_webview) return E_UNEXPECTED;
+  request = Request{};
+  request.method = method ? method : L"GET";
+  request.uri = uri ? uri : L"";
+  for (std::wstring_view rest = headers ? headers : L""; !rest.empty();) {
+    const std::size_t end = rest.find(L'\n');
+    const std::wstring_view line = rest.substr(0, end);
+    rest = end == std::wstring_view::npos ? std::wstring_view() : rest.substr(end + 1);
+    const std::size_t colon = line.find(L": ");
+    if (colon != std::wstring_view::npos)
+      request.headers.emplace_back(std::wstring(line.substr(0, colon)), std::wstring(line.substr(colon + 2)));
+  }
+  request.has_body = body != nullptr;
+  if (body) request.body = body;
+  static const std::vector<Slot> table = vtable(
+      8, {{3, slot(&args_get_request)}, {5, slot(&args_put_response)}, {6, slot(&args_get_deferral)}});
+  auto* args = new FakeObject{table.data(), {}, {wv::iid_of<wv::ICoreWebView2WebResourceRequestedEventArgs>}};
+  return reinterpret_cast<wv::ICoreWebView2WebResourceRequestedEventHandler*>(resource_handler)
+      ->Invoke(as<wv::ICoreWebView2>(the_webview), as<wv::ICoreWebView2WebResourceRequestedEventArgs>(args));
+}
 
 QUILLBOX_WEBVIEW2_ABI_END

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct FakeRuntimeRecord {
   int calls = 0;
@@ -18,7 +19,18 @@ struct FakeRuntimeRecord {
   std::int32_t scroll_bar_style = -1;
   bool options6 = false;
   bool options8 = false;
+  // What the host did with the environment, controller, web view and its settings, in order,
+  // one line per call, e.g. "Settings.IsStatusBarEnabled=0" or "Navigate(https://...)".
+  std::vector<std::wstring> log;
 };
 
 // Exported by the DLL.
 using FakeRuntimeRecordFunction = const FakeRuntimeRecord* (*)();
+// Exported by the DLL: what the web view would do on its own, delivered to the handlers the host
+// registered (they must exist). Thread: the host's UI thread.
+using FakeRuntimePostMessageFunction = HRESULT (*)(const wchar_t* source, const wchar_t* text);
+using FakeRuntimeCloseRequestFunction = HRESULT (*)();
+// A request for `uri` as the page would make it: `headers` holds "Name: value" lines separated by
+// "\n"; `body` may be null (no content).
+using FakeRuntimeRequestFunction = HRESULT (*)(const wchar_t* method, const wchar_t* uri, const wchar_t* headers,
+                                               const char* body);

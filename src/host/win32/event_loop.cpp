@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "host/win32/message_hook.hpp"
 #include "host/win32/system_error.hpp"
 
 namespace quillbox::host {
@@ -141,6 +142,7 @@ void EventLoop::run() {
   while (!m_impl->stopping.load() && !m_impl->failure) {
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);
     if (got == 0 || got == -1) break;  // WM_QUIT, or a broken queue
+    if (win32::offer_to_message_hooks(message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Requests the runtime intercepted for the host's own schemes, and the responses the host gives
+// back, translated between the runtime's objects and the host's portable records.
+
+#include <string>
+
+#include "base/result.hpp"
+#include "host/web_view_options.hpp"
+#include "host/win32/webview2/com_ptr.hpp"
+#include "host/win32/webview2/webview2_abi.hpp"
+
+namespace quillbox::host::win32::webview2 {
+
+// Method, full URL, headers in the runtime's order and the whole body (read to its end).
+// Fails with the runtime's code. Thread: UI.
+result<WebRequest, HRESULT> read_web_request(ICoreWebView2WebResourceRequest& request);
+
+// The raw header block the runtime takes: "Name: value" lines joined by CR LF. Thread: any.
+std::wstring response_header_block(const WebHeaders& headers);
+
+// The standard reason phrase of an HTTP status ("OK", "Not Found", ...); empty when unknown.
+// Thread: any.
+std::wstring reason_phrase(int status);
+
+// A response object of `environment` holding `response`; an empty body is sent as no content.
+// Fails with the runtime's code. Thread: UI.
+result<com_ptr<ICoreWebView2WebResourceResponse>, HRESULT> make_web_response(ICoreWebView2Environment& environment,
+                                                                             const WebResponse& response);
+
+}  // namespace quillbox::host::win32::webview2
