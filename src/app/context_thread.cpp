@@ -9,6 +9,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "base/win32/system_error.hpp"
 #else
 #include <pthread.h>
 #endif
@@ -32,21 +34,7 @@ void run_start(ThreadStart& start) {
 }
 
 #ifdef _WIN32
-std::string os_error(DWORD code) {
-  wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-      reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
-  std::string text;
-  if (length > 0 && buffer) {
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-    text.resize(static_cast<std::size_t>(bytes));
-    WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length), text.data(), bytes, nullptr, nullptr);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
-  }
-  if (buffer) LocalFree(buffer);
-  return text + " (os error " + std::to_string(code) + ")";
-}
+std::string os_error(DWORD code) { return base::win32::system_error_text(code); }
 
 DWORD WINAPI thread_main(LPVOID parameter) {
   run_start(*static_cast<ThreadStart*>(parameter));

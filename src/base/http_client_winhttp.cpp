@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/url.hpp"
+#include "base/win32/wide_text.hpp"
 
 namespace quillbox::base {
 namespace {
@@ -27,24 +28,8 @@ struct InternetCloser {
 };
 using InternetHandle = std::unique_ptr<void, InternetCloser>;
 
-std::wstring widen(std::string_view text) {
-  if (text.empty()) return {};
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(std::max(length, 0)), L'\0');
-  if (length > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length);
-  return out;
-}
-
-std::string narrow(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int length =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(std::max(length, 0)), '\0');
-  if (length > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length, nullptr, nullptr);
-  }
-  return out;
-}
+std::wstring widen(std::string_view text) { return win32::to_wide(text); }
+std::string narrow(std::wstring_view text) { return win32::to_utf8(text); }
 
 // WinHTTP's own errors carry their texts in winhttp.dll, not in the system message table.
 std::string system_message(DWORD code) {

@@ -7,10 +7,8 @@ target_sources(quillbox_host PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/message_hook.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host_drop_target.cpp
   ${CMAKE_CURRENT_LIST_DIR}/process.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/system_error.cpp
   ${CMAKE_CURRENT_LIST_DIR}/system_theme.cpp
   ${CMAKE_CURRENT_LIST_DIR}/web_view_host.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/wide_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_host.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_system.cpp
 )

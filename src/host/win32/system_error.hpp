@@ -1,17 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Native error codes become display text here, at the edge of the Win32 back end.
+// The back end's name for the program's one rendering of Win32 error codes.
 
-#include <cstdint>
-#include <string>
-#include <string_view>
+#include "base/win32/system_error.hpp"
 
 namespace quillbox::host::win32 {
 
-// The system's message for a Win32 error code, followed by " (os error N)". Thread: any.
-std::string system_error_text(std::uint32_t code);
-
-// `what` + ": " + the text of GetLastError(). Call right after the failing function. Thread: any.
-std::string last_error_text(std::string_view what);
+using base::win32::last_error_text;
+using base::win32::system_error_text;
 
 }  // namespace quillbox::host::win32

@@ -1,15 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// UTF-8 <-> UTF-16 for Win32 calls. Invalid sequences become U+FFFD.
+// The back end's name for the program's one UTF-8 <-> UTF-16 conversion.
 
-#include <string>
-#include <string_view>
+#include "base/win32/wide_text.hpp"
 
 namespace quillbox::host::win32 {
 
-// Thread: any.
-std::wstring to_wide(std::string_view utf8);
-// Thread: any.
-std::string to_utf8(std::wstring_view utf16);
+using base::win32::to_utf8;
+using base::win32::to_wide;
 
 }  // namespace quillbox::host::win32

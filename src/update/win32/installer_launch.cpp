@@ -6,19 +6,9 @@
 
 #include <string>
 
+#include "base/win32/wide_text.hpp"
+
 namespace quillbox::update::win32 {
-namespace {
-
-std::wstring widen(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-  return out;
-}
-
-}  // namespace
-
 std::optional<std::string> system_root() {
   const DWORD needed = GetEnvironmentVariableW(L"SYSTEMROOT", nullptr, 0);
   if (needed == 0) return std::nullopt;
@@ -36,8 +26,8 @@ std::optional<std::string> system_root() {
 }
 
 void launch_installer_and_exit(const InstallerLaunch& launch) {
-  const std::wstring file = widen(launch.file);
-  const std::wstring parameters = widen(launch.parameters);
+  const std::wstring file = base::win32::to_wide(launch.file);
+  const std::wstring parameters = base::win32::to_wide(launch.parameters);
   ShellExecuteW(nullptr, L"open", file.c_str(), parameters.c_str(), nullptr, SW_SHOW);
   // Nothing of the program's own shutdown may run now: the installer is about to replace it.
   ExitProcess(0);

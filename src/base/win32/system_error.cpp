@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "host/win32/system_error.hpp"
+#include "base/win32/system_error.hpp"
 
 #include <windows.h>
 
-#include "host/win32/wide_text.hpp"
+#include "base/win32/wide_text.hpp"
 
-namespace quillbox::host::win32 {
+namespace quillbox::base::win32 {
 
 std::string system_error_text(std::uint32_t code) {
   wchar_t* buffer = nullptr;
@@ -15,8 +15,7 @@ std::string system_error_text(std::uint32_t code) {
   std::string text;
   if (length != 0 && buffer) {
     std::wstring_view message(buffer, length);
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ' ||
-                                message.back() == L'.'))
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
       message.remove_suffix(1);
     text = to_utf8(message);
   }
@@ -30,4 +29,4 @@ std::string last_error_text(std::string_view what) {
   return std::string(what) + ": " + system_error_text(code);
 }
 
-}  // namespace quillbox::host::win32
+}  // namespace quillbox::base::win32

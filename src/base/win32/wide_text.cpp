@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "host/win32/wide_text.hpp"
+#include "base/win32/wide_text.hpp"
 
 #include <windows.h>
 
-namespace quillbox::host::win32 {
+namespace quillbox::base::win32 {
 
 std::wstring to_wide(std::string_view utf8) {
   if (utf8.empty()) return {};
@@ -23,4 +23,4 @@ std::string to_utf8(std::wstring_view utf16) {
   return utf8;
 }
 
-}  // namespace quillbox::host::win32
+}  // namespace quillbox::base::win32
