@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "update/download.hpp"
 
+#include <cstdint>
+#include <new>
 #include <utility>
+#include <vector>
 
 #include "update/signature_verification.hpp"
 #include "update/update_http.hpp"
@@ -30,8 +33,18 @@ UpdateResult<std::vector<std::byte>> download(const UpdateInfo& update, const Do
 
   const auto total = base::announced_content_length(response->headers());
   StreamingSignatureCheck check(update.signature, update.settings.pubkey);
-  // Grows as chunks arrive: the announced total is only reported, never trusted for allocation.
   std::vector<std::byte> buffer;
+  // Room for the announced size up front, so a large package is never copied while it grows (a
+  // doubling vector peaks at twice the package). A server that announces more than it sends costs
+  // address space only, and the cap keeps a wild figure from costing even that.
+  constexpr std::uint64_t reserve_limit = std::uint64_t{1} << 31;
+  if (total && *total <= reserve_limit) {
+    try {
+      buffer.reserve(static_cast<std::size_t>(*total));
+    } catch (const std::bad_alloc&) {
+      // Growing as the bytes arrive still works, only with more copying.
+    }
+  }
   auto read = response->read_body([&](std::span<const std::byte> chunk) {
     if (progress.on_chunk) progress.on_chunk(chunk.size(), total);
     buffer.insert(buffer.end(), chunk.begin(), chunk.end());
