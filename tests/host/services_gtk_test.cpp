@@ -4,16 +4,22 @@
 #include <gtest/gtest.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 #include "host/application.hpp"
 #include "host/services/host_window_backend.hpp"
 #include "host/services/menu_service.hpp"
+#include "host/services/webview_service.hpp"
 #include "host/services/window_service.hpp"
+#include "host/web_view_host.hpp"
 #include "services_harness.hpp"
 
 namespace quillbox::host::services {
@@ -21,6 +27,34 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::ServiceHarness;
+
+// The text of a menu item: its label, also when an icon sits before it.
+std::string item_text(GtkWidget* item) {
+  GtkWidget* child = gtk_bin_get_child(GTK_BIN(item));
+  if (GTK_IS_BOX(child)) {
+    GList* parts = gtk_container_get_children(GTK_CONTAINER(child));
+    child = GTK_WIDGET(g_list_last(parts)->data);
+    g_list_free(parts);
+  }
+  return GTK_IS_LABEL(child) ? gtk_label_get_text(GTK_LABEL(child)) : "";
+}
+
+// The item with `text` in a menu shell or its submenus, depth first.
+GtkWidget* find_item(GtkWidget* shell, const std::string& text) {
+  GtkWidget* found = nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+  for (GList* child = children; child && !found; child = child->next) {
+    auto* item = GTK_WIDGET(child->data);
+    if (!GTK_IS_MENU_ITEM(item)) continue;
+    if (item_text(item) == text) {
+      found = item;
+    } else if (GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(item))) {
+      found = find_item(submenu, text);
+    }
+  }
+  g_list_free(children);
+  return found;
+}
 
 template <class Condition>
 bool pump_until(Condition condition, std::chrono::milliseconds timeout = 10s) {
@@ -57,7 +91,61 @@ class GtkServicesTest : public ::testing::Test {
     harness.add(std::make_shared<WindowService>(backend, &run_here));
   }
 
+  // The menu service over the real window, with the page events it reports.
+  void add_menus() {
+    harness.add(std::make_shared<MenuService>(MenuServiceOptions{
+        .tables = std::make_shared<bridge::ResourceTables>(),
+        .native = make_native_menus(*application),
+        .post_to_ui = &run_here,
+        .on_menu_event = [this](const std::string&, const std::string& id) { menu_events.push_back(id); },
+        .about = AboutInfo{.name = "Quillbox", .version = "1.0.1", .copyright = {}, .comments = {}, .license = {},
+                           .website = {}, .authors = {}}}));
+  }
+
+  // A real web view in the window, showing `url` once this returns.
+  void add_web_view(const std::string& url) {
+    data_dir = std::filesystem::temp_directory_path() / ("quillbox-services-gtk-" + std::to_string(::getpid()));
+    WebViewOptions options;
+    options.label = "main";
+    options.url = url;
+    options.data_directory = data_dir;
+    auto created = WebViewHost::create(application->loop(), *application->window("main"), std::move(options));
+    ASSERT_TRUE(created) << created.error().text;
+    web_view = std::move(*created);
+    view = find_web_view(widget);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(pump_until([&] { return !webkit_web_view_is_loading(view) && gtk_widget_get_realized(GTK_WIDGET(view)); }));
+  }
+
+  void TearDown() override {
+    web_view.reset();
+    if (!data_dir.empty()) std::filesystem::remove_all(data_dir);
+  }
+
+  static WebKitWebView* find_web_view(GtkWidget* at) {
+    if (WEBKIT_IS_WEB_VIEW(at)) return WEBKIT_WEB_VIEW(at);
+    if (!GTK_IS_CONTAINER(at)) return nullptr;
+    WebKitWebView* found = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(at));
+    for (GList* child = children; child && !found; child = child->next) found = find_web_view(GTK_WIDGET(child->data));
+    g_list_free(children);
+    return found;
+  }
+
+  GtkWidget* menu_bar() const {
+    GtkWidget* box = gtk_bin_get_child(GTK_BIN(widget));
+    if (!GTK_IS_BOX(box)) return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(box));
+    GtkWidget* bar = children && GTK_IS_MENU_BAR(children->data) ? GTK_WIDGET(children->data) : nullptr;
+    g_list_free(children);
+    return bar;
+  }
+
   std::unique_ptr<Application> application;
+  std::unique_ptr<WebViewHost> web_view;
+  WebKitWebView* view = nullptr;
+  std::filesystem::path data_dir;
+  std::vector<std::string> menu_events;
   GtkWidget* widget = nullptr;
   std::shared_ptr<WindowBackend> backend;
   ServiceHarness harness;
@@ -95,9 +183,7 @@ TEST_F(GtkServicesTest, GeometryMatchesX11) {
 TEST_F(GtkServicesTest, WindowMenuBarHoldsTheItems) {
   GtkWidget* content = gtk_label_new("page");
   gtk_container_add(GTK_CONTAINER(widget), content);
-  auto tables = std::make_shared<bridge::ResourceTables>();
-  harness.add(std::make_shared<MenuService>(MenuServiceOptions{
-      .tables = tables, .native = make_native_menus(*application), .post_to_ui = &run_here, .on_menu_event = {}}));
+  add_menus();
   const auto menu = harness.call("plugin:menu|create_default");
   ASSERT_TRUE(menu.ok) << menu.error();
   ASSERT_TRUE(harness.call("plugin:menu|set_as_window_menu", {{"rid", menu.value[0]}, {"kind", "Menu"}}).ok);
@@ -109,10 +195,142 @@ TEST_F(GtkServicesTest, WindowMenuBarHoldsTheItems) {
   EXPECT_TRUE(GTK_IS_MENU_BAR(children->data));
   EXPECT_EQ(children->next->data, content);  // the page keeps its place under the bar
   GList* entries = gtk_container_get_children(GTK_CONTAINER(children->data));
-  ASSERT_EQ(g_list_length(entries), 4U);
-  EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(entries->next->data)), "Edit");
+  ASSERT_EQ(g_list_length(entries), 5U);
+  EXPECT_EQ(item_text(GTK_WIDGET(entries->next->data)), "Edit");
   g_list_free(entries);
   g_list_free(children);
+}
+
+TEST_F(GtkServicesTest, WebViewGeometryMatchesX11UnderAMenuBar) {
+  add_web_view("data:text/html,<p>page</p>");
+  harness.add(std::make_shared<WebViewService>(backend, &run_here));
+  add_menus();
+  EXPECT_EQ(harness.call("plugin:webview|get_all_webviews").value,
+            (nlohmann::json{{{"label", "main"}, {"windowLabel", "main"}}}));
+
+  // X11's own view of the web view: its window, made native, inside the toplevel's.
+  const auto x11_geometry = [&] {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(view));
+    EXPECT_NE(gdk, gtk_widget_get_window(widget)) << "the web view draws into a window of its own";
+    EXPECT_TRUE(gdk_window_ensure_native(gdk));
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(gdk));
+    XSync(display, False);
+    XWindowAttributes attributes{};
+    EXPECT_NE(XGetWindowAttributes(display, GDK_WINDOW_XID(gdk), &attributes), 0);
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, GDK_WINDOW_XID(gdk), GDK_WINDOW_XID(gtk_widget_get_window(widget)), 0, 0, &x, &y, &child);
+    return nlohmann::json{{"x", x}, {"y", y}, {"width", attributes.width}, {"height", attributes.height}};
+  };
+  const auto service_geometry = [&] {
+    const auto position = harness.call("plugin:webview|webview_position");
+    const auto size = harness.call("plugin:webview|webview_size", {{"label", "main"}});
+    EXPECT_TRUE(position.ok && size.ok) << position.error() << size.error();
+    return nlohmann::json{{"x", position.value["x"]}, {"y", position.value["y"]}, {"width", size.value["width"]},
+                          {"height", size.value["height"]}};
+  };
+  const auto inner = harness.call("plugin:window|inner_size", {{"label", "main"}}).value;
+  const auto filling = service_geometry();
+  EXPECT_EQ(filling, x11_geometry());
+  EXPECT_EQ(filling, (nlohmann::json{{"x", 0}, {"y", 0}, {"width", inner["width"]}, {"height", inner["height"]}}));
+
+  const auto menu = harness.call("plugin:menu|create_default");
+  ASSERT_TRUE(harness.call("plugin:menu|set_as_window_menu", {{"rid", menu.value[0]}, {"kind", "Menu"}}).ok);
+  ASSERT_TRUE(pump_until([&] { return menu_bar() && gtk_widget_get_allocated_height(menu_bar()) > 1 &&
+                                      gtk_widget_get_allocated_height(GTK_WIDGET(view)) <
+                                          gtk_widget_get_allocated_height(widget); }));
+  pump_until([] { return false; }, 200ms);  // let the X server catch up with the new layout
+  const auto under_bar = service_geometry();
+  EXPECT_EQ(under_bar, x11_geometry());
+  EXPECT_EQ(under_bar["x"], 0);
+  EXPECT_EQ(under_bar["y"], gtk_widget_get_allocated_height(menu_bar()));
+  EXPECT_EQ(under_bar["height"].get<int>() + under_bar["y"].get<int>(), inner["height"].get<int>());
+}
+
+TEST_F(GtkServicesTest, MenuItemsActNatively) {
+  add_web_view("data:text/html,<p id=t>hello menu</p>");
+  add_menus();
+  const auto icon = nlohmann::json{{"rgba", std::vector<int>(4 * 4 * 4, 200)}, {"width", 4}, {"height", 4}};
+  const auto menu = harness.call(
+      "plugin:menu|new",
+      {{"kind", "Menu"},
+       {"options",
+        {{"items",
+          {{{"text", "Edit"},
+            {"items",
+             {{{"item", "SelectAll"}},
+              {{"item", "Copy"}},
+              {{"id", "save"}, {"text", "Save"}, {"accelerator", "CmdOrCtrl+S"}, {"icon", icon}},
+              {{"item", "About"}},
+              {{"item", "CloseWindow"}}}}}}}}}});
+  ASSERT_TRUE(menu.ok) << menu.error();
+  ASSERT_TRUE(harness.call("plugin:menu|set_as_window_menu", {{"rid", menu.value[0]}, {"kind", "Menu"}}).ok);
+  GtkWidget* bar = menu_bar();
+  ASSERT_NE(bar, nullptr);
+
+  // The icon sits before the text, at the menu's 16 pixels.
+  GtkWidget* save = find_item(bar, "Save");
+  ASSERT_NE(save, nullptr);
+  GtkWidget* box = gtk_bin_get_child(GTK_BIN(save));
+  ASSERT_TRUE(GTK_IS_BOX(box));
+  GList* parts = gtk_container_get_children(GTK_CONTAINER(box));
+  ASSERT_TRUE(GTK_IS_IMAGE(parts->data));
+  cairo_surface_t* surface = nullptr;
+  g_object_get(parts->data, "surface", &surface, nullptr);
+  ASSERT_NE(surface, nullptr);
+  EXPECT_EQ(cairo_image_surface_get_width(surface), 16 * gtk_widget_get_scale_factor(widget));
+  cairo_surface_destroy(surface);
+  g_list_free(parts);
+
+  // A page item's accelerator is bound and reported as the page's menu event; the editing
+  // items' shortcuts are only shown, so the keys stay with the web view.
+  EXPECT_TRUE(gtk_accel_groups_activate(G_OBJECT(widget), GDK_KEY_s, GDK_CONTROL_MASK));
+  EXPECT_EQ(menu_events, (std::vector<std::string>{"save"}));
+  EXPECT_FALSE(gtk_accel_groups_activate(G_OBJECT(widget), GDK_KEY_c, GDK_CONTROL_MASK));
+  guint key = 0;
+  GdkModifierType modifiers{};
+  GtkWidget* copy = find_item(bar, "Copy");
+  ASSERT_NE(copy, nullptr);
+  gtk_accel_label_get_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(copy))), &key, &modifiers);
+  EXPECT_EQ(key, GDK_KEY_c);
+  EXPECT_EQ(modifiers, GDK_CONTROL_MASK);
+
+  // Select All and Copy run the web view's own editing commands: the page text reaches the
+  // clipboard. No page event is sent for them.
+  GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  gtk_clipboard_set_text(clipboard, "before", -1);
+  gtk_menu_item_activate(GTK_MENU_ITEM(find_item(bar, "Select All")));
+  pump_until([] { return false; }, 300ms);
+  gtk_menu_item_activate(GTK_MENU_ITEM(copy));
+  std::string copied;
+  ASSERT_TRUE(pump_until([&] {
+    gchar* text = gtk_clipboard_wait_for_text(clipboard);
+    copied = text ? text : "";
+    g_free(text);
+    return copied.find("hello menu") != std::string::npos;
+  })) << copied;
+  EXPECT_EQ(menu_events.size(), 1U);
+
+  // About opens the shell's About box over the window.
+  gtk_menu_item_activate(GTK_MENU_ITEM(find_item(bar, "About Quillbox")));
+  GtkWidget* about = nullptr;
+  ASSERT_TRUE(pump_until([&] {
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* at = toplevels; at; at = at->next) {
+      if (GTK_IS_ABOUT_DIALOG(at->data) && gtk_widget_get_visible(GTK_WIDGET(at->data))) about = GTK_WIDGET(at->data);
+    }
+    g_list_free(toplevels);
+    return about != nullptr;
+  }));
+  EXPECT_STREQ(gtk_about_dialog_get_program_name(GTK_ABOUT_DIALOG(about)), "Quillbox");
+  EXPECT_STREQ(gtk_about_dialog_get_version(GTK_ABOUT_DIALOG(about)), "1.0.1");
+  EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(about)), GTK_WINDOW(widget));
+  gtk_widget_destroy(about);
+
+  // Close Window asks the window to close, as its close box would.
+  gtk_menu_item_activate(GTK_MENU_ITEM(find_item(bar, "Close Window")));
+  EXPECT_TRUE(pump_until([&] { return application->window("main")->is_destroyed(); }));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "bridge/resource_table.hpp"
+#include "host/services/icon_pixels.hpp"
 #include "host/services/image.hpp"
 #include "host/services/image_service.hpp"
 #include "host/services/resources_service.hpp"
@@ -202,6 +203,39 @@ TEST_F(ImageServiceTest, RejectsBadArgumentsAndData) {
     EXPECT_FALSE(reply.ok);
     EXPECT_EQ(reply.error(), row.error);
   }
+}
+
+TEST(IconPixels, FitsASquareKeepingTheAspect) {
+  // 4 x 2: left half opaque red, right half a transparent column then opaque blue.
+  const std::vector<std::uint8_t> rgba = {
+      255, 0, 0, 255,  255, 0, 0, 255,  0, 0, 0, 0,  0, 0, 255, 255,  //
+      255, 0, 0, 255,  255, 0, 0, 255,  0, 0, 0, 0,  0, 0, 255, 255,
+  };
+  const Image image = *Image::from_rgba(rgba, 4, 2);
+  const Image icon = fit_icon(image, 2);
+  ASSERT_EQ(icon.width, 2U);
+  ASSERT_EQ(icon.rgba.size(), 16U);
+  // 4 x 2 becomes 2 x 1, centred: row 0 holds it, row 1 is padding.
+  const std::vector<std::uint8_t> expected = {
+      255, 0, 0, 255,  0, 0, 255, 128,  // the transparent pixel halves alpha but not the colour
+      0,   0, 0, 0,    0, 0, 0,   0,
+  };
+  EXPECT_EQ(icon.rgba, expected);
+
+  // Upscaling repeats pixels; a 1 x 1 image fills the square.
+  const Image dot = *Image::from_rgba({1, 2, 3, 4}, 1, 1);
+  const Image big = fit_icon(dot, 3);
+  for (std::size_t i = 0; i < 9; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(std::vector<std::uint8_t>(big.rgba.begin() + static_cast<std::ptrdiff_t>(i * 4),
+                                        big.rgba.begin() + static_cast<std::ptrdiff_t>(i * 4 + 4)),
+              (std::vector<std::uint8_t>{1, 2, 3, 4}));
+  }
+}
+
+TEST(IconPixels, PremultipliedBgra) {
+  const Image image = *Image::from_rgba({200, 100, 50, 128, 10, 20, 30, 255, 255, 255, 255, 0}, 3, 1);
+  EXPECT_EQ(premultiplied_bgra(image), (std::vector<std::uint8_t>{25, 50, 100, 128, 30, 20, 10, 255, 0, 0, 0, 0}));
 }
 
 }  // namespace

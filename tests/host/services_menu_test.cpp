@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include "host/services/image_service.hpp"
 #include "host/services/menu_accelerator.hpp"
 #include "host/services/menu_service.hpp"
 #include "services_harness.hpp"
@@ -37,6 +38,12 @@ class FakeNativeMenus final : public NativeMenus {
   }
 };
 
+// Options that the service refuses, and the start of its error text.
+struct Refused {
+  nlohmann::json options;
+  std::string error;
+};
+
 class MenuServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -47,10 +54,19 @@ class MenuServiceTest : public ::testing::Test {
           task();
           return {};
         },
-        .on_menu_event = [this](const std::string& window, const std::string& id) { events.emplace_back(window, id); }}));
+        .on_menu_event = [this](const std::string& window, const std::string& id) { events.emplace_back(window, id); },
+        .about = AboutInfo{.name = "Quillbox", .version = "1.0.1", .copyright = {}, .comments = {}, .license = {},
+                           .website = {}, .authors = {}}}));
+    harness.add(std::make_shared<ImageService>(tables, [](std::function<void()> task) { task(); }));
+  }
+  // The items of a popup of `items` (options of new items), as the native side gets them.
+  std::vector<NativeMenuItem> popup_of(nlohmann::json items) {
+    const auto menu = ok("new", {{"kind", "Menu"}, {"options", {{"items", std::move(items)}}}});
+    ok("popup", {{"rid", menu[0]}, {"kind", "Menu"}});
+    return native->popups.empty() ? std::vector<NativeMenuItem>() : native->popups.back().items;
   }
   nlohmann::json ok(const std::string& command, nlohmann::json payload) {
-    const auto reply = harness.call("plugin:menu|" + command, std::move(payload));
+    const auto reply = harness.call(command.starts_with("plugin:") ? command : "plugin:menu|" + command, std::move(payload));
     EXPECT_TRUE(reply.ok) << command << ": " << reply.error();
     return reply.value;
   }
@@ -169,10 +185,12 @@ TEST_F(MenuServiceTest, WindowMenuFollowsChangesAndAnswersThePreviousOne) {
   EXPECT_TRUE(ok("set_as_window_menu", {{"rid", first[0]}, {"kind", "Menu"}}).is_null());
   ASSERT_TRUE(native->bars.contains("main"));
   const auto& defaults = native->bars["main"].items;
-  ASSERT_EQ(defaults.size(), 4U);
+  ASSERT_EQ(defaults.size(), 5U);
   EXPECT_EQ(defaults[1].text, "Edit");
   EXPECT_EQ(defaults[1].children[2].kind, NativeMenuItem::Kind::separator);
   EXPECT_EQ(defaults[1].children[7].text, "Select All");
+  EXPECT_EQ(defaults[1].children[7].predefined, PredefinedItem::select_all);
+  EXPECT_EQ(defaults[4].children[0].text, "About Quillbox");
 
   const auto second = ok("new", {{"kind", "Menu"}, {"options", {{"items", {{{"id", "a"}, {"text", "A"}}}}}}});
   EXPECT_EQ(ok("set_as_window_menu", {{"rid", second[0]}, {"kind", "Menu"}})[0], first[0]);
@@ -186,18 +204,90 @@ TEST_F(MenuServiceTest, WindowMenuFollowsChangesAndAnswersThePreviousOne) {
   }
 }
 
+TEST_F(MenuServiceTest, PredefinedItemsCarryTheirActionAndShortcut) {
+  const auto items = popup_of({{{"item", "Copy"}},
+                               {{"item", "Hide"}},  // macOS only: left out
+                               {{"item", "Quit"}, {"text", "Exit"}},
+                               {{"item", "Separator"}},
+                               {{"item", {{"About", nullptr}}}},
+                               {{"item", {{"About", {{"name", "Notes"}, {"version", "2.0"}, {"authors", {"A", "B"}}}}}}}});
+  ASSERT_EQ(items.size(), 5U);
+  EXPECT_EQ(items[0].predefined, PredefinedItem::copy);
+  EXPECT_EQ(items[0].text, "Copy");
+  // The web view handles its own editing keys: the shortcut is only written beside the item.
+  EXPECT_EQ(items[0].accelerator, "Ctrl+C");
+  EXPECT_TRUE(items[0].accelerator_shown_only);
+  EXPECT_EQ(items[1].predefined, PredefinedItem::quit);
+  EXPECT_EQ(items[1].text, "Exit");
+  EXPECT_EQ(items[1].accelerator, "Ctrl+Q");
+  EXPECT_FALSE(items[1].accelerator_shown_only);
+  EXPECT_EQ(items[2].kind, NativeMenuItem::Kind::separator);
+  EXPECT_FALSE(items[2].predefined);
+  EXPECT_EQ(items[3].text, "About Quillbox");
+  EXPECT_EQ(items[3].about.version, "1.0.1");
+  EXPECT_EQ(items[4].text, "About Notes");
+  EXPECT_EQ(items[4].about, (AboutInfo{.name = "Notes", .version = "2.0", .copyright = {}, .comments = {}, .license = {},
+                                       .website = {}, .authors = {"A", "B"}}));
+
+  const Refused rows[] = {
+      {{{"item", "Frobnicate"}}, "unknown predefined menu item `Frobnicate`"},
+      {{{"item", {{"Copy", {{"name", "x"}}}}}}, "invalid predefined menu item"},
+      {{{"item", {{"About", {{"version", 2}}}}}}, "invalid menu option `version`: "},
+      {{{"item", 7}}, "invalid predefined menu item"},
+  };
+  for (const Refused& row : rows) {
+    SCOPED_TRACE(row.options.dump());
+    const auto reply = harness.call("plugin:menu|new", {{"kind", "Predefined"}, {"options", row.options}});
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.error().substr(0, row.error.size()), row.error);
+  }
+}
+
+TEST_F(MenuServiceTest, IconsComeFromImagesPixelsOrBytes) {
+  const auto image = ok("plugin:image|new", {{"rgba", {255, 0, 0, 255, 0, 0, 255, 255}}, {"width", 2}, {"height", 1}});
+  const auto item = ok("new", {{"kind", "Icon"}, {"options", {{"id", "red"}, {"text", "Red"}, {"icon", image}}}});
+  const auto menu = ok("new", {{"kind", "Menu"}, {"options", {{"items", {{item[0], "Icon"}}}}}});
+  ok("set_as_window_menu", {{"rid", menu[0]}, {"kind", "Menu"}});
+  ASSERT_TRUE(native->bars["main"].items.at(0).icon);
+  EXPECT_EQ(native->bars["main"].items[0].icon->width, 2U);
+
+  // Raw pixels replace it, and the window's bar follows.
+  ok("set_icon", {{"rid", item[0]}, {"kind", "Icon"}, {"icon", {{"rgba", std::vector<int>(3 * 3 * 4, 9)}, {"width", 3}, {"height", 3}}}});
+  ASSERT_TRUE(native->bars["main"].items[0].icon);
+  EXPECT_EQ(native->bars["main"].items[0].icon->height, 3U);
+  EXPECT_EQ(native->bars["main"].items[0].icon->rgba[0], 9);
+  ok("set_icon", {{"rid", item[0]}, {"kind", "Icon"}, {"icon", nullptr}});
+  EXPECT_FALSE(native->bars["main"].items[0].icon);
+
+  const Refused rows[] = {
+      {{{"rgba", {1, 2, 3}}, {"width", 1}, {"height", 1}}, "the RGBA data holds 3 bytes, but a 1x1 image needs 4"},
+      {{1, 2, 3}, "failed to decode image: "},
+      {true, "invalid menu icon: expected an image resource id, bytes, a path or RGBA pixels"},
+  };
+  for (const Refused& row : rows) {
+    SCOPED_TRACE(row.options.dump());
+    const auto reply = harness.call("plugin:menu|set_icon", {{"rid", item[0]}, {"kind", "Icon"}, {"icon", row.options}});
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.error().substr(0, row.error.size()), row.error);
+  }
+}
+
 TEST(MenuAccelerator, ParsesThePageSpelling) {
   struct Row {
     std::string text;
     std::string gtk;
     std::string display;
+    std::uint16_t virtual_key;
   };
   const Row rows[] = {
-      {"CmdOrCtrl+Shift+k", "<Control><Shift>k", "Ctrl+Shift+K"},
-      {"Alt+F4", "<Alt>F4", "Alt+F4"},
-      {"Ctrl++", "<Control>plus", "Ctrl+Plus"},
-      {"Super+Enter", "<Super>Return", "Win+Enter"},
-      {"Delete", "Delete", "Delete"},
+      {"CmdOrCtrl+Shift+k", "<Control><Shift>k", "Ctrl+Shift+K", 'K'},
+      {"Alt+F4", "<Alt>F4", "Alt+F4", 0x73},
+      {"Ctrl++", "<Control>plus", "Ctrl+Plus", 0xBB},
+      {"Super+Enter", "<Super>Return", "Win+Enter", 0x0D},
+      {"Delete", "Delete", "Delete", 0x2E},
+      {"Ctrl+7", "<Control>7", "Ctrl+7", '7'},
+      {"F24", "F24", "F24", 0x87},
+      {"Ctrl+PageDown", "<Control>Page_Down", "Ctrl+Pagedown", 0x22},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
@@ -205,6 +295,7 @@ TEST(MenuAccelerator, ParsesThePageSpelling) {
     ASSERT_TRUE(parsed) << parsed.error().text;
     EXPECT_EQ(gtk_accelerator_text(*parsed), row.gtk);
     EXPECT_EQ(display_accelerator_text(*parsed), row.display);
+    EXPECT_EQ(windows_virtual_key(*parsed), row.virtual_key);
   }
   for (const char* bad : {"", "Ctrl+", "Ctrl", "K+L", "F25", "Ctrl+Hyper"}) {
     SCOPED_TRACE(bad);

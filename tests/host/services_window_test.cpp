@@ -23,6 +23,7 @@ struct FakeWindow {
   PhysicalSize outer_size;
   WindowFlags flags;
   Theme theme = Theme::light;
+  std::optional<PhysicalRect> webview;  // nothing: the whole client area
   int drags = 0;
 };
 
@@ -41,6 +42,10 @@ class FakeBackend final : public WindowBackend {
     PhysicalSize inner_size() const override { return check(), m_window.inner_size; }
     PhysicalPosition outer_position() const override { return check(), m_window.outer_position; }
     PhysicalSize outer_size() const override { return check(), m_window.outer_size; }
+    PhysicalRect webview_bounds() const override {
+      check();
+      return m_window.webview.value_or(NativeWindowView::webview_bounds());
+    }
     WindowFlags flags() const override { return check(), m_window.flags; }
     Theme theme() const override { return check(), m_window.theme; }
     void toggle_maximize() override { check(), m_window.flags.maximized = !m_window.flags.maximized; }
@@ -92,6 +97,8 @@ class WindowServiceTest : public ::testing::Test {
     other.flags.resizable = false;
     other.outer_position = {-50, 10};
     other.outer_size = {100, 100};
+    other.inner_size = {100, 100};
+    other.webview = PhysicalRect{{0, 24}, {100, 76}};  // under a menu bar
     backend->windows["other"] = other;
     backend->screens = {
         MonitorInfo{"Left", {{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1040}}, 1.0},
@@ -256,6 +263,8 @@ TEST_F(WindowServiceTest, WebViewsFillTheirWindows) {
   EXPECT_EQ(harness.call("plugin:webview|webview_position", {{"label", "main"}}).value, (nlohmann::json{{"x", 0}, {"y", 0}}));
   EXPECT_EQ(harness.call("plugin:webview|webview_size").value, (nlohmann::json{{"width", 1920}, {"height", 1230}}));
   EXPECT_EQ(harness.call("plugin:webview|webview_size", {{"label", "nope"}}).error(), "webview not found");
+  EXPECT_EQ(harness.call("plugin:webview|webview_position", {{"label", "other"}}).value, (nlohmann::json{{"x", 0}, {"y", 24}}));
+  EXPECT_EQ(harness.call("plugin:webview|webview_size", {{"label", "other"}}).value, (nlohmann::json{{"width", 100}, {"height", 76}}));
   const auto devtools = harness.call("plugin:webview|internal_toggle_devtools");
   ASSERT_TRUE(devtools.ok);
   EXPECT_TRUE(devtools.value.is_null());

@@ -42,7 +42,14 @@ BuiltinServices make_builtin_services(BuiltinServicesOptions options) {
       std::make_shared<MenuService>(MenuServiceOptions{.tables = out.resources,
                                                        .native = options.menus,
                                                        .post_to_ui = options.post_to_ui,
-                                                       .on_menu_event = menu_event}),
+                                                       .on_menu_event = menu_event,
+                                                       .about = AboutInfo{.name = options.app.name,
+                                                                          .version = options.app.version,
+                                                                          .copyright = {},
+                                                                          .comments = {},
+                                                                          .license = {},
+                                                                          .website = {},
+                                                                          .authors = {}}}),
   };
   return out;
 }

@@ -46,7 +46,29 @@ std::optional<std::string> canonical_key(std::string_view key) {
   return std::nullopt;
 }
 
+// The named keys' Windows virtual-key codes, by GTK key name (the punctuation ones as on a US
+// layout).
+constexpr std::array<std::pair<std::string_view, std::uint16_t>, 20> virtual_keys = {{
+    {"Return", 0x0D},    {"Tab", 0x09},       {"space", 0x20},    {"BackSpace", 0x08}, {"Delete", 0x2E},
+    {"Escape", 0x1B},    {"Insert", 0x2D},    {"Home", 0x24},     {"End", 0x23},       {"Page_Up", 0x21},
+    {"Page_Down", 0x22}, {"Up", 0x26},        {"Down", 0x28},     {"Left", 0x25},      {"Right", 0x27},
+    {"plus", 0xBB},      {"minus", 0xBD},     {"comma", 0xBC},    {"period", 0xBE},    {"slash", 0xBF},
+}};
+
 }  // namespace
+
+std::uint16_t windows_virtual_key(const Accelerator& accelerator) {
+  const std::string& key = accelerator.key;
+  // Letters and digits are their own upper-case character codes.
+  if (key.size() == 1) return static_cast<std::uint16_t>(static_cast<unsigned char>(key[0]));
+  if (key.size() >= 2 && key[0] == 'F' && std::isdigit(static_cast<unsigned char>(key[1])) != 0) {
+    return static_cast<std::uint16_t>(0x70 + std::stoi(key.substr(1)) - 1);  // VK_F1 onwards
+  }
+  for (const auto& [name, code] : virtual_keys) {
+    if (name == key) return code;
+  }
+  return 0;
+}
 
 result<Accelerator> parse_accelerator(std::string_view text) {
   Accelerator out;

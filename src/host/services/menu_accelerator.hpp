@@ -3,6 +3,8 @@
 // Keyboard accelerators of menu items, written as the page writes them: modifiers and one key
 // joined by "+" ("CmdOrCtrl+Shift+K", "Alt+F4").
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,5 +30,8 @@ std::string gtk_accelerator_text(const Accelerator& accelerator);
 
 // "Ctrl+Shift+K": the form shown after a tab in Windows menu texts. Thread: any.
 std::string display_accelerator_text(const Accelerator& accelerator);
+
+// The Windows virtual-key code of the key (VK_*), for an accelerator table. Thread: any.
+std::uint16_t windows_virtual_key(const Accelerator& accelerator);
 
 }  // namespace quillbox::host::services

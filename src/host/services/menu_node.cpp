@@ -16,17 +16,6 @@ constexpr std::array<std::pair<MenuNode::Kind, std::string_view>, 6> kind_names 
     {MenuNode::Kind::predefined, "Predefined"},
 }};
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 17> predefined_texts = {{
-    {"Separator", ""},        {"Copy", "Copy"},
-    {"Cut", "Cut"},           {"Paste", "Paste"},
-    {"SelectAll", "Select All"}, {"Undo", "Undo"},
-    {"Redo", "Redo"},         {"Minimize", "Minimize"},
-    {"Maximize", "Maximize"}, {"Fullscreen", "Toggle Full Screen"},
-    {"Hide", "Hide"},         {"HideOthers", "Hide Others"},
-    {"ShowAll", "Show All"},  {"CloseWindow", "Close Window"},
-    {"Quit", "Quit"},         {"Services", "Services"},
-    {"About", "About"},
-}};
 
 }  // namespace
 
@@ -42,13 +31,6 @@ std::optional<MenuNode::Kind> menu_kind_from_name(std::string_view name) noexcep
     if (text == name) return k;
   }
   return std::nullopt;
-}
-
-std::string predefined_text(std::string_view name) {
-  for (const auto& [key, text] : predefined_texts) {
-    if (key == name) return std::string(text);
-  }
-  return std::string(name);
 }
 
 bool menu_contains(const MenuNode& node, const MenuNode& candidate) {
@@ -70,12 +52,14 @@ std::shared_ptr<MenuNode> find_menu_item(const MenuNode& node, std::string_view 
 std::vector<NativeMenuItem> native_items(const MenuNode& node) {
   std::vector<NativeMenuItem> out;
   for (const auto& child : node.items) {
+    if (child->kind == MenuNode::Kind::predefined && !predefined_item_shown(child->predefined)) continue;
     NativeMenuItem item;
     item.id = child->id;
     item.text = child->text;
     item.enabled = child->enabled;
     item.checked = child->checked;
     item.accelerator = child->accelerator;
+    item.icon = child->icon;
     switch (child->kind) {
       case MenuNode::Kind::menu:
       case MenuNode::Kind::submenu:
@@ -86,7 +70,19 @@ std::vector<NativeMenuItem> native_items(const MenuNode& node) {
         item.kind = NativeMenuItem::Kind::check;
         break;
       case MenuNode::Kind::predefined:
-        item.kind = child->predefined == "Separator" ? NativeMenuItem::Kind::separator : NativeMenuItem::Kind::item;
+        if (child->predefined == PredefinedItem::separator) {
+          item.kind = NativeMenuItem::Kind::separator;
+          break;
+        }
+        item.kind = NativeMenuItem::Kind::item;
+        item.predefined = child->predefined;
+        item.about = child->about;
+        if (!item.accelerator) {
+          if (auto shortcut = predefined_item_shortcut(child->predefined)) {
+            item.accelerator = shortcut->accelerator;
+            item.accelerator_shown_only = !shortcut->bound;
+          }
+        }
         break;
       default:
         item.kind = NativeMenuItem::Kind::item;

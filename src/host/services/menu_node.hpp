@@ -13,6 +13,7 @@
 #include "bridge/command_invocation.hpp"
 #include "host/services/image.hpp"
 #include "host/services/native_menus.hpp"
+#include "host/services/predefined_item.hpp"
 
 namespace quillbox::host::services {
 
@@ -26,7 +27,8 @@ struct MenuNode {
   bool checked = false;
   std::optional<std::string> accelerator;
   std::shared_ptr<Image> icon;
-  std::string predefined;  // the predefined item's name ("Separator", "Copy", ...)
+  PredefinedItem predefined = PredefinedItem::separator;  // predefined items only
+  AboutInfo about;                                        // the About item only
   bridge::Channel handler;  // receives the id when the item is chosen; may be empty
   std::vector<std::shared_ptr<MenuNode>> items;  // menus and submenus
 
@@ -37,16 +39,14 @@ struct MenuNode {
 std::string_view menu_kind_name(MenuNode::Kind kind) noexcept;
 std::optional<MenuNode::Kind> menu_kind_from_name(std::string_view name) noexcept;
 
-// The default text of a predefined item ("Copy", "Select All", ...); empty for a separator.
-std::string predefined_text(std::string_view name);
-
 // True when `node` is `candidate` or holds it at any depth.
 bool menu_contains(const MenuNode& node, const MenuNode& candidate);
 
 // The item with `id` among the descendants of `node`, depth first.
 std::shared_ptr<MenuNode> find_menu_item(const MenuNode& node, std::string_view id);
 
-// The native snapshot of a container's items.
+// The native snapshot of a container's items. Predefined items that exist only on macOS are
+// left out; the others get their usual shortcut unless the page gave one.
 std::vector<NativeMenuItem> native_items(const MenuNode& node);
 
 }  // namespace quillbox::host::services

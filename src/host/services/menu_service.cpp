@@ -29,7 +29,8 @@ result<T> member(const nlohmann::json& options, std::string_view key, const T& f
   return value;
 }
 
-// An icon given as an image resource id, encoded bytes or a file path.
+// An icon given as an image resource id, encoded bytes, a file path, or raw pixels
+// ({"rgba": [...], "width": w, "height": h}).
 result<std::shared_ptr<Image>> icon_from(const nlohmann::json& value, bridge::ResourceTable& table) {
   if (value.is_null()) return std::shared_ptr<Image>();
   if (value.is_number_integer()) {
@@ -52,7 +53,51 @@ result<std::shared_ptr<Image>> icon_from(const nlohmann::json& value, bridge::Re
     if (!image) return unexpected(image.error());
     return std::make_shared<Image>(std::move(*image));
   }
-  return fail("invalid menu icon: expected an image resource id, bytes or a path");
+  if (value.is_object()) {
+    auto rgba = member<std::vector<std::uint8_t>>(value, "rgba", {});
+    if (!rgba) return unexpected(rgba.error());
+    auto width = member<std::uint32_t>(value, "width", 0);
+    if (!width) return unexpected(width.error());
+    auto height = member<std::uint32_t>(value, "height", 0);
+    if (!height) return unexpected(height.error());
+    auto image = Image::from_rgba(std::move(*rgba), *width, *height);
+    if (!image) return unexpected(image.error());
+    return std::make_shared<Image>(std::move(*image));
+  }
+  return fail("invalid menu icon: expected an image resource id, bytes, a path or RGBA pixels");
+}
+
+// A predefined item: its name ("Copy"), or a one-member map of the name and its details
+// ({"About": {"name": ..., "version": ...}}; null details take the defaults).
+result<std::pair<PredefinedItem, AboutInfo>> predefined_from(const nlohmann::json& value, const AboutInfo& defaults) {
+  std::string name;
+  const nlohmann::json* details = nullptr;
+  if (value.is_string()) {
+    name = value.get<std::string>();
+  } else if (value.is_object() && value.size() == 1) {
+    name = value.begin().key();
+    details = &value.begin().value();
+  } else {
+    return fail("invalid predefined menu item");
+  }
+  const auto item = predefined_item_from_name(name);
+  if (!item) return fail("unknown predefined menu item `" + name + "`");
+  AboutInfo about;
+  if (*item == PredefinedItem::about) about = defaults;
+  if (details && !details->is_null()) {
+    if (*item != PredefinedItem::about || !details->is_object()) return fail("invalid predefined menu item");
+    for (auto [key, field] : {std::pair{"name", &about.name}, std::pair{"version", &about.version},
+                              std::pair{"copyright", &about.copyright}, std::pair{"comments", &about.comments},
+                              std::pair{"license", &about.license}, std::pair{"website", &about.website}}) {
+      auto text = member<std::string>(*details, key, *field);
+      if (!text) return unexpected(text.error());
+      *field = std::move(*text);
+    }
+    auto authors = member<std::vector<std::string>>(*details, "authors", about.authors);
+    if (!authors) return unexpected(authors.error());
+    about.authors = std::move(*authors);
+  }
+  return std::pair{*item, std::move(about)};
 }
 
 // The kind of an item given inline as options.
@@ -109,16 +154,15 @@ result<std::shared_ptr<MenuNode>> MenuService::create(const CommandInvocation& i
     node->icon = std::move(*icon);
   }
   if (kind == MenuNode::Kind::predefined) {
-    const nlohmann::json item = opts.value("item", nlohmann::json("Separator"));
-    // Either a name ("Copy") or a one-member map ({"About": {...}}).
-    if (item.is_string()) {
-      node->predefined = item.get<std::string>();
-    } else if (item.is_object() && item.size() == 1) {
-      node->predefined = item.begin().key();
-    } else {
-      return fail("invalid predefined menu item");
+    auto predefined = predefined_from(opts.value("item", nlohmann::json("Separator")), m.about);
+    if (!predefined) return unexpected(predefined.error());
+    node->predefined = predefined->first;
+    node->about = std::move(predefined->second);
+    if (node->text.empty()) {
+      node->text = node->predefined == PredefinedItem::about && !node->about.name.empty()
+                       ? "About " + node->about.name
+                       : predefined_item_text(node->predefined);
     }
-    if (node->text.empty()) node->text = predefined_text(node->predefined);
   }
   if (node->is_container() && opts.contains("items")) {
     if (!opts["items"].is_array()) return fail("invalid menu option `items`: expected a sequence");
@@ -187,7 +231,8 @@ JsonResult MenuService::run(const CommandInvocation& invocation) {
         {"items",
          {sub("File", {"CloseWindow", "Quit"}),
           sub("Edit", {"Undo", "Redo", "Separator", "Cut", "Copy", "Paste", "Separator", "SelectAll"}),
-          sub("View", {"Fullscreen"}), sub("Window", {"Minimize", "Maximize", "Separator", "CloseWindow"})}}};
+          sub("View", {"Fullscreen"}), sub("Window", {"Minimize", "Maximize", "Separator", "CloseWindow"}),
+          sub("Help", {"About"})}}};
     auto node = create(invocation, *table, MenuNode::Kind::menu, options, bridge::Channel());
     if (!node) return unexpected(node.error());
     return nlohmann::json{(*node)->rid, (*node)->id};

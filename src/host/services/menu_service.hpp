@@ -14,6 +14,7 @@
 #include "host/services/command_reply.hpp"
 #include "host/services/menu_node.hpp"
 #include "host/services/native_menus.hpp"
+#include "host/services/predefined_item.hpp"
 
 namespace quillbox::host::services {
 
@@ -25,7 +26,11 @@ struct MenuServiceOptions {
   std::shared_ptr<NativeMenus> native;
   UiPoster post_to_ui;
   // Told on the UI thread which item the user chose, in which window (the page event).
+  // Not told of predefined items: the native side carries those out itself.
   std::function<void(const std::string& window_label, const std::string& item_id)> on_menu_event;
+  // What the About item shows when the page leaves details out (the application's name and
+  // version).
+  AboutInfo about;
 };
 
 class MenuService final : public bridge::Service, public std::enable_shared_from_this<MenuService> {
@@ -35,6 +40,10 @@ class MenuService final : public bridge::Service, public std::enable_shared_from
   std::string_view name() const override { return menu_service_name; }
   // Posts the command to the UI thread and answers from there. Items are answered as
   // [rid, id, kind] and new menus as [rid, id]; the macOS-only commands answer null.
+  // Predefined items ({"item": "Copy"}, {"item": {"About": {...}}}) act natively, as
+  // predefined_item.hpp lists; an unknown name fails with "unknown predefined menu item
+  // `<name>`". Icons are an image resource id, encoded bytes, a path, or
+  // {"rgba", "width", "height"}.
   // Thread: UI.
   bool handle(bridge::CommandInvocation& invocation) override;
 

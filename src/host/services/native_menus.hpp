@@ -13,6 +13,8 @@
 
 #include "base/result.hpp"
 #include "host/application.hpp"
+#include "host/services/image.hpp"
+#include "host/services/predefined_item.hpp"
 
 namespace quillbox::host::services {
 
@@ -24,6 +26,13 @@ struct NativeMenuItem {
   bool enabled = true;
   bool checked = false;
   std::optional<std::string> accelerator;  // as written by the page, already validated
+  // The accelerator is only written beside the item; its key is not bound to the item.
+  bool accelerator_shown_only = false;
+  std::shared_ptr<const Image> icon;       // shown before the text; may be null
+  // Set for an item that the back end carries out itself (see predefined_item.hpp); its
+  // choice is then not reported through the activation callback. Never a separator.
+  std::optional<PredefinedItem> predefined;
+  AboutInfo about;                         // the About item only
   std::vector<NativeMenuItem> children;    // submenus only
 };
 
@@ -47,7 +56,8 @@ class NativeMenus {
   // "window not found" for a label without a live window.
   virtual result<void> popup(std::string_view window_label, const std::vector<NativeMenuItem>& items,
                              std::optional<PopupPosition> position, MenuActivation activate) = 0;
-  // Replaces the window's menu bar with `items` (none removes it).
+  // Replaces the window's menu bar with `items` (none removes it). The bound accelerators of
+  // its items work while the window has the keyboard.
   virtual result<void> set_window_menu(std::string_view window_label, const std::vector<NativeMenuItem>& items,
                                        MenuActivation activate) = 0;
 };

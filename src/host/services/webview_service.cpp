@@ -41,9 +41,9 @@ JsonResult WebViewService::run(const CommandInvocation& invocation) {
   if (!port || !port->exists(webview_label)) return fail("webview not found");
   auto window = m_backend->find_window(port->window_label(webview_label).value_or(webview_label));
   if (!window) return fail("webview not found");
-  if (command == "webview_position") return nlohmann::json{{"x", 0}, {"y", 0}};
-  const PhysicalSize size = window->inner_size();
-  return nlohmann::json{{"width", size.width}, {"height", size.height}};
+  const PhysicalRect bounds = window->webview_bounds();
+  if (command == "webview_position") return nlohmann::json{{"x", bounds.position.x}, {"y", bounds.position.y}};
+  return nlohmann::json{{"width", bounds.size.width}, {"height", bounds.size.height}};
 }
 
 }  // namespace quillbox::host::services

@@ -16,8 +16,9 @@ inline constexpr std::string_view webview_service_name = "webview";
 
 class WebViewService final : public bridge::Service, public std::enable_shared_from_this<WebViewService> {
  public:
-  // Each window holds one web view with the window's label that fills its client area; a web
-  // view counts when the calling web view's port knows it. Create with std::make_shared.
+  // Each window holds one web view with the window's label that fills its client area, less
+  // a menu bar where the bar is part of it; a web view counts when the calling web view's
+  // port knows it. Create with std::make_shared.
   WebViewService(std::shared_ptr<WindowBackend> backend, UiPoster post_to_ui);
   std::string_view name() const override { return webview_service_name; }
   // get_all_webviews answers [{"label", "windowLabel"}]; webview_position and webview_size

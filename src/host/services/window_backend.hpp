@@ -49,6 +49,9 @@ class NativeWindowView {
   virtual PhysicalSize inner_size() const = 0;
   virtual PhysicalPosition outer_position() const = 0;  // of the frame
   virtual PhysicalSize outer_size() const = 0;
+  // Where the window's web view sits, relative to the client area: all of it unless
+  // something of the window's own (a menu bar) takes a part.
+  virtual PhysicalRect webview_bounds() const { return {{0, 0}, inner_size()}; }
   virtual WindowFlags flags() const = 0;
   virtual Theme theme() const = 0;
   // Restores a maximized window and maximizes any other, when it is resizable.

@@ -2,9 +2,34 @@
 #include "host/services/host_window_backend.hpp"
 
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 namespace quillbox::host::services {
 namespace {
+
+GtkWidget* find_web_view(GtkWidget* widget) {
+  if (WEBKIT_IS_WEB_VIEW(widget)) return widget;
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  GtkWidget* found = nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+  for (GList* child = children; child && !found; child = child->next) found = find_web_view(GTK_WIDGET(child->data));
+  g_list_free(children);
+  return found;
+}
+
+// The window's web view; without one, what fills the window under its menu bar.
+GtkWidget* page_widget(GtkWindow* window) {
+  if (GtkWidget* view = find_web_view(GTK_WIDGET(window))) return view;
+  GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
+  if (!child || !GTK_IS_BOX(child)) return child;
+  GtkWidget* content = nullptr;
+  GList* parts = gtk_container_get_children(GTK_CONTAINER(child));
+  for (GList* part = parts; part; part = part->next) {
+    if (!GTK_IS_MENU_BAR(part->data) && gtk_widget_get_visible(GTK_WIDGET(part->data))) content = GTK_WIDGET(part->data);
+  }
+  g_list_free(parts);
+  return content ? content : child;
+}
 
 PhysicalRect scaled(const GdkRectangle& r, int scale) {
   return {{r.x * scale, r.y * scale}, {r.width * scale, r.height * scale}};
@@ -41,6 +66,17 @@ class GtkWindowView final : public NativeWindowView {
   PhysicalSize inner_size() const override { return m_host.inner_size(); }
   PhysicalPosition outer_position() const override { return frame().position; }
   PhysicalSize outer_size() const override { return frame().size; }
+
+  PhysicalRect webview_bounds() const override {
+    GtkWidget* page = page_widget(m_window);
+    if (!page || !gtk_widget_get_realized(page)) return NativeWindowView::webview_bounds();
+    gint x = 0;
+    gint y = 0;
+    // Widget coordinates of the window are those of its client area.
+    if (!gtk_widget_translate_coordinates(page, GTK_WIDGET(m_window), 0, 0, &x, &y)) return NativeWindowView::webview_bounds();
+    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(m_window));
+    return scaled(GdkRectangle{x, y, gtk_widget_get_allocated_width(page), gtk_widget_get_allocated_height(page)}, scale);
+  }
 
   WindowFlags flags() const override {
     WindowFlags flags;

@@ -5,7 +5,9 @@
 
 #include <utility>
 
+#include "host/services/icon_pixels.hpp"
 #include "host/services/menu_accelerator.hpp"
+#include "host/services/predefined_actions.hpp"
 
 namespace quillbox::host::services {
 namespace {
@@ -14,16 +16,25 @@ constexpr char menu_box_key[] = "quillbox-menu-box";
 constexpr char menu_bar_key[] = "quillbox-menu-bar";
 constexpr char accel_group_key[] = "quillbox-menu-accelerators";
 
-// What an activated item needs: its id and the service's callback. Owned by the item widget.
+// What an activated item needs: its id and the service's callback, or the predefined item
+// that the shell carries out itself. Owned by the item widget.
 struct Activation {
   std::string id;
   std::shared_ptr<MenuActivation> activate;
+  std::optional<PredefinedItem> predefined;
+  AboutInfo about;
+  Application* application = nullptr;
+  std::string window_label;
 };
 
 void on_item_activated(GtkMenuItem* widget, gpointer data) {
   auto* activation = static_cast<Activation*>(data);
   // A check item toggles itself before telling; only the user's choice is reported.
   if (GTK_IS_CHECK_MENU_ITEM(widget) && g_object_get_data(G_OBJECT(widget), "quillbox-syncing")) return;
+  if (activation->predefined) {
+    run_predefined_item(*activation->application, activation->window_label, *activation->predefined, activation->about);
+    return;
+  }
   const auto activate = activation->activate;
   const std::string id = activation->id;
   (*activate)(id);
@@ -31,43 +42,94 @@ void on_item_activated(GtkMenuItem* widget, gpointer data) {
 
 void release_activation(gpointer data, GClosure*) { delete static_cast<Activation*>(data); }
 
-void fill(GtkMenuShell* shell, const std::vector<NativeMenuItem>& items, const std::shared_ptr<MenuActivation>& activate,
-          GtkAccelGroup* accelerators) {
+// What every item of one native menu shares.
+struct FillContext {
+  std::shared_ptr<MenuActivation> activate;
+  GtkAccelGroup* accelerators = nullptr;  // null: accelerators are only shown (a context menu)
+  Application* application = nullptr;
+  std::string window_label;
+  int scale = 1;  // the window's scale factor, for sharp icons
+};
+
+// The icon at the menu's usual 16 logical pixels.
+GtkWidget* icon_widget(const Image& image, int scale) {
+  const Image icon = fit_icon(image, static_cast<std::uint32_t>(16 * scale));
+  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+  g_bytes_unref(bytes);
+  cairo_surface_t* surface = gdk_cairo_surface_create_from_pixbuf(pixbuf, scale, nullptr);
+  g_object_unref(pixbuf);
+  GtkWidget* widget = gtk_image_new_from_surface(surface);
+  cairo_surface_destroy(surface);
+  return widget;
+}
+
+// A menu item's content: the icon, when there is one, then the text with its mnemonic and
+// the accelerator label. Returns the accelerator label.
+GtkAccelLabel* label_item(GtkWidget* item, const NativeMenuItem& source, int scale) {
+  GtkWidget* label = gtk_accel_label_new("");
+  gtk_label_set_text_with_mnemonic(GTK_LABEL(label), source.text.c_str());
+  gtk_label_set_use_underline(GTK_LABEL(label), TRUE);
+  gtk_label_set_xalign(GTK_LABEL(label), 0.0F);
+  gtk_accel_label_set_accel_widget(GTK_ACCEL_LABEL(label), item);
+  if (source.icon) {
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    gtk_box_pack_start(GTK_BOX(box), icon_widget(*source.icon, scale), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), label, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(item), box);
+  } else {
+    gtk_container_add(GTK_CONTAINER(item), label);
+  }
+  return GTK_ACCEL_LABEL(label);
+}
+
+void fill(GtkMenuShell* shell, const std::vector<NativeMenuItem>& items, const FillContext& context) {
   for (const NativeMenuItem& item : items) {
     GtkWidget* widget = nullptr;
+    GtkAccelLabel* label = nullptr;
     switch (item.kind) {
       case NativeMenuItem::Kind::separator:
         widget = gtk_separator_menu_item_new();
         break;
       case NativeMenuItem::Kind::check:
-        widget = gtk_check_menu_item_new_with_mnemonic(item.text.c_str());
+        widget = gtk_check_menu_item_new();
+        label = label_item(widget, item, context.scale);
         g_object_set_data(G_OBJECT(widget), "quillbox-syncing", GINT_TO_POINTER(1));
         gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), item.checked ? TRUE : FALSE);
         g_object_set_data(G_OBJECT(widget), "quillbox-syncing", nullptr);
         break;
       case NativeMenuItem::Kind::submenu: {
-        widget = gtk_menu_item_new_with_mnemonic(item.text.c_str());
+        widget = gtk_menu_item_new();
+        label = label_item(widget, item, context.scale);
         GtkWidget* submenu = gtk_menu_new();
-        if (accelerators) gtk_menu_set_accel_group(GTK_MENU(submenu), accelerators);
-        fill(GTK_MENU_SHELL(submenu), item.children, activate, accelerators);
+        if (context.accelerators) gtk_menu_set_accel_group(GTK_MENU(submenu), context.accelerators);
+        fill(GTK_MENU_SHELL(submenu), item.children, context);
         gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), submenu);
         break;
       }
       case NativeMenuItem::Kind::item:
-        widget = gtk_menu_item_new_with_mnemonic(item.text.c_str());
+        widget = gtk_menu_item_new();
+        label = label_item(widget, item, context.scale);
         break;
     }
     gtk_widget_set_sensitive(widget, item.enabled ? TRUE : FALSE);
     if (item.kind == NativeMenuItem::Kind::item || item.kind == NativeMenuItem::Kind::check) {
-      g_signal_connect_data(widget, "activate", G_CALLBACK(&on_item_activated), new Activation{item.id, activate},
-                            &release_activation, GConnectFlags{});
-      if (item.accelerator && accelerators) {
+      auto* activation = new Activation{item.id, context.activate, item.predefined, item.about, context.application,
+                                        context.window_label};
+      g_signal_connect_data(widget, "activate", G_CALLBACK(&on_item_activated), activation, &release_activation,
+                            GConnectFlags{});
+      guint key = 0;
+      GdkModifierType modifiers{};
+      if (item.accelerator) {
         if (auto parsed = parse_accelerator(*item.accelerator)) {
-          guint key = 0;
-          GdkModifierType modifiers{};
           gtk_accelerator_parse(gtk_accelerator_text(*parsed).c_str(), &key, &modifiers);
-          if (key != 0) gtk_widget_add_accelerator(widget, "activate", accelerators, key, modifiers, GTK_ACCEL_VISIBLE);
         }
+      }
+      if (key != 0 && context.accelerators && !item.accelerator_shown_only) {
+        gtk_widget_add_accelerator(widget, "activate", context.accelerators, key, modifiers, GTK_ACCEL_VISIBLE);
+      } else if (key != 0 && label) {
+        gtk_accel_label_set_accel(label, key, modifiers);
       }
     }
     gtk_menu_shell_append(shell, widget);
@@ -99,7 +161,7 @@ class GtkNativeMenus final : public NativeMenus {
     if (!window) return fail("window not found");
     GtkWidget* menu = gtk_menu_new();
     g_object_ref_sink(menu);
-    fill(GTK_MENU_SHELL(menu), items, std::make_shared<MenuActivation>(std::move(activate)), nullptr);
+    fill(GTK_MENU_SHELL(menu), items, context(window, window_label, std::move(activate), nullptr));
     gtk_widget_show_all(menu);
     gtk_menu_attach_to_widget(GTK_MENU(menu), GTK_WIDGET(window), nullptr);
     g_signal_connect(menu, "deactivate", G_CALLBACK(&on_popup_closed), nullptr);
@@ -142,7 +204,7 @@ class GtkNativeMenus final : public NativeMenus {
     }
     if (items.empty()) return {};
     GtkWidget* bar = gtk_menu_bar_new();
-    fill(GTK_MENU_SHELL(bar), items, std::make_shared<MenuActivation>(std::move(activate)), accelerators);
+    fill(GTK_MENU_SHELL(bar), items, context(window, window_label, std::move(activate), accelerators));
     gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
     gtk_widget_show_all(box);
     g_object_set_data(G_OBJECT(window), menu_bar_key, bar);
@@ -150,6 +212,14 @@ class GtkNativeMenus final : public NativeMenus {
   }
 
  private:
+  FillContext context(GtkWindow* window, std::string_view label, MenuActivation activate, GtkAccelGroup* accelerators) {
+    return FillContext{.activate = std::make_shared<MenuActivation>(std::move(activate)),
+                       .accelerators = accelerators,
+                       .application = &m_application,
+                       .window_label = std::string(label),
+                       .scale = gtk_widget_get_scale_factor(GTK_WIDGET(window))};
+  }
+
   Application& m_application;
 };
 

@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: MIT
+// The Win32 menus of the menu service on a real window (Wine's X11 driver under Xvfb): the
+// native bar, its icons, its accelerator table through the event loop's message hook, and a
+// predefined item carried out by the shell.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "host/application.hpp"
+#include "host/services/menu_service.hpp"
+#include "host/win32/message_hook.hpp"
+#include "services_harness.hpp"
+
+namespace quillbox::host::services {
+namespace {
+
+using testing::ServiceHarness;
+
+result<void> run_here(std::function<void()> task) {
+  task();
+  return {};
+}
+
+std::wstring item_text(HMENU menu, int position) {
+  wchar_t text[128] = {};
+  GetMenuStringW(menu, static_cast<UINT>(position), text, 128, MF_BYPOSITION);
+  return text;
+}
+
+// The key press as the queue would deliver it, with Ctrl held or not.
+bool press(HWND window, WORD key, bool control) {
+  BYTE state[256] = {};
+  GetKeyboardState(state);
+  state[VK_CONTROL] = control ? 0x80 : 0;
+  SetKeyboardState(state);
+  MSG message{};
+  message.hwnd = window;
+  message.message = WM_KEYDOWN;
+  message.wParam = key;
+  message.lParam = 1;
+  const bool consumed = win32::offer_to_message_hooks(message);
+  state[VK_CONTROL] = 0;
+  SetKeyboardState(state);
+  return consumed;
+}
+
+class Win32MenusTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto created = Application::create();
+    if (!created && !std::getenv("DISPLAY")) GTEST_SKIP() << "no X display: " << created.error().text;
+    ASSERT_TRUE(created) << created.error().text;
+    application = std::move(*created);
+    WindowOptions options;
+    options.label = "main";
+    options.title = "Quillbox";
+    options.width = 640;
+    options.height = 480;
+    auto window = application->create_window(options);
+    ASSERT_TRUE(window) << window.error().text;
+    hwnd = static_cast<HWND>((*window)->native_handle());
+    harness.add(std::make_shared<MenuService>(MenuServiceOptions{
+        .tables = std::make_shared<bridge::ResourceTables>(),
+        .native = make_native_menus(*application),
+        .post_to_ui = &run_here,
+        .on_menu_event = [this](const std::string&, const std::string& id) { events.push_back(id); },
+        .about = {}}));
+  }
+
+  std::unique_ptr<Application> application;
+  HWND hwnd = nullptr;
+  std::vector<std::string> events;
+  ServiceHarness harness;
+};
+
+TEST_F(Win32MenusTest, BarIconsAcceleratorsAndPredefinedItems) {
+  const auto icon = nlohmann::json{{"rgba", std::vector<int>(4 * 4 * 4, 200)}, {"width", 4}, {"height", 4}};
+  const auto menu = harness.call(
+      "plugin:menu|new",
+      {{"kind", "Menu"},
+       {"options",
+        {{"items",
+          {{{"text", "File"},
+            {"items",
+             {{{"id", "save"}, {"text", "Save"}, {"accelerator", "CmdOrCtrl+S"}, {"icon", icon}},
+              {{"id", "off"}, {"text", "Off"}, {"accelerator", "Ctrl+O"}, {"enabled", false}},
+              {{"item", "Copy"}},
+              {{"item", "Hide"}},
+              {{"item", "Minimize"}}}}}}}}}});
+  ASSERT_TRUE(menu.ok) << menu.error();
+  ASSERT_TRUE(harness.call("plugin:menu|set_as_window_menu", {{"rid", menu.value[0]}, {"kind", "Menu"}}).ok);
+
+  HMENU bar = GetMenu(hwnd);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(GetMenuItemCount(bar), 1);
+  HMENU file = GetSubMenu(bar, 0);
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(GetMenuItemCount(file), 4);  // Hide is for macOS only
+  EXPECT_EQ(item_text(file, 0), L"Save\tCtrl+S");
+  EXPECT_EQ(item_text(file, 2), L"Copy\tCtrl+C");
+  EXPECT_EQ(item_text(file, 3), L"Minimize");
+
+  // The icon: a 32-bit bitmap at the small-icon size.
+  MENUITEMINFOW info{};
+  info.cbSize = sizeof(info);
+  info.fMask = MIIM_BITMAP;
+  ASSERT_TRUE(GetMenuItemInfoW(file, 0, TRUE, &info));
+  ASSERT_NE(info.hbmpItem, nullptr);
+  BITMAP bitmap{};
+  ASSERT_NE(GetObjectW(info.hbmpItem, sizeof(bitmap), &bitmap), 0);
+  EXPECT_EQ(bitmap.bmBitsPixel, 32);
+  EXPECT_EQ(bitmap.bmWidth, 16 * static_cast<int>(application->window("main")->scale_factor()));
+
+  // Ctrl+S runs the page's item through the accelerator table; a disabled item's key and the
+  // editing items' shown-only keys are left alone.
+  EXPECT_TRUE(press(hwnd, 'S', true));
+  EXPECT_EQ(events, (std::vector<std::string>{"save"}));
+  EXPECT_FALSE(press(hwnd, 'S', false));
+  EXPECT_FALSE(press(hwnd, 'O', true));
+  EXPECT_FALSE(press(hwnd, 'C', true));
+  EXPECT_EQ(events.size(), 1U);
+
+  // Minimize is carried out by the shell, once the loop runs; the page hears nothing.
+  const UINT minimize = GetMenuItemID(file, 3);
+  SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(minimize, 0), 0);
+  ASSERT_TRUE(application->post([this] { application->loop().quit(); }));
+  application->loop().run();
+  EXPECT_TRUE(IsIconic(hwnd));
+  EXPECT_EQ(events.size(), 1U);
+}
+
+}  // namespace
+}  // namespace quillbox::host::services
