@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "child_process.hpp"
+#include "file_text.hpp"
 #include "private_x_server.hpp"
 #include "x11_display.hpp"
 
@@ -31,14 +32,6 @@ namespace fs = std::filesystem;
 using Call = std::vector<std::string>;
 
 constexpr const char* recorder_id = "quillbox-e2e-recorder.desktop";
-
-std::optional<std::string> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string shown(const std::vector<Call>& calls) {
   std::string out;

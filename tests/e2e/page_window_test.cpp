@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "child_process.hpp"
+#include "file_text.hpp"
 #include "private_x_server.hpp"
 #include "x11_display.hpp"
 
@@ -27,14 +28,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 const std::string greeting_suffix = "! You've been greeted from C++!";
-
-std::optional<std::string> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Runs a shell command and returns its standard output.
 std::string run(const std::string& command) {

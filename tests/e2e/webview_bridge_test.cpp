@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "child_process.hpp"
+#include "file_text.hpp"
 #include "x11_display.hpp"
 
 namespace quillbox::e2e {
@@ -21,14 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-std::optional<std::string> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class WebViewBridge : public ::testing::Test {
  protected:

@@ -7,7 +7,7 @@
 
 namespace quillbox::base::win32 {
 
-std::string system_error_text(std::uint32_t code) {
+std::string system_message(std::uint32_t code) {
   wchar_t* buffer = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
@@ -20,6 +20,11 @@ std::string system_error_text(std::uint32_t code) {
     text = to_utf8(message);
   }
   if (buffer) LocalFree(buffer);
+  return text;
+}
+
+std::string system_error_text(std::uint32_t code) {
+  std::string text = system_message(code);
   if (text.empty()) text = "unknown error";
   return text + " (os error " + std::to_string(code) + ")";
 }

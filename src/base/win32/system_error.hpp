@@ -8,6 +8,10 @@
 
 namespace quillbox::base::win32 {
 
+// The system's own message for a Win32 error code or HRESULT, without the line break it ends
+// with; empty when the system has none. Thread: any.
+std::string system_message(std::uint32_t code);
+
 // The system's message for a Win32 error code, followed by " (os error N)". Thread: any.
 std::string system_error_text(std::uint32_t code);
 
