@@ -15,5 +15,23 @@ cmake --build --preset dev -j"$jobs"
 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
   dbus-run-session -- ctest --preset dev -j"$jobs"
 
+# The unit and integration suites again under AddressSanitizer and UndefinedBehaviorSanitizer with
+# leak checking, then the bridge's thread-safety tests under ThreadSanitizer. Only the test
+# programs of those labels are built. Leaks inside system libraries are suppressed by
+# tests/sanitizers/lsan.supp (see there); none of ours are.
+sanitizer_env=(
+  "ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1"
+  "LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
+  "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
+  "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1"
+)
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j"$jobs" --target quillbox_tests_unit quillbox_tests_integration
+env "${sanitizer_env[@]}" xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
+  dbus-run-session -- ctest --preset asan -j"$jobs" -L 'unit|integration'
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j"$jobs" --target quillbox_tests_concurrency
+env "${sanitizer_env[@]}" ctest --preset tsan -j"$jobs" -L concurrency
+
 # The Windows GUI tests need a display too (Wine's X11 driver).
 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" scripts/windows-build.sh --test

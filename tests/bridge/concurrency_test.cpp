@@ -10,7 +10,17 @@
 #include <thread>
 #include <vector>
 
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+
 #include "base/task_pool.hpp"
+#include "bridge/callback_script.hpp"
+#include "bridge/channel_data_queue.hpp"
+#include "bridge/message_handler.hpp"
+#include "bridge/reply_channel.hpp"
+#include "bridge/scheme_handler.hpp"
 #include "dispatch_harness.hpp"
 
 namespace quillbox::bridge {
@@ -29,6 +39,193 @@ class RacingService final : public Service {
     return true;
   }
 };
+
+// Answers with the payload's "i" from two racing pool tasks.
+class EchoRacingService final : public Service {
+ public:
+  std::string_view name() const override { return "race"; }
+  bool handle(CommandInvocation& invocation) override {
+    const auto value = std::get<json>(invocation.payload()).at("i");
+    for (int i = 0; i < 2; ++i) {
+      base::shared_task_pool().spawn([invocation, value] { invocation.resolve(value); });
+    }
+    return true;
+  }
+};
+
+// Waits until every task spawned on the shared pool before this call has run.
+void drain_pool() {
+  const auto workers = base::shared_task_pool().size() * 4;
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::size_t done = 0;
+  for (std::size_t w = 0; w < workers; ++w) {
+    base::shared_task_pool().spawn([&] {
+      std::lock_guard lock(mutex);
+      ++done;
+      cv.notify_all();
+    });
+  }
+  std::unique_lock lock(mutex);
+  cv.wait_for(lock, std::chrono::minutes(1), [&] { return done == workers; });
+}
+
+Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+TEST(Concurrency, SchemeTransportAnswersAThousandInvokesOnceEachAndWrongKeysNever) {
+  constexpr int count = 1000;
+  ResolvedGrant grant;
+  grant.allowed["plugin:race|go"] = {testing::local_grant({"main"})};
+  testing::Harness harness(std::move(grant));
+  harness.services->add(std::make_shared<EchoRacingService>());
+  Dispatcher& dispatcher = *harness.dispatcher;
+  BridgeSchemeHandler handler(WebViewRef(harness.views, "main"),
+                              [&](const WebViewRef& view, CommandRequest request, CommandResponder responder) {
+                                dispatcher.dispatch_command(view, std::move(request), std::move(responder));
+                              });
+
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::map<int, std::vector<SchemeResponse>> responses;
+  int expected = 0;
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < count; ++i) {
+    const bool wrong_key = i % 10 == 3;
+    if (!wrong_key) ++expected;
+    SchemeRequest request;
+    request.method = "POST";
+    request.url = "ipc://localhost/plugin%3Arace%7Cgo";
+    request.headers = {{"Content-Type", "application/json"},
+                       {"Bridge-Invoke-Key", wrong_key ? "wrong-key-wrong-key!" : std::string(testing::test_key)},
+                       {"Origin", std::string(testing::app_url)},
+                       {"Bridge-Callback", std::to_string(2 * i)},
+                       {"Bridge-Error", std::to_string(2 * i + 1)}};
+    request.body = bytes_of(json{{"i", i}}.dump());
+    handler(std::move(request), [&, i](SchemeResponse response) {
+      std::lock_guard lock(mutex);
+      responses[i].push_back(std::move(response));
+      cv.notify_all();
+    });
+  }
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::minutes(2), [&] {
+      return static_cast<int>(responses.size()) == expected;
+    }));
+  }
+  drain_pool();
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), count - expected);
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(static_cast<int>(responses.size()), expected);
+  for (const auto& [i, list] : responses) {
+    SCOPED_TRACE(i);
+    EXPECT_NE(i % 10, 3) << "a request with the wrong key was answered";
+    ASSERT_EQ(list.size(), 1U);
+    EXPECT_EQ(list[0].status, 200);
+    EXPECT_EQ(list[0].headers.at("Bridge-Response"), "ok");
+    EXPECT_EQ(std::string(list[0].body.begin(), list[0].body.end()), std::to_string(i));
+  }
+}
+
+TEST(Concurrency, MessageTransportEvaluatesOneCallbackPerInvoke) {
+  constexpr int count = 1000;
+  ResolvedGrant grant;
+  grant.allowed["plugin:race|go"] = {testing::local_grant({"main"})};
+  testing::Harness harness(std::move(grant));
+  harness.services->add(std::make_shared<EchoRacingService>());
+  Dispatcher& dispatcher = *harness.dispatcher;
+  BridgeMessageHandler handler(WebViewRef(harness.views, "main"),
+                               [&](const WebViewRef& view, CommandRequest request, CommandResponder responder) {
+                                 dispatcher.dispatch_command(view, std::move(request), std::move(responder));
+                               },
+                               std::make_shared<ChannelDataQueue>());
+  for (int i = 0; i < count; ++i) {
+    const json message = {{"cmd", "plugin:race|go"},
+                          {"callback", 2 * i},
+                          {"error", 2 * i + 1},
+                          {"payload", {{"i", i}}},
+                          {"__BRIDGE_INVOKE_KEY__", testing::test_key}};
+    handler(testing::app_url, message.dump());
+  }
+  for (int round = 0; round < 600 && harness.views->scripts().size() < count; ++round) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  drain_pool();
+  std::multiset<std::string> scripts;
+  for (auto& script : harness.views->scripts()) scripts.insert(std::move(script));
+  ASSERT_EQ(scripts.size(), static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(scripts.count(callback_script(static_cast<std::uint32_t>(2 * i), std::to_string(i))), 1U) << i;
+  }
+}
+
+TEST(Concurrency, OrderedChannelGivesEveryIndexOnceAcrossThreadsAndEndsLast) {
+  constexpr int threads = 8;
+  constexpr int per_thread = 125;
+  auto [views, webview] = testing::main_webview();
+  auto queue = std::make_shared<ChannelDataQueue>();
+  {
+    auto channel = std::make_shared<ReplyChannel>(ReplyChannel::Kind::ordered, 7, webview, queue);
+    std::vector<std::thread> senders;
+    for (int t = 0; t < threads; ++t) {
+      senders.emplace_back([channel] {
+        for (int i = 0; i < per_thread; ++i) ASSERT_TRUE(channel->send_json("1"));
+      });
+    }
+    for (auto& sender : senders) sender.join();
+  }
+  const auto scripts = views->scripts();
+  constexpr int total = threads * per_thread;
+  ASSERT_EQ(scripts.size(), static_cast<std::size_t>(total + 1));
+  std::set<int> indexes;
+  const std::string prefix = "window.__BRIDGE_INTERNALS__.runCallback(7, { message: 1, index: ";
+  for (int i = 0; i < total; ++i) {
+    ASSERT_EQ(scripts[static_cast<std::size_t>(i)].rfind(prefix, 0), 0U) << scripts[static_cast<std::size_t>(i)];
+    indexes.insert(std::stoi(scripts[static_cast<std::size_t>(i)].substr(prefix.size())));
+  }
+  EXPECT_EQ(indexes.size(), static_cast<std::size_t>(total));
+  EXPECT_EQ(*indexes.begin(), 0);
+  EXPECT_EQ(*indexes.rbegin(), total - 1);
+  EXPECT_EQ(scripts.back(), "window.__BRIDGE_INTERNALS__.runCallback(7, { end: true, index: " + std::to_string(total) + " })");
+}
+
+TEST(Concurrency, ChannelDataQueueHandsOutDistinctIdsAndEachBodyOnce) {
+  constexpr int threads = 4;
+  constexpr int per_thread = 500;
+  ChannelDataQueue queue;
+  queue.set_next_id_for_testing(4294967295U - 1000);  // the ids wrap during the run
+  std::vector<std::vector<std::uint32_t>> ids(threads);
+  {
+    std::vector<std::thread> pushers;
+    for (int t = 0; t < threads; ++t) {
+      pushers.emplace_back([&, t] {
+        for (int i = 0; i < per_thread; ++i) {
+          ids[static_cast<std::size_t>(t)].push_back(queue.push(ChannelBody{std::to_string(t * per_thread + i)}));
+        }
+      });
+    }
+    for (auto& pusher : pushers) pusher.join();
+  }
+  std::set<std::uint32_t> all;
+  for (const auto& list : ids) all.insert(list.begin(), list.end());
+  ASSERT_EQ(all.size(), static_cast<std::size_t>(threads * per_thread));
+  ASSERT_EQ(queue.size(), all.size());
+
+  // Every thread tries to take every id: each body must come out exactly once.
+  std::atomic<int> taken{0};
+  std::vector<std::thread> takers;
+  for (int t = 0; t < threads; ++t) {
+    takers.emplace_back([&] {
+      for (const std::uint32_t id : all) {
+        if (queue.take(id)) taken.fetch_add(1);
+      }
+    });
+  }
+  for (auto& taker : takers) taker.join();
+  EXPECT_EQ(taken.load(), threads * per_thread);
+  EXPECT_EQ(queue.size(), 0U);
+}
 
 TEST(Concurrency, TenThousandInvocationsAnsweredExactlyOnceFromPoolThreads) {
   constexpr int count = 10000;

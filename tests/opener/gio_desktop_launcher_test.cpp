@@ -130,11 +130,14 @@ class GioDesktopLauncherTest : public ::testing::Test {
 };
 
 TEST_F(GioDesktopLauncherTest, OpenUrlRunsTheDefaultHandlerWithTheUrlAsOneArgument) {
-  const std::string url = "https://example.com/a/b?x=1&y=$(id);z=`id`#frag";
-  ASSERT_TRUE(launcher->open_default(url, TargetKind::url));
-  const auto calls = recorded(1);
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0], std::vector<std::string>{url});
+  for (const std::string url : {"https://example.com/a/b?x=1&y=$(id);z=`id`#frag", "https://a.example/&calc.exe"}) {
+    SCOPED_TRACE(url);
+    for (const auto& file : fs::directory_iterator(DesktopEnvironment::calls_dir())) fs::remove(file.path());
+    ASSERT_TRUE(launcher->open_default(url, TargetKind::url));
+    const auto calls = recorded(1);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], std::vector<std::string>{url});
+  }
 }
 
 TEST_F(GioDesktopLauncherTest, OpenPathRunsTheDefaultHandlerForTheFileType) {

@@ -66,6 +66,14 @@ TEST(OpenerServiceTest, OpenUrlChecksTheGrantedScope) {
       {{{"url", "file:///etc/passwd"}}, "Not allowed to open url file:///etc/passwd"},
       {{{"url", "javascript:alert(document.cookie)"}}, "Not allowed to open url javascript:alert(document.cookie)"},
       {{{"url", "ftp://example.com/f"}}, "Not allowed to open url ftp://example.com/f"},
+      {{{"url", "smb://server/share/setup.exe"}}, "Not allowed to open url smb://server/share/setup.exe"},
+      {{{"url", "file://server/share/setup.exe"}}, "Not allowed to open url file://server/share/setup.exe"},
+      {{{"url", "data:text/html,<script>alert(1)</script>"}},
+       "Not allowed to open url data:text/html,<script>alert(1)</script>"},
+      {{{"url", "javascript://https://example.com/%0Aalert(1)"}},
+       "Not allowed to open url javascript://https://example.com/%0Aalert(1)"},
+      // Shell metacharacters stay inside the one address handed to the launcher.
+      {{{"url", "https://a.example/&calc.exe"}}, "null"},
       {{{"url", "https://example.com/"}, {"with", "firefox"}}, "Not allowed to open url https://example.com/ with firefox"},
       {{{"url", "https://example.com/"}, {"with", "inAppBrowser"}},
        "Not allowed to open url https://example.com/ with inAppBrowser"},
@@ -148,6 +156,29 @@ TEST(OpenerServiceTest, CommandScopesAddToTheGlobalScopeAndDenyFirst) {
   EXPECT_EQ(calls[4].what, "with");
   EXPECT_EQ(calls[4].program, "evince");
   EXPECT_EQ(calls[4].target, base + "/a.pdf");
+  std::filesystem::remove_all(folder);
+}
+
+TEST(OpenerServiceTest, PathsOutsideEveryScopeAreRefused) {
+  const auto folder = std::filesystem::temp_directory_path() / "opener-service-outside-test";
+  std::filesystem::create_directories(folder / "sub");
+  const std::string base = folder.string();
+  Fixture f(grant_with_command_scope(base));
+  const std::string paths[] = {
+      "/etc/passwd",
+      base + "/../escape.txt",
+      base + "/sub/../../escape.txt",
+      base + "x/a.pdf",  // a sibling folder whose name starts like the allowed one
+      base,
+      "relative/a.pdf",
+      "~/.ssh/id_ed25519",
+      "smb://server/share/a.pdf",
+  };
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(f.call("open_path", {{"path", path}}), "Not allowed to open path " + path);
+  }
+  EXPECT_TRUE(f.launcher->calls().empty());
   std::filesystem::remove_all(folder);
 }
 

@@ -205,12 +205,24 @@ TEST_F(InstallerTest, ZipArchives) {
 }
 
 TEST_F(InstallerTest, ArchiveEntryLeavingTheFolderIsRefused) {
-  const std::string zip = make_zip({{"../escape.exe", "MZ"}});
-  const auto prepared = prepare_installer(update(), bytes_of(zip), temp);
-  ASSERT_FALSE(prepared.has_value());
-  EXPECT_EQ(prepared.error().kind(), UpdateErrorKind::archive);
-  EXPECT_EQ(folders(), 0u);
-  EXPECT_FALSE(std::filesystem::exists(temp.parent_path() / "escape.exe"));
+  const std::string absolute = (temp / "escape.exe").string();
+  const std::string names[] = {
+      "../escape.exe",      "..\\escape.exe",       "sub/../../escape.exe", "sub\\..\\..\\escape.exe",
+      absolute,             "\\escape.exe",         "C:/escape.exe",        "C:\\escape.exe",
+      "C:escape.exe",       "\\\\server\\share\\escape.exe",
+  };
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    // A harmless installer first, so only the bad entry can make the hand-off fail.
+    const std::string zip = make_zip({{"setup.exe", "MZ"}, {name, "MZ"}});
+    const auto prepared = prepare_installer(update(), bytes_of(zip), temp);
+    ASSERT_FALSE(prepared.has_value());
+    EXPECT_EQ(prepared.error().kind(), UpdateErrorKind::archive);
+    EXPECT_EQ(folders(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(temp.parent_path() / "escape.exe"));
+    EXPECT_FALSE(std::filesystem::exists(temp / "escape.exe"));
+    EXPECT_FALSE(std::filesystem::exists("C:escape.exe"));
+  }
 }
 
 TEST_F(InstallerTest, BrokenArchiveIsAnArchiveError) {

@@ -1,0 +1,198 @@
+// SPDX-License-Identifier: MIT
+// The update client against loopback servers that misbehave: certificates that must not be
+// trusted, redirect loops, bodies cut short and error statuses.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/http_client_curl.hpp"
+#include "loopback_server.hpp"
+#include "update/download.hpp"
+#include "update/update_client.hpp"
+#include "update_test_fakes.hpp"
+
+namespace quillbox::update {
+namespace {
+
+namespace fs = std::filesystem;
+
+void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
+
+// A throw-away CA in `folder` (ca.pem) and a "localhost" leaf certificate that expired a day ago.
+// The HTTPS test server uses a leaf.pem/leaf.key it finds in its folder instead of making one.
+void make_expired_certificate(const fs::path& folder) {
+  fs::create_directories(folder);
+  const std::string in = "cd '" + folder.string() + "' && ";
+  const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+  run(in + "openssl req -x509 -new" + ec +
+      " -keyout ca.key -out ca.pem -days 2 -subj '/CN=Quillbox expired-leaf test CA'"
+      " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign 2>/dev/null");
+  run(in + "openssl req -new" + ec + " -keyout leaf.key -out leaf.csr -subj /CN=localhost 2>/dev/null");
+  std::ofstream(folder / "leaf.ext") << "subjectAltName=DNS:localhost\nextendedKeyUsage=serverAuth\n";
+  run(in + "openssl x509 -req -in leaf.csr -CA ca.pem -CAkey ca.key -set_serial 7 -days -1"
+           " -extfile leaf.ext -out leaf.pem 2>/dev/null");
+}
+
+class UpdateAttackTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    dir = fs::temp_directory_path() / ("quillbox-update-attack-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    make_expired_certificate(dir / "expired");
+    http = new test::LoopbackServer();
+    https = new test::LoopbackServer(dir / "tls");
+    expired = new test::LoopbackServer(dir / "expired");
+  }
+  static void TearDownTestSuite() {
+    delete http;
+    delete https;
+    delete expired;
+    http = https = expired = nullptr;
+    fs::remove_all(dir);
+  }
+
+  static std::string http_url(const std::string& path) {
+    return "http://127.0.0.1:" + std::to_string(http->port()) + path;
+  }
+
+  // A client that trusts the CA in `ca_folder` besides nothing else.
+  static HttpClientFactory trusting(const fs::path& ca_folder) {
+    return [ca = ca_folder / "ca.pem"] { return base::make_curl_http_client({.ca_file = ca}); };
+  }
+
+  UpdateResult<std::optional<UpdateInfo>> check(const std::string& endpoint, HttpClientFactory factory = {}) {
+    host->config.endpoints = {testing::url(endpoint)};
+    UpdateCheckOptions options;
+    options.http_client_factory = std::move(factory);
+    auto client = UpdateClient::build(host, options);
+    if (!client) return update_failure(client.error());
+    return client->check();
+  }
+
+  std::shared_ptr<testing::FakeHost> host = std::make_shared<testing::FakeHost>();
+
+  static inline fs::path dir;
+  static inline test::LoopbackServer* http = nullptr;
+  static inline test::LoopbackServer* https = nullptr;
+  static inline test::LoopbackServer* expired = nullptr;
+};
+
+TEST_F(UpdateAttackTest, CertificatesThatMustNotBeTrusted) {
+  enum class Server { current, outdated };
+  struct Case {
+    const char* name;
+    Server server;
+    const char* host_name;
+    bool trust_test_ca;
+    bool accept_invalid_certs;
+    bool accept_invalid_hostnames;
+    bool reaches_server;
+  };
+  const Case cases[] = {
+      {"certificate from an unknown CA", Server::current, "localhost", false, false, false, false},
+      {"expired certificate", Server::outdated, "localhost", true, false, false, false},
+      {"certificate for another host", Server::current, "127.0.0.1", true, false, false, false},
+      {"host names relaxed do not excuse an unknown CA", Server::current, "localhost", false, false, true, false},
+      {"trusted, current and for this host", Server::current, "localhost", true, false, false, true},
+      {"unknown CA with invalid certificates accepted", Server::current, "localhost", false, true, false, true},
+      {"expired with invalid certificates accepted", Server::outdated, "localhost", true, true, false, true},
+      {"other host with invalid host names accepted", Server::current, "127.0.0.1", true, false, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::LoopbackServer& server = c.server == Server::current ? *https : *expired;
+    const fs::path ca_folder = dir / (c.server == Server::current ? "tls" : "expired");
+    const std::string endpoint =
+        "https://" + std::string(c.host_name) + ":" + std::to_string(server.port()) + "/status/204";
+    host->config.dangerous_accept_invalid_certs = c.accept_invalid_certs;
+    host->config.dangerous_accept_invalid_hostnames = c.accept_invalid_hostnames;
+    const auto found = check(endpoint, c.trust_test_ca ? trusting(ca_folder) : HttpClientFactory{});
+    if (c.reaches_server) {
+      ASSERT_TRUE(found.has_value()) << found.error().text();
+      EXPECT_FALSE(found->has_value());  // the server's 204: nothing to install
+    } else {
+      ASSERT_FALSE(found.has_value());
+      EXPECT_EQ(found.error().kind(), UpdateErrorKind::http_client);
+      EXPECT_EQ(found.error().text(), "error sending request for url (" + endpoint + ")");
+    }
+  }
+}
+
+TEST_F(UpdateAttackTest, CheckAgainstBrokenServers) {
+  host->config.dangerous_insecure_transport = true;
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string error;  // empty: nothing to install
+  };
+  const Case cases[] = {
+      {"redirect loop", "/loop", "error following redirect for url (" + http_url("/loop") + ")"},
+      {"redirect to a scheme the client does not speak", "/redirect-to?url=ftp://127.0.0.1/x",
+       "error following redirect for url (" + http_url("/redirect-to?url=ftp://127.0.0.1/x") + ")"},
+      {"server error", "/status/500", "Could not fetch a valid release JSON from the remote"},
+      {"manifest cut short", "/truncated/4000", "request or response body error for url (" + http_url("/truncated/4000") + ")"},
+      {"redirect to no content", "/redirect-to?url=" + http_url("/status/204"), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto found = check(http_url(c.path));
+    if (c.error.empty()) {
+      ASSERT_TRUE(found.has_value()) << found.error().text();
+      EXPECT_FALSE(found->has_value());
+    } else {
+      ASSERT_FALSE(found.has_value());
+      EXPECT_EQ(found.error().text(), c.error);
+    }
+  }
+}
+
+TEST_F(UpdateAttackTest, DownloadAgainstBrokenServers) {
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string error;
+    bool finished;  // whether on_finished ran
+  };
+  const Case cases[] = {
+      {"body cut short of its Content-Length", "/truncated/100000",
+       "request or response body error for url (" + http_url("/truncated/100000") + ")", false},
+      {"not found", "/status/404", "`Download request failed with status: 404 Not Found`", false},
+      {"server error", "/status/503", "`Download request failed with status: 503 Service Unavailable`", false},
+      {"status without a reason", "/status/599", "`Download request failed with status: 599 <unknown status code>`",
+       false},
+      {"redirect loop", "/loop", "error following redirect for url (" + http_url("/loop") + ")", false},
+      {"unsigned bytes", "/fixed/3000", "Invalid encoding in minisign data", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UpdateInfo info{.version = "2.0.0",
+                    .current_version = "1.0.1",
+                    .date = std::nullopt,
+                    .notes = std::nullopt,
+                    .target = "linux",
+                    .download_url = testing::url(http_url(c.path)),
+                    .signature = "dW50cnVzdGVkIGNvbW1lbnQ6IG5vdGhpbmcK",  // one line: "untrusted comment: nothing"
+                    .raw_json = nullptr,
+                    .settings = {}};
+    info.settings.pubkey = "dW50cnVzdGVkIGNvbW1lbnQ6IG5vdGhpbmcK";
+    std::uint64_t received = 0;
+    int finished = 0;
+    DownloadProgress progress;
+    progress.on_chunk = [&](std::uint64_t length, std::optional<std::uint64_t>) { received += length; };
+    progress.on_finished = [&] { ++finished; };
+    const auto bytes = download(info, progress);
+    ASSERT_FALSE(bytes.has_value());
+    EXPECT_EQ(bytes.error().text(), c.error);
+    EXPECT_EQ(finished, c.finished ? 1 : 0);
+  }
+}
+
+}  // namespace
+}  // namespace quillbox::update
