@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Starts quillbox.exe under Wine on the X display, waits until its window is mapped, checks it
 # from the Windows side (window_probe), closes it and checks how the program ends.
-# Usage: quillbox_smoke.sh WINE_RUN QUILLBOX_EXE WINDOW_PROBE_EXE
+# Usage: quillbox_smoke.sh WINE_RUN QUILLBOX_EXE WINDOW_PROBE_EXE [SCREENSHOT]
 set -uo pipefail
-wine_run=$1 exe=$2 probe=$3
+wine_run=$1 exe=$2 probe=$3 screenshot=${4:-}
 if [ -z "${DISPLAY:-}" ]; then
   echo "no X display: skipped"
   exit 77
@@ -30,6 +30,12 @@ if ! window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Quillbox$'
 fi
 echo "mapped X window $window"
 xdotool getwindowgeometry "$window"
+# Without a web runtime the error dialog follows; a picture of it is kept for a look.
+if [ -n "$screenshot" ] && dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^Error$' | head -n 1) &&
+   [ -n "$dialog" ]; then
+  sleep 1  # let it paint
+  import -window root "$screenshot" && echo "screenshot of the error dialog: $screenshot"
+fi
 
 "$wine_run" "$probe" Quillbox 30 >"$work/probe" 2>&1
 probe_status=$?

@@ -19,6 +19,7 @@
 #include "embedded/host_scheme_body_guard_js.hpp"
 #include "host/gtk/dev_trusted_cert.hpp"
 #include "host/gtk/file_drop_target.hpp"
+#include "host/web_view_core.hpp"
 #include "host/gtk/popup_windows.hpp"
 #include "host/gtk/scheme_request.hpp"
 
@@ -86,10 +87,8 @@ std::filesystem::path download_folder() {
 
 }  // namespace
 
-struct WebViewHost::State : std::enable_shared_from_this<WebViewHost::State> {
-  EventLoop* loop = nullptr;
+struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<WebViewHost::State> {
   WindowHost* window = nullptr;
-  std::string label;
   WebViewOptions options;
   std::string body_token;
   std::string relay_key;
@@ -101,14 +100,6 @@ struct WebViewHost::State : std::enable_shared_from_this<WebViewHost::State> {
   std::vector<std::pair<gpointer, gulong>> handlers;
   std::unique_ptr<detail::FileDropTarget> drop_target;
   std::unique_ptr<detail::PopupWindows> popups;
-  bool committed = false;
-  std::deque<std::string> pending;
-
-  // Any thread.
-  mutable std::mutex mutex;
-  bool alive = false;
-  std::string url;
-
   void connect(gpointer instance, const char* signal, GCallback callback) {
     handlers.emplace_back(instance, g_signal_connect(instance, signal, callback, this));
   }
@@ -118,17 +109,11 @@ struct WebViewHost::State : std::enable_shared_from_this<WebViewHost::State> {
     handlers.clear();
   }
 
-  void set_url(const char* uri) {
-    std::lock_guard lock(mutex);
-    url = uri ? uri : "";
-  }
+  void set_url(const char* uri) { WebViewCore::set_url(uri ? uri : ""); }
 
   void mark_gone() {
-    {
-      std::lock_guard lock(mutex);
-      alive = false;
-    }
-    pending.clear();
+    set_alive(false);
+    drop_held_scripts();
     drop_target.reset();
     view = nullptr;
   }
@@ -143,18 +128,11 @@ struct WebViewHost::State : std::enable_shared_from_this<WebViewHost::State> {
     if (current != dark) g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
   }
 
-  void evaluate(const std::string& script) {
+  bool has_view() const override { return view != nullptr; }
+
+  void evaluate(const std::string& script) override {
     webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.c_str(), static_cast<gssize>(script.size()),
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
-  }
-
-  void run_or_hold(std::string script) {
-    if (!view) return;
-    if (!committed) {
-      pending.push_back(std::move(script));
-      return;
-    }
-    evaluate(script);
   }
 
   // Hands the relay of the committed document its key; see message_relay.js.
@@ -171,10 +149,7 @@ struct WebViewHost::State : std::enable_shared_from_this<WebViewHost::State> {
     auto* self = static_cast<State*>(data);
     self->set_url(webkit_web_view_get_uri(view));
     if (event == WEBKIT_LOAD_COMMITTED) self->start_relay();
-    if (event != WEBKIT_LOAD_COMMITTED || self->committed) return;
-    self->committed = true;
-    auto queued = std::exchange(self->pending, {});
-    for (const auto& script : queued) self->evaluate(script);
+    if (event == WEBKIT_LOAD_COMMITTED) self->page_committed();
   }
 
   static void on_uri_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
@@ -359,10 +334,7 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
                                    "settings", settings, "website-policies", policies, nullptr));
   g_object_unref(settings);
   g_object_unref(policies);
-  {
-    std::lock_guard lock(s.mutex);
-    s.alive = true;
-  }
+  s.set_alive(true);
 
   s.connect(s.view, "load-changed", G_CALLBACK(&State::on_load_changed));
   s.connect(s.view, "notify::uri", G_CALLBACK(&State::on_uri_changed));
@@ -403,26 +375,12 @@ WebViewHost::~WebViewHost() {
 const std::string& WebViewHost::label() const { return m_state->label; }
 
 result<void> WebViewHost::eval_script(std::string script) {
-  if (!exists()) return fail("the webview is gone");
-  if (m_state->loop->on_ui_thread()) {
-    m_state->run_or_hold(std::move(script));
-    return {};
-  }
-  return m_state->loop->post([weak = std::weak_ptr<State>(m_state), script = std::move(script)]() mutable {
-    if (auto state = weak.lock()) state->run_or_hold(std::move(script));
-  });
+  return detail::eval_script_on_ui(m_state, std::move(script));
 }
 
-bool WebViewHost::exists() const {
-  std::lock_guard lock(m_state->mutex);
-  return m_state->alive;
-}
+bool WebViewHost::exists() const { return m_state->is_alive(); }
 
-std::optional<std::string> WebViewHost::current_url() const {
-  std::lock_guard lock(m_state->mutex);
-  if (!m_state->alive) return std::nullopt;
-  return m_state->url;
-}
+std::optional<std::string> WebViewHost::current_url() const { return m_state->url(); }
 
 void WebViewHost::set_theme(Theme theme) { m_state->set_theme_now(theme); }
 

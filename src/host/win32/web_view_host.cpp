@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/web_view_core.hpp"
 #include "host/win32/host_drop_target.hpp"
 #include "host/win32/system_error.hpp"
 #include "host/win32/webview2/browser_arguments.hpp"
@@ -100,10 +101,8 @@ std::wstring scheme_root(const std::string& name, bool https) {
 
 }  // namespace
 
-struct WebViewHost::State : std::enable_shared_from_this<WebViewHost::State> {
-  EventLoop* loop = nullptr;
+struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<WebViewHost::State> {
   WindowHost* window = nullptr;
-  std::string label;
   WebViewOptions options;
 
   // UI thread only.
@@ -113,8 +112,6 @@ struct WebViewHost::State : std::enable_shared_from_this<WebViewHost::State> {
   wv::com_ptr<wv::ICoreWebView2> webview;
   std::unique_ptr<win32::HostDropRegistration> drops;
   std::optional<WindowHost::ListenerId> listener;
-  bool committed = false;
-  std::deque<std::string> pending;
   // Scheme requests waiting for their responder, by number; their runtime objects stay here, on
   // the UI thread, while the responder travels.
   struct HeldRequest {
@@ -124,23 +121,12 @@ struct WebViewHost::State : std::enable_shared_from_this<WebViewHost::State> {
   std::map<std::uint64_t, HeldRequest> held;
   std::uint64_t next_request = 1;
 
-  // Any thread.
-  mutable std::mutex mutex;
-  bool alive = false;
-  std::string url;
-
-  void set_alive(bool value) {
-    std::lock_guard lock(mutex);
-    alive = value;
-  }
-
   void refresh_url() {
     if (!webview) return;
     LPWSTR source = nullptr;
     if (FAILED(webview->get_Source(&source))) return;
     std::string text = win32::to_utf8(wv::take_co_task_string(source).value_or(std::wstring()));
-    std::lock_guard lock(mutex);
-    url = std::move(text);
+    set_url(std::move(text));
   }
 
   // Failures here are only logged by a shell with a logger; this one has none.
@@ -161,28 +147,18 @@ struct WebViewHost::State : std::enable_shared_from_this<WebViewHost::State> {
                                                                  : wv::COREWEBVIEW2_PREFERRED_COLOR_SCHEME::light);
   }
 
-  void evaluate(const std::string& script) {
+  bool has_view() const override { return webview != nullptr; }
+
+  void evaluate(const std::string& script) override {
     if (!webview) return;
     // The result and any failure of the script are of no interest.
     auto ignore = wv::make_callback<wv::ICoreWebView2ExecuteScriptCompletedHandler>([](HRESULT, LPCWSTR) {});
     (void)webview->ExecuteScript(win32::to_wide(script).c_str(), ignore.get());
   }
 
-  void run_or_hold(std::string script) {
-    if (!webview) return;
-    if (!committed) {
-      pending.push_back(std::move(script));
-      return;
-    }
-    evaluate(script);
-  }
-
   void on_content_loading() {
     refresh_url();
-    if (committed) return;
-    committed = true;
-    auto queued = std::exchange(pending, {});
-    for (const auto& script : queued) evaluate(script);
+    page_committed();
   }
 
   void report(std::exception_ptr failure) { loop->report_failure(std::move(failure)); }
@@ -273,7 +249,7 @@ struct WebViewHost::State : std::enable_shared_from_this<WebViewHost::State> {
   // The page asked to close itself: the page goes, the native window stays.
   void close_page() {
     set_alive(false);
-    pending.clear();
+    drop_held_scripts();
     drops.reset();
     if (controller) (void)controller->Close();
     webview.reset();
@@ -590,26 +566,12 @@ WebViewHost::~WebViewHost() { m_state->tear_down(); }
 const std::string& WebViewHost::label() const { return m_state->label; }
 
 result<void> WebViewHost::eval_script(std::string script) {
-  if (!exists()) return fail("the webview is gone");
-  if (m_state->loop->on_ui_thread()) {
-    m_state->run_or_hold(std::move(script));
-    return {};
-  }
-  return m_state->loop->post([weak = std::weak_ptr<State>(m_state), script = std::move(script)]() mutable {
-    if (auto state = weak.lock()) state->run_or_hold(std::move(script));
-  });
+  return detail::eval_script_on_ui(m_state, std::move(script));
 }
 
-bool WebViewHost::exists() const {
-  std::lock_guard lock(m_state->mutex);
-  return m_state->alive;
-}
+bool WebViewHost::exists() const { return m_state->is_alive(); }
 
-std::optional<std::string> WebViewHost::current_url() const {
-  std::lock_guard lock(m_state->mutex);
-  if (!m_state->alive) return std::nullopt;
-  return m_state->url;
-}
+std::optional<std::string> WebViewHost::current_url() const { return m_state->url(); }
 
 void WebViewHost::set_theme(Theme theme) { m_state->set_theme_now(theme); }
 

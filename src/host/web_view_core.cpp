@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+#include "host/web_view_core.hpp"
+
+#include <utility>
+
+namespace quillbox::host::detail {
+
+bool WebViewCore::is_alive() const {
+  std::lock_guard lock(m_mutex);
+  return m_alive;
+}
+
+std::optional<std::string> WebViewCore::url() const {
+  std::lock_guard lock(m_mutex);
+  if (!m_alive) return std::nullopt;
+  return m_url;
+}
+
+void WebViewCore::set_alive(bool alive) {
+  std::lock_guard lock(m_mutex);
+  m_alive = alive;
+}
+
+void WebViewCore::set_url(std::string url) {
+  std::lock_guard lock(m_mutex);
+  m_url = std::move(url);
+}
+
+void WebViewCore::run_or_hold(std::string script) {
+  if (!has_view()) return;
+  if (!m_committed) {
+    m_held.push_back(std::move(script));
+    return;
+  }
+  evaluate(script);
+}
+
+void WebViewCore::page_committed() {
+  if (m_committed) return;
+  m_committed = true;
+  const auto held = std::exchange(m_held, {});
+  for (const auto& script : held) evaluate(script);
+}
+
+void WebViewCore::drop_held_scripts() { m_held.clear(); }
+
+result<void> eval_script_on_ui(const std::shared_ptr<WebViewCore>& core, std::string script) {
+  if (!core->is_alive()) return fail("the webview is gone");
+  if (core->loop->on_ui_thread()) {
+    core->run_or_hold(std::move(script));
+    return {};
+  }
+  return core->loop->post([weak = std::weak_ptr<WebViewCore>(core), script = std::move(script)]() mutable {
+    if (auto state = weak.lock()) state->run_or_hold(std::move(script));
+  });
+}
+
+}  // namespace quillbox::host::detail
