@@ -260,21 +260,7 @@ TEST(Concurrency, TenThousandInvocationsAnsweredExactlyOnceFromPoolThreads) {
     ASSERT_TRUE(done.wait_for(lock, std::chrono::minutes(2), [&] { return answered == count; }));
   }
   // Let the losing second answers run out, then check nothing more was delivered.
-  std::mutex drain_mutex;
-  std::condition_variable drained;
-  std::atomic<int> markers{0};
-  const auto workers = static_cast<int>(base::shared_task_pool().size());
-  for (int w = 0; w < workers * 4; ++w) {
-    base::shared_task_pool().spawn([&] {
-      markers.fetch_add(1);
-      std::lock_guard lock(drain_mutex);
-      drained.notify_all();
-    });
-  }
-  {
-    std::unique_lock lock(drain_mutex);
-    drained.wait_for(lock, std::chrono::minutes(1), [&] { return markers.load() == workers * 4; });
-  }
+  drain_pool();
   for (int i = 0; i < count; ++i) ASSERT_EQ(deliveries[static_cast<std::size_t>(i)].load(), 1) << "request " << i;
   EXPECT_EQ(answered, count);
   EXPECT_EQ(on_caller_thread.load(), 0);
