@@ -2,6 +2,7 @@
 #include "base/url_pattern_component.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -137,11 +138,14 @@ class PartMatcher {
   const PatternOptions& m_options;
 };
 
-// std::regex does not know the "[^]" class (any character) of ECMAScript 2015.
-std::string to_std_regex_syntax(std::string pattern) {
+// std::regex does not know the "[^]" class (any character) of ECMAScript 2015. Back-references
+// are refused here rather than by std::regex: libstdc++ reads their number into a signed integer
+// that a long one overflows before it reports the error.
+std::optional<std::string> to_std_regex_syntax(std::string pattern) {
   std::string out;
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     if (pattern[i] == '\\' && i + 1 < pattern.size()) {
+      if (pattern[i + 1] >= '1' && pattern[i + 1] <= '9') return std::nullopt;
       out += pattern.substr(i, 2);
       ++i;
     } else if (pattern.compare(i, 3, "[^]") == 0) {
@@ -173,7 +177,9 @@ result<PatternComponent> PatternComponent::compile(std::string_view pattern, con
   const bool has_regexp = std::any_of(parts->begin(), parts->end(),
                                       [](const PatternPart& part) { return part.type == PartType::regexp; });
   if (has_regexp) {
-    std::string source = to_std_regex_syntax(generate_pattern_regexp(*parts, options));
+    const auto converted = to_std_regex_syntax(generate_pattern_regexp(*parts, options));
+    if (!converted) return fail("invalid regular expression in URL pattern");
+    const std::string& source = *converted;
     // std::regex compiles recursively, a call level or more per atom and per nested group, so a
     // long expression would exhaust the stack (1 MiB on a Windows main thread).
     if (source.size() > max_regexp_source_length) return fail("regular expression in URL pattern is too long");

@@ -133,6 +133,8 @@ TEST(UrlPattern, RefusesInvalidPatterns) {
       {"https://app.example/([a-)", nullptr},
       {"https://app.example/(?:x)", nullptr},
       {"https://app.example/((x))", nullptr},
+      {"https://app.example/:id(a)(\\1)", nullptr},
+      {"https://app.example/:id(\\11111111111111111111111111d+)", nullptr},
       {"https://exa mple.com/*", nullptr},
       {"https://app.example:99999/*", nullptr},
       {"https://app.example:8a/*", nullptr},
