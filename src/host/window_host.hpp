@@ -47,6 +47,10 @@ class WindowHost {
   void remove_listener(ListenerId id);
   void set_close_guard(CloseGuard guard);
 
+  // For the web view host: the web view gaining or losing the keyboard focus counts as the
+  // window's. Told to listeners as WindowFocused unless it repeats the state told last.
+  void report_focus(bool focused);
+
   // Behaves like the user's close request: listeners, then the guard, then destruction.
   void request_close();
   // Destroys the window without asking; reports WindowDestroyed.

@@ -19,6 +19,12 @@ void WindowListeners::emit(const WindowEvent& event) const {
   for (const auto& [id, listener] : current) listener(event);
 }
 
+void WindowListeners::emit_focus(bool focused) {
+  if (m_focused == focused) return;
+  m_focused = focused;
+  emit(WindowFocused{focused});
+}
+
 void WindowListeners::set_close_guard(CloseGuard guard) { m_close_guard = std::move(guard); }
 
 bool WindowListeners::close_vetoed() const { return m_close_guard && m_close_guard(); }

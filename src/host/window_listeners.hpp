@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,9 @@ class WindowListeners {
   void remove(ListenerId id);
   // Listeners added or removed while an event is being told see the next event, not this one.
   void emit(const WindowEvent& event) const;
+  // Tells WindowFocused unless it repeats the state told last: the window's activation and its
+  // web view's own focus may both report one change.
+  void emit_focus(bool focused);
 
   void set_close_guard(CloseGuard guard);
   bool close_vetoed() const;
@@ -31,6 +35,7 @@ class WindowListeners {
   std::vector<std::pair<ListenerId, Listener>> m_listeners;
   ListenerId m_next = 1;
   CloseGuard m_close_guard;
+  std::optional<bool> m_focused;
 };
 
 }  // namespace quillbox::host

@@ -83,6 +83,9 @@ std::wstring flag(BOOL value) { return value ? L"1" : L"0"; }
 IUnknown* web_message_handler = nullptr;
 IUnknown* window_close_handler = nullptr;
 IUnknown* resource_handler = nullptr;
+IUnknown* source_changed_handler = nullptr;
+IUnknown* got_focus_handler = nullptr;
+IUnknown* lost_focus_handler = nullptr;
 
 template <class Handler>
 HRESULT keep_handler(const wchar_t* name, IUnknown** kept, Handler* handler, EventRegistrationToken* token) {
@@ -186,6 +189,9 @@ HRESULT STDMETHODCALLTYPE webview_add_navigation_starting(FakeObject*, IUnknown*
 HRESULT STDMETHODCALLTYPE webview_add_content_loading(FakeObject*, IUnknown* handler, EventRegistrationToken* token) {
   return keep_handler(L"add_ContentLoading", nullptr, handler, token);
 }
+HRESULT STDMETHODCALLTYPE webview_add_source_changed(FakeObject*, IUnknown* handler, EventRegistrationToken* token) {
+  return keep_handler(L"add_SourceChanged", &source_changed_handler, handler, token);
+}
 HRESULT STDMETHODCALLTYPE webview_add_navigation_completed(FakeObject*, IUnknown* handler, EventRegistrationToken* token) {
   return keep_handler(L"add_NavigationCompleted", nullptr, handler, token);
 }
@@ -241,6 +247,7 @@ FakeObject* make_webview() {
                    {5, slot(&webview_navigate)},
                    {7, slot(&webview_add_navigation_starting)},
                    {9, slot(&webview_add_content_loading)},
+                   {11, slot(&webview_add_source_changed)},
                    {15, slot(&webview_add_navigation_completed)},
                    {27, slot(&webview_add_script)},
                    {29, slot(&webview_execute_script)},
@@ -279,6 +286,12 @@ HRESULT STDMETHODCALLTYPE controller_move_focus(FakeObject*, std::int32_t reason
   note(L"Controller.MoveFocus=" + std::to_wstring(reason));
   return S_OK;
 }
+HRESULT STDMETHODCALLTYPE controller_add_got_focus(FakeObject*, IUnknown* handler, EventRegistrationToken* token) {
+  return keep_handler(L"Controller.add_GotFocus", &got_focus_handler, handler, token);
+}
+HRESULT STDMETHODCALLTYPE controller_add_lost_focus(FakeObject*, IUnknown* handler, EventRegistrationToken* token) {
+  return keep_handler(L"Controller.add_LostFocus", &lost_focus_handler, handler, token);
+}
 HRESULT STDMETHODCALLTYPE controller_close(FakeObject*) {
   note(L"Controller.Close");
   return S_OK;
@@ -294,6 +307,8 @@ FakeObject* make_controller() {
   static const std::vector<Slot> table = vtable(26, {{4, slot(&controller_put_visible)},
                                                      {6, slot(&controller_put_bounds)},
                                                      {12, slot(&controller_move_focus)},
+                                                     {15, slot(&controller_add_got_focus)},
+                                                     {17, slot(&controller_add_lost_focus)},
                                                      {24, slot(&controller_close)},
                                                      {25, slot(&controller_get_webview)}});
   auto* object = new FakeObject{table.data(), {}, {}};
@@ -547,6 +562,24 @@ extern "C" __declspec(dllexport) HRESULT fake_runtime_close_request() {
   FakeObject args{table.data(), {}, {}};
   return reinterpret_cast<wv::ICoreWebView2WindowCloseRequestedEventHandler*>(window_close_handler)
       ->Invoke(as<wv::ICoreWebView2>(the_webview), as<IUnknown>(&args));
+}
+
+extern "C" __declspec(dllexport) HRESULT fake_runtime_source_change(const wchar_t* uri) {
+  if (!source_changed_handler || !the_webview) return E_UNEXPECTED;
+  source = uri ? uri : L"";
+  static const std::vector<Slot> table = vtable(4, {});
+  FakeObject args{table.data(), {}, {wv::iid_of<wv::ICoreWebView2SourceChangedEventArgs>}};
+  return reinterpret_cast<wv::ICoreWebView2SourceChangedEventHandler*>(source_changed_handler)
+      ->Invoke(as<wv::ICoreWebView2>(the_webview), as<wv::ICoreWebView2SourceChangedEventArgs>(&args));
+}
+
+extern "C" __declspec(dllexport) HRESULT fake_runtime_focus_change(BOOL gained) {
+  IUnknown* handler = gained ? got_focus_handler : lost_focus_handler;
+  if (!handler) return E_UNEXPECTED;
+  static const std::vector<Slot> table = vtable(3, {});
+  FakeObject args{table.data(), {}, {}};
+  // The stand-in keeps no controller of its own; the host does not look at the sender.
+  return reinterpret_cast<wv::ICoreWebView2FocusChangedEventHandler*>(handler)->Invoke(nullptr, as<IUnknown>(&args));
 }
 
 extern "C" __declspec(dllexport) HRESULT fake_runtime_request(const wchar_t* method, const wchar_t* uri,

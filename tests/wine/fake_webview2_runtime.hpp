@@ -30,6 +30,10 @@ using FakeRuntimeRecordFunction = const FakeRuntimeRecord* (*)();
 // registered (they must exist). Thread: the host's UI thread.
 using FakeRuntimePostMessageFunction = HRESULT (*)(const wchar_t* source, const wchar_t* text);
 using FakeRuntimeCloseRequestFunction = HRESULT (*)();
+// The page's address changes to `uri` (a navigation, or history within the document).
+using FakeRuntimeSourceChangeFunction = HRESULT (*)(const wchar_t* uri);
+// The web view gains (TRUE) or loses (FALSE) the keyboard focus.
+using FakeRuntimeFocusChangeFunction = HRESULT (*)(BOOL gained);
 // A request for `uri` as the page would make it: `headers` holds "Name: value" lines separated by
 // "\n"; `body` may be null (no content).
 using FakeRuntimeRequestFunction = HRESULT (*)(const wchar_t* method, const wchar_t* uri, const wchar_t* headers,

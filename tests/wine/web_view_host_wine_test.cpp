@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "fake_webview2_runtime.hpp"
@@ -141,6 +142,7 @@ TEST_F(WebViewHostOnFakeRuntime, CreatesTheWebViewStepByStep) {
       L"add_NavigationCompleted",
       L"add_NavigationStarting",
       L"add_DownloadStarting",
+      L"add_SourceChanged",
       std::wstring(L"AddScriptToExecuteOnDocumentCreated(") + message_channel_shim + L")",
       L"add_WebMessageReceived",
       L"AddWebResourceRequestedFilterWithRequestSourceKinds(http://ipc.localhost/*,0,1)",
@@ -151,6 +153,8 @@ TEST_F(WebViewHostOnFakeRuntime, CreatesTheWebViewStepByStep) {
       L"Navigate(https://app.example/start)",
       L"Controller.IsVisible=1",
       L"Controller.MoveFocus=0",
+      L"Controller.add_GotFocus",
+      L"Controller.add_LostFocus",
   };
   ASSERT_EQ(runtime.log.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(runtime.log[i], expected[i]) << "call " << i;
@@ -177,6 +181,41 @@ TEST_F(WebViewHostOnFakeRuntime, CreatesTheWebViewStepByStep) {
   EXPECT_EQ(runtime.log.back(), L"Controller.Close");
   EXPECT_FALSE(m_window->is_destroyed()) << "the native window stays";
   EXPECT_FALSE((*view)->eval_script("1"));
+}
+
+TEST_F(WebViewHostOnFakeRuntime, FollowsThePagesAddressAndFocus) {
+  std::vector<bool> focus;
+  m_window->add_listener([&focus](const WindowEvent& event) {
+    if (const auto* focused = std::get_if<WindowFocused>(&event)) focus.push_back(focused->focused);
+  });
+  auto view = WebViewHost::create(m_loop, *m_window, options());
+  ASSERT_TRUE(view) << view.error().text;
+
+  // History within the document moves the address without a navigation.
+  const auto change = runtime_function<FakeRuntimeSourceChangeFunction>(runtime_module(), "fake_runtime_source_change");
+  ASSERT_EQ(change(L"https://app.example/start#/documents/7"), S_OK);
+  EXPECT_EQ((*view)->current_url(), "https://app.example/start#/documents/7");
+  ASSERT_EQ(change(L"https://app.example/viewer?id=7"), S_OK);
+  EXPECT_EQ((*view)->current_url(), "https://app.example/viewer?id=7");
+
+  // The web view's focus is the window's; a repeat of the state already told is not told again.
+  const auto focus_change = runtime_function<FakeRuntimeFocusChangeFunction>(runtime_module(), "fake_runtime_focus_change");
+  focus.clear();
+  ASSERT_EQ(focus_change(FALSE), S_OK);
+  ASSERT_EQ(focus_change(TRUE), S_OK);
+  ASSERT_EQ(focus_change(TRUE), S_OK);
+  ASSERT_EQ(focus_change(FALSE), S_OK);
+  ASSERT_EQ(focus_change(FALSE), S_OK);
+  ASSERT_EQ(focus_change(TRUE), S_OK);
+  // Whatever the window's activation told first, the changes after it arrive once each.
+  while (!focus.empty() && !focus.front()) focus.erase(focus.begin());
+  EXPECT_EQ(focus, (std::vector<bool>{true, false, true}));
+
+  // Once the window is gone, the runtime's late focus news reaches no one.
+  m_window->destroy();
+  focus.clear();
+  EXPECT_EQ(focus_change(FALSE), S_OK);
+  EXPECT_TRUE(focus.empty());
 }
 
 TEST_F(WebViewHostOnFakeRuntime, SchemeRequestsAreAnsweredThroughADeferral) {

@@ -104,7 +104,7 @@ struct WindowHost::Impl {
 
   static gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer data) {
     auto* self = static_cast<Impl*>(data);
-    self->guarded([self, event] { self->emit(WindowFocused{event->in != 0}); });
+    self->guarded([self, event] { self->listeners.emit_focus(event->in != 0); });
     return FALSE;
   }
 
@@ -285,6 +285,10 @@ WindowHost::ListenerId WindowHost::add_listener(Listener listener) {
 void WindowHost::remove_listener(ListenerId id) { m_impl->listeners.remove(id); }
 
 void WindowHost::set_close_guard(CloseGuard guard) { m_impl->listeners.set_close_guard(std::move(guard)); }
+
+void WindowHost::report_focus(bool focused) {
+  if (m_impl->window) m_impl->guarded([this, focused] { m_impl->listeners.emit_focus(focused); });
+}
 
 void WindowHost::request_close() {
   if (m_impl->window) m_impl->handle_close_request();

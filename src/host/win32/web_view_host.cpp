@@ -492,6 +492,15 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
             .get(),
         &token)));
   }
+  // The page's address also changes within a document (history and fragment changes); the
+  // host's answer to "which page is this" follows it.
+  steps.push_back(check(s.webview->add_SourceChanged(
+      s.handler<wv::ICoreWebView2SourceChangedEventHandler>(
+           [weak](wv::ICoreWebView2*, wv::ICoreWebView2SourceChangedEventArgs*) {
+             return with_state(weak, [](State& self) { self.refresh_url(); });
+           })
+          .get(),
+      &token)));
   for (const auto& step : steps)
     if (!step) return creation_failure(step.error());
 
@@ -540,6 +549,20 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
   if (const HRESULT hr = s.controller->put_IsVisible(TRUE); FAILED(hr)) return creation_failure(hr);
   if (s.options.focus) (void)s.controller->MoveFocus(wv::COREWEBVIEW2_MOVE_FOCUS_REASON::programmatic);
   if (s.drops) (void)s.drops->refresh();
+
+  // The keyboard focus lives in the runtime's own child windows, whose focus messages our window
+  // never sees; the controller tells when the page gains or loses it.
+  for (const bool gained : {true, false}) {
+    auto watch = s.handler<wv::ICoreWebView2FocusChangedEventHandler>([weak, gained](wv::ICoreWebView2Controller*,
+                                                                                     IUnknown*) {
+      return with_state(weak, [gained](State& self) {
+        if (self.window && !self.window->is_destroyed()) self.window->report_focus(gained);
+      });
+    });
+    const HRESULT hr = gained ? s.controller->add_GotFocus(watch.get(), &token)
+                              : s.controller->add_LostFocus(watch.get(), &token);
+    if (FAILED(hr)) return creation_failure(hr);
+  }
 
   s.listener = window.add_listener([weak](const WindowEvent& event) {
     if (std::holds_alternative<WindowResized>(event) || std::holds_alternative<WindowScaleFactorChanged>(event)) {

@@ -76,6 +76,9 @@ struct WindowHost::Impl {
     if (!created) return;
     listeners.emit(event);
   }
+  void emit_focus(bool focused) {
+    if (created) listeners.emit_focus(focused);
+  }
 
   // The window procedure is a C frame: a failure must not unwind through it.
   template <class F>
@@ -170,7 +173,7 @@ struct WindowHost::Impl {
         });
         break;
       case WM_ACTIVATE:
-        guarded([wparam, this] { emit(WindowFocused{LOWORD(wparam) != WA_INACTIVE}); });
+        guarded([wparam, this] { emit_focus(LOWORD(wparam) != WA_INACTIVE); });
         break;
       case WM_SETTINGCHANGE:
       case WM_THEMECHANGED:
@@ -349,6 +352,10 @@ WindowHost::ListenerId WindowHost::add_listener(Listener listener) {
 void WindowHost::remove_listener(ListenerId id) { m_impl->listeners.remove(id); }
 
 void WindowHost::set_close_guard(CloseGuard guard) { m_impl->listeners.set_close_guard(std::move(guard)); }
+
+void WindowHost::report_focus(bool focused) {
+  if (m_impl->window) m_impl->guarded([this, focused] { m_impl->emit_focus(focused); });
+}
 
 void WindowHost::request_close() {
   if (m_impl->window) m_impl->handle_close_request();

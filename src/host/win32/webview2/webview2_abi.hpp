@@ -36,6 +36,7 @@ struct ICoreWebView2ContentLoadingEventArgs;
 struct ICoreWebView2NavigationCompletedEventArgs;
 struct ICoreWebView2NewWindowRequestedEventArgs;
 struct ICoreWebView2DownloadStartingEventArgs;
+struct ICoreWebView2SourceChangedEventArgs;
 // Only ever passed through as pointers.
 struct ICoreWebView2DownloadOperation;
 struct ICoreWebView2WindowFeatures;
@@ -90,6 +91,12 @@ struct ICoreWebView2WindowCloseRequestedEventHandler : IUnknown {
 struct ICoreWebView2DownloadStartingEventHandler : IUnknown {
   static constexpr GUID iid = make_guid("efedc989-c396-41ca-83f7-07f845a55724");
   virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2DownloadStartingEventArgs* args) = 0;
+};
+
+// Also for history changes within the same document (`args` then says it is no new document).
+struct ICoreWebView2SourceChangedEventHandler : IUnknown {
+  static constexpr GUID iid = make_guid("3c067f9f-5388-4772-8b48-79f7ef1ab37c");
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2SourceChangedEventArgs* args) = 0;
 };
 
 // For both GotFocus and LostFocus.
@@ -262,7 +269,8 @@ struct ICoreWebView2 : IUnknown {
                                                        EventRegistrationToken* token) = 0;
   virtual HRESULT STDMETHODCALLTYPE remove_ContentLoading(EventRegistrationToken token) = 0;
   // slot 11
-  virtual HRESULT STDMETHODCALLTYPE add_SourceChanged(IUnknown* eventHandler, EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_SourceChanged(ICoreWebView2SourceChangedEventHandler* eventHandler,
+                                                      EventRegistrationToken* token) = 0;
   virtual HRESULT STDMETHODCALLTYPE remove_SourceChanged(EventRegistrationToken token) = 0;
   virtual HRESULT STDMETHODCALLTYPE add_HistoryChanged(IUnknown* eventHandler, EventRegistrationToken* token) = 0;
   virtual HRESULT STDMETHODCALLTYPE remove_HistoryChanged(EventRegistrationToken token) = 0;
@@ -720,6 +728,12 @@ struct ICoreWebView2ContentLoadingEventArgs : IUnknown {
   // slot 3
   virtual HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* value) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* value) = 0;
+};
+
+struct ICoreWebView2SourceChangedEventArgs : IUnknown {
+  static constexpr GUID iid = make_guid("31e0e545-1dba-4266-8914-f63848a1f7d7");
+  // slot 3
+  virtual HRESULT STDMETHODCALLTYPE get_IsNewDocument(BOOL* value) = 0;
 };
 
 struct ICoreWebView2NavigationCompletedEventArgs : IUnknown {
