@@ -46,6 +46,20 @@ std::vector<std::string> Application::window_labels() const {
   return labels;
 }
 
+WindowHost* Application::live_window(std::string_view label) const {
+  WindowHost* host = window(label);
+  if (!host || host->is_destroyed() || !host->native_handle()) return nullptr;
+  return host;
+}
+
+std::vector<std::string> Application::live_window_labels() const {
+  std::vector<std::string> labels;
+  for (const auto& [label, window] : m_windows) {
+    if (!window->is_destroyed()) labels.push_back(label);
+  }
+  return labels;
+}
+
 void Application::set_close_guard(CloseGuard guard) { m_close_guard = std::move(guard); }
 
 void Application::set_exit_cleanup(std::function<void()> cleanup) {

@@ -53,6 +53,10 @@ class Application {
   WindowHost* window(std::string_view label) const;
   // Labels of the windows in the table, sorted. Thread: UI.
   std::vector<std::string> window_labels() const;
+  // The same for the windows whose native window still exists, the ones the page's services may
+  // act on: null for any other label. Thread: UI.
+  WindowHost* live_window(std::string_view label) const;
+  std::vector<std::string> live_window_labels() const;
 
   // Installed on every window, present and future; asked after the window's listeners have
   // seen the close request. Thread: UI.

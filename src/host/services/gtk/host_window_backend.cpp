@@ -138,18 +138,11 @@ class GtkWindowBackend final : public WindowBackend {
  public:
   explicit GtkWindowBackend(Application& application) : m_application(application) {}
 
-  std::vector<std::string> window_labels() const override {
-    std::vector<std::string> labels;
-    for (std::string& label : m_application.window_labels()) {
-      const WindowHost* window = m_application.window(label);
-      if (window && !window->is_destroyed()) labels.push_back(std::move(label));
-    }
-    return labels;
-  }
+  std::vector<std::string> window_labels() const override { return m_application.live_window_labels(); }
 
   std::unique_ptr<NativeWindowView> find_window(std::string_view label) override {
-    WindowHost* window = m_application.window(label);
-    if (!window || window->is_destroyed() || !window->native_handle()) return nullptr;
+    WindowHost* window = m_application.live_window(label);
+    if (!window) return nullptr;
     return std::make_unique<GtkWindowView>(*window);
   }
 

@@ -137,9 +137,8 @@ void fill(GtkMenuShell* shell, const std::vector<NativeMenuItem>& items, const F
 }
 
 GtkWindow* window_of(Application& application, std::string_view label) {
-  WindowHost* host = application.window(label);
-  if (!host || host->is_destroyed() || !host->native_handle()) return nullptr;
-  return GTK_WINDOW(host->native_handle());
+  WindowHost* host = application.live_window(label);
+  return host ? GTK_WINDOW(host->native_handle()) : nullptr;
 }
 
 // The popup is destroyed once it has closed and its activation (which comes after) has run.

@@ -77,8 +77,8 @@ void show_about(GtkWindow* window, const AboutInfo& about) {
 }
 
 void run_now(Application& application, const std::string& label, PredefinedItem item, const AboutInfo& about) {
-  WindowHost* host = application.window(label);
-  if (!host || host->is_destroyed() || !host->native_handle()) return;
+  WindowHost* host = application.live_window(label);
+  if (!host) return;
   GtkWindow* window = GTK_WINDOW(host->native_handle());
   if (const char* command = webkit_command(item)) {
     if (WebKitWebView* view = find_web_view(GTK_WIDGET(window))) {

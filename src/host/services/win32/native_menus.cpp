@@ -183,12 +183,6 @@ LRESULT CALLBACK menu_subclass(HWND window, UINT message, WPARAM wparam, LPARAM 
   return DefSubclassProc(window, message, wparam, lparam);
 }
 
-WindowHost* live_window(Application& application, std::string_view label) {
-  WindowHost* host = application.window(label);
-  if (!host || host->is_destroyed() || !host->native_handle()) return nullptr;
-  return host;
-}
-
 // The icons' side: the small-icon size of 16 at 96 dpi, scaled with the window.
 int icon_side(const WindowHost& host) { return static_cast<int>(std::lround(16.0 * host.scale_factor())); }
 
@@ -210,7 +204,7 @@ class Win32NativeMenus final : public NativeMenus {
 
   result<void> popup(std::string_view window_label, const std::vector<NativeMenuItem>& items,
                      std::optional<PopupPosition> position, MenuActivation activate) override {
-    WindowHost* host = live_window(m_application, window_label);
+    WindowHost* host = m_application.live_window(window_label);
     if (!host) return fail("window not found");
     const auto window = static_cast<HWND>(host->native_handle());
     unique_menu menu(CreatePopupMenu());
@@ -242,7 +236,7 @@ class Win32NativeMenus final : public NativeMenus {
 
   result<void> set_window_menu(std::string_view window_label, const std::vector<NativeMenuItem>& items,
                                MenuActivation activate) override {
-    WindowHost* host = live_window(m_application, window_label);
+    WindowHost* host = m_application.live_window(window_label);
     if (!host) return fail("window not found");
     const auto window = static_cast<HWND>(host->native_handle());
     auto bar = std::make_unique<WindowMenu>();

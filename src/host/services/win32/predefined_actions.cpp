@@ -95,8 +95,8 @@ void show_about(HWND window, const AboutInfo& about) {
 }
 
 void run_now(Application& application, const std::string& label, PredefinedItem item, const AboutInfo& about) {
-  WindowHost* host = application.window(label);
-  if (!host || host->is_destroyed() || !host->native_handle()) return;
+  WindowHost* host = application.live_window(label);
+  if (!host) return;
   const auto window = static_cast<HWND>(host->native_handle());
   if (const WORD key = editing_key(item)) {
     send_editing_key(window, key);
