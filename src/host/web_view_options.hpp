@@ -73,6 +73,9 @@ struct WebViewOptions {
   WebMessageHandler message_handler;
   // When set, the host takes file drops away from the page and reports them here.
   FileDragHandler file_drop_handler;
+  // The main frame committed a new document (not a same-document navigation): whatever the
+  // old document registered with the host is gone with it. Thread: UI.
+  std::function<void()> document_committed;
   bool focus = true;
   Theme theme = Theme::light;
 };
