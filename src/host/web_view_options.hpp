@@ -2,6 +2,7 @@
 #pragma once
 // What a web view is made from. Platform-neutral: the back end maps these onto its engine.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -51,9 +52,16 @@ struct FileDragEvent {
 // Thread: UI.
 using FileDragHandler = std::function<void(const FileDragEvent&)>;
 
+// Larger request bodies are answered by the back end itself with 413 and
+// "request body too large", without being copied.
+inline constexpr std::size_t max_web_request_body = 64 * 1024 * 1024;
+
 struct WebCustomScheme {
   std::string name;  // e.g. "ipc"
   WebSchemeHandler handler;
+  // Asked with the request's method, URL and headers (no body) before the back end touches the
+  // body; false passes the request on with an empty body, never read. Thread: UI.
+  std::function<bool(const WebRequest& head)> may_read_body;
 };
 
 struct WebViewOptions {
