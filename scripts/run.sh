@@ -30,14 +30,15 @@ fi
 python3 tools/demo_server.py --port "$port" --root examples/demo-app --cert-dir "$certdir" &
 pids+=($!)
 
-cmake --preset release -DQUILLBOX_WEB_HOST=localhost \
+# Its own preset and build folder: the development certificate never reaches a release build.
+cmake --preset demo -DQUILLBOX_WEB_HOST=localhost \
   -DQUILLBOX_FRONTEND_URL="https://localhost:$port/" \
   -DQUILLBOX_UPDATE_ENDPOINTS="https://localhost:$port/downloads/latest.json" \
   -DQUILLBOX_DEV_TRUSTED_CERT="$PWD/$certdir/cert.pem" >/dev/null
-cmake --build --preset release --target quillbox -j"$(nproc)"
+cmake --build --preset demo --target quillbox -j"$(nproc)"
 
 if [ -n "${DISPLAY:-}" ]; then
-  exec build/release/src/app/quillbox
+  exec build/demo/src/app/quillbox
 fi
 
 display=:$((90 + RANDOM % 100))
@@ -46,7 +47,7 @@ pids+=($!)
 export DISPLAY=$display
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
-build/release/src/app/quillbox &
+build/demo/src/app/quillbox &
 app=$!
 pids+=($app)
 window=$(xdotool search --sync --onlyvisible --name '^Quillbox$' | head -n 1)
