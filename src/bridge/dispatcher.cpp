@@ -21,6 +21,12 @@ Dispatcher::Dispatcher(DispatcherOptions options)
   if (!m_services->contains(channel_service_name)) m_services->add(std::make_shared<ChannelFetchService>(m_queue));
 }
 
+bool Dispatcher::trusts_sender(std::string_view origin, std::string_view invoke_key) const {
+  if (!detail::constant_time_equal(invoke_key, m_invoke_key)) return false;
+  auto url = base::Url::parse(origin);
+  return url && classify_origin(*url, m_origin_rules).is_local();
+}
+
 void Dispatcher::dispatch_command(const WebViewRef& webview, CommandRequest request, CommandResponder responder) const {
   const RequestOrigin origin = classify_origin(request.origin, m_origin_rules);
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "bridge/access_authority.hpp"
 #include "bridge/channel_data_queue.hpp"
@@ -40,6 +41,11 @@ class Dispatcher {
   // Refuses, answers, or hands the request to the handler that will answer it. A request whose
   // invoke key differs is dropped unanswered after one line on standard error. Thread: UI.
   void dispatch_command(const WebViewRef& webview, CommandRequest request, CommandResponder responder) const;
+
+  // Whether a request that names this origin and invoke key may have its body read: only the
+  // application's own content holding this process's key. Everything else is refused without
+  // its payload (no remote page is granted a command that takes one). Thread: any.
+  bool trusts_sender(std::string_view origin, std::string_view invoke_key) const;
 
   const std::shared_ptr<ServiceRegistry>& services() const noexcept { return m_services; }
   const std::shared_ptr<ChannelDataQueue>& channel_queue() const noexcept { return m_queue; }

@@ -41,6 +41,11 @@ void PageListenerRegistry::remove(std::string_view event, std::uint32_t id) {
   }
 }
 
+void PageListenerRegistry::clear(std::string_view webview_label) {
+  std::lock_guard lock(m_mutex);
+  if (const auto it = m_listeners.find(webview_label); it != m_listeners.end()) m_listeners.erase(it);
+}
+
 void PageListenerRegistry::deliver(std::string_view event, std::string_view payload_json,
                                    const std::optional<EmitTarget>& filter,
                                    const std::function<void(const std::string&, std::string)>& eval) const {

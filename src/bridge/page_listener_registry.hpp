@@ -31,6 +31,9 @@ class PageListenerRegistry {
   void add(std::string_view webview_label, std::string_view event, std::uint32_t id, EmitTarget target);
   // Removes listener `id` of `event` under whichever web view holds it.
   void remove(std::string_view event, std::uint32_t id);
+  // Removes every listener of the web view: its document is gone, and with it the functions
+  // they named.
+  void clear(std::string_view webview_label);
 
   // For each web view with listeners of `event`, calls `eval(label, script)` with the delivery
   // script naming the ids whose target is Any or matches `filter` (all ids without a filter),

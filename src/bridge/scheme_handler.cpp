@@ -13,7 +13,6 @@
 namespace quillbox::bridge {
 namespace {
 
-constexpr std::string_view invoke_key_header = "Bridge-Invoke-Key";
 constexpr std::string_view callback_header = "Bridge-Callback";
 constexpr std::string_view error_header = "Bridge-Error";
 constexpr int max_json_depth = 128;

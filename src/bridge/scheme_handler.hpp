@@ -13,6 +13,9 @@
 
 namespace quillbox::bridge {
 
+// The request header that carries the page's invoke key.
+inline constexpr std::string_view invoke_key_header = "Bridge-Invoke-Key";
+
 struct SchemeRequest {
   std::string method;
   std::string url;  // the full request URL; only its path is read

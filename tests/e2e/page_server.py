@@ -1,15 +1,42 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 """Serves the e2e pages on a loopback port and records what the pages POST, one file per path.
-GET /flags/<name> answers 200 once the test has created <name> in the output folder, else 404."""
+GET /flags/<name> answers 200 once the test has created <name> in the output folder, else 404.
+GET /redirect?to=<url> answers 302 to <url>; GET /slow/<page> serves <page> after three seconds;
+GET /updates/<any> records its request headers as one JSON line in update-requests.jsonl and
+answers 204 (no update)."""
 import http.server
+import json
 import os
 import sys
+import threading
+import time
 import functools
+import urllib.parse
+
+_record_lock = threading.Lock()
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     def do_GET(self):
+        if self.path.startswith("/redirect?"):
+            target = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query).get("to", ["/"])[0]
+            self.send_response(302)
+            self.send_header("Location", target)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        if self.path.startswith("/slow/"):
+            time.sleep(3)
+            self.path = self.path[len("/slow"):]
+            super().do_GET()
+            return
+        if self.path.startswith("/updates/"):
+            with _record_lock, open(os.path.join(self.server.out_dir, "update-requests.jsonl"), "a") as f:
+                f.write(json.dumps({k.lower(): v for k, v in self.headers.items()}) + "\n")
+            self.send_response(204)
+            self.end_headers()
+            return
         if self.path.startswith("/flags/"):
             name = os.path.basename(self.path[len("/flags/"):])
             found = bool(name) and os.path.exists(os.path.join(self.server.out_dir, name))

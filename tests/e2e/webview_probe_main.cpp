@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The real start-up sequence and web view, loading the page at argv[1] as its own frontend,
-// with two extra commands for bridge tests:
+// The real start-up sequence and web view, loading the page at argv[1] as its own frontend
+// (and, when given, checking for updates at the plain-http endpoint argv[2]), with two extra
+// commands for bridge tests:
 //   "probe_big" {size}: sends `size` bytes (byte i is i % 251) through the ordered channel
 //                       "onChunk", then answers null;
 //   "probe_count" {count, onMessage}: sends 0..count-1 through the channel, then answers null.
@@ -44,15 +45,20 @@ bool probe_commands(CommandInvocation& invocation) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s <frontend url>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <frontend url> [update endpoint]\n", argv[0]);
     return 2;
   }
   static std::string url = argv[1];
+  static std::string endpoint = argc > 2 ? argv[2] : "";
   quillbox::app::add_own_command_handler(&probe_commands);
   quillbox::app::detail::run_with([] {
     quillbox::app::ContextInputs inputs = quillbox::app::compiled_context_inputs();
     inputs.frontend_url = url;
     inputs.identifier = "org.quillbox.e2e-probe";
+    if (!endpoint.empty()) {
+      inputs.update_endpoints = {endpoint};
+      inputs.updater_insecure_transport = true;
+    }
     return quillbox::app::build_context(inputs);
   });
 }

@@ -1,26 +1,57 @@
 // SPDX-License-Identifier: MIT
 // The page-side send: a POST on the bridge scheme, or a message on the web view's channel once
-// the scheme has failed for this page. The key stays inside this closure.
+// the scheme has failed for this page. The key stays inside this closure: every built-in that
+// touches it is captured here, before the page's own scripts run, and is called through the
+// captured Reflect.apply, and the objects that carry it have no prototype, so page code that
+// later replaces a built-in or adds a getter to Object.prototype never sees it.
 (function () {
   const invokeKey = __TEMPLATE_invoke_key__;
+  const apply = Reflect.apply;
+  const ownKeys = Reflect.ownKeys;
+  const create = Object.create;
+  const fromEntries = Object.fromEntries;
+  const stringify = JSON.stringify;
+  const toText = String;
+  const fetchNative = window.fetch;
+  const HeadersNative = window.Headers;
+  const headersForEach = HeadersNative.prototype.forEach;
+  const responseHeaders = Object.getOwnPropertyDescriptor(Response.prototype, 'headers').get;
+  const responseJson = Response.prototype.json;
+  const responseText = Response.prototype.text;
+  const responseBytes = Response.prototype.arrayBuffer;
+  const headersGet = HeadersNative.prototype.get;
+  const promiseThen = Promise.prototype.then;
+  const Uint8ArrayNative = Uint8Array;
+  const uint8From = Uint8Array.from;
+  const arrayFrom = Array.from;
+  const isArray = Array.isArray;
+  const isView = ArrayBuffer.isView;
+  const ArrayBufferNative = ArrayBuffer;
+  const MapNative = Map;
+  const mapEntries = Map.prototype.entries;
+  const warn = console.warn;
+  const consoleObject = console;
   const osName = __TEMPLATE_os_name__;
   const fetchChannelDataCommand = __TEMPLATE_fetch_channel_data_command__;
   let customProtocolIpcFailed = false;
+  // The message channel as it was when this script ran (absent on engines without one).
+  const channel = window.ipc;
+  const channelPost = (text) => apply((channel || window.ipc).postMessage, channel || window.ipc, [text]);
 
   function isBytes(value) {
-    return value instanceof ArrayBuffer || ArrayBuffer.isView(value) || Array.isArray(value);
+    return value instanceof ArrayBufferNative || isView(value) || isArray(value);
   }
 
   function toJsonText(value) {
-    return JSON.stringify(value, function (_key, item) {
-      if (item instanceof Map) {
-        return Object.fromEntries(item.entries());
+    return stringify(value, function (_key, item) {
+      if (item instanceof MapNative) {
+        return fromEntries(apply(mapEntries, item, []));
       }
-      if (item instanceof Uint8Array) {
-        return Array.from(item);
+      if (item instanceof Uint8ArrayNative) {
+        return arrayFrom(item);
       }
-      if (item instanceof ArrayBuffer) {
-        return Array.from(new Uint8Array(item));
+      if (item instanceof ArrayBufferNative) {
+        return arrayFrom(new Uint8ArrayNative(item));
       }
       if (item !== null && typeof item === 'object' && typeof item.__BRIDGE_TO_IPC_KEY__ === 'function') {
         return item.__BRIDGE_TO_IPC_KEY__();
@@ -32,39 +63,68 @@
   function encode(value) {
     if (isBytes(value)) {
       // A plain array of numbers goes out as those bytes rather than as its text form.
-      const data = Array.isArray(value) ? Uint8Array.from(value) : value;
+      const data = isArray(value) ? apply(uint8From, Uint8ArrayNative, [value]) : value;
       return { contentType: 'application/octet-stream', data: data };
     }
     return { contentType: 'application/json', data: toJsonText(value) };
   }
 
   function readBody(response) {
-    const callbackOk = response.headers.get('Bridge-Response') === 'ok';
-    const contentType = (response.headers.get('content-type') || '').split(',')[0];
+    const headers = apply(responseHeaders, response, []);
+    const callbackOk = apply(headersGet, headers, ['Bridge-Response']) === 'ok';
+    const contentType = toText(apply(headersGet, headers, ['content-type']) || '').split(',')[0];
     let body;
     if (contentType === 'application/json') {
-      body = response.json();
+      body = apply(responseJson, response, []);
     } else if (contentType === 'text/plain') {
-      body = response.text();
+      body = apply(responseText, response, []);
     } else {
-      body = response.arrayBuffer();
+      body = apply(responseBytes, response, []);
     }
-    return body.then(function (value) {
+    return apply(promiseThen, body, [function (value) {
       return { ok: callbackOk, value: value };
-    });
+    }]);
+  }
+
+  // The caller's option headers as a record without a prototype; the engine reads such a
+  // record without running any page code, which it would not for a Headers object or an array.
+  function headerRecord(given) {
+    const record = create(null);
+    if (!given) return record;
+    const names = create(null);
+    const put = (value, name) => {
+      const lower = toText(name).toLowerCase();
+      if (names[lower] !== undefined) delete record[names[lower]];
+      names[lower] = toText(name);
+      record[toText(name)] = toText(value);
+    };
+    if (given instanceof HeadersNative) {
+      apply(headersForEach, given, [put]);
+    } else if (isArray(given)) {
+      for (let i = 0; i < given.length; i++) put(given[i][1], given[i][0]);
+    } else {
+      const keys = ownKeys(given);
+      for (let i = 0; i < keys.length; i++) if (typeof keys[i] === 'string') put(given[keys[i]], keys[i]);
+    }
+    return record;
+  }
+
+  function setHeader(record, name, value) {
+    const keys = ownKeys(record);
+    for (let i = 0; i < keys.length; i++) if (keys[i].toLowerCase() === name.toLowerCase()) delete record[keys[i]];
+    record[name] = value;
   }
 
   function sendOverMessageChannel(message) {
     const options = Object.assign({}, message.options, { customProtocolIpcBlocked: customProtocolIpcFailed });
-    const text = toJsonText({
-      cmd: message.cmd,
-      callback: message.callback,
-      error: message.error,
-      options: options,
-      payload: message.payload,
-      __BRIDGE_INVOKE_KEY__: invokeKey,
-    });
-    window.ipc.postMessage(text);
+    const whole = create(null);
+    whole.cmd = message.cmd;
+    whole.callback = message.callback;
+    whole.error = message.error;
+    whole.options = options;
+    whole.payload = message.payload;
+    whole.__BRIDGE_INVOKE_KEY__ = invokeKey;
+    channelPost(toJsonText(whole));
   }
 
   function sendIpcMessage(message) {
@@ -73,28 +133,32 @@
       return;
     }
     const encoded = encode(message.payload);
-    const headers = new Headers((message.options && message.options.headers) || {});
-    headers.set('Content-Type', encoded.contentType);
-    headers.set('Bridge-Callback', String(message.callback));
-    headers.set('Bridge-Error', String(message.error));
-    headers.set('Bridge-Invoke-Key', invokeKey);
+    const headers = headerRecord(message.options && message.options.headers);
+    setHeader(headers, 'Content-Type', encoded.contentType);
+    setHeader(headers, 'Bridge-Callback', toText(message.callback));
+    setHeader(headers, 'Bridge-Error', toText(message.error));
+    setHeader(headers, 'Bridge-Invoke-Key', invokeKey);
     const url = window.__BRIDGE_INTERNALS__.convertFileSrc(message.cmd, 'ipc');
-    fetch(url, { method: 'POST', body: encoded.data, headers: headers })
-      .then(readBody)
-      .then(
-        function (reply) {
-          // Runs outside the failure path, so a throwing page callback never causes a resend.
-          window.__BRIDGE_INTERNALS__.runCallback(reply.ok ? message.callback : message.error, reply.value);
-        },
-        function (reason) {
-          console.warn(
-            'The bridge custom-protocol transport failed; falling back to the message channel for this page.',
-            reason
-          );
-          customProtocolIpcFailed = true;
-          sendOverMessageChannel(message);
-        }
-      );
+    const init = create(null);
+    init.method = 'POST';
+    init.body = encoded.data;
+    init.headers = headers;
+    const sent = apply(fetchNative, window, [url, init]);
+    const read = apply(promiseThen, sent, [readBody]);
+    apply(promiseThen, read, [
+      function (reply) {
+        // Runs outside the failure path, so a throwing page callback never causes a resend.
+        window.__BRIDGE_INTERNALS__.runCallback(reply.ok ? message.callback : message.error, reply.value);
+      },
+      function (reason) {
+        apply(warn, consoleObject, [
+          'The bridge custom-protocol transport failed; falling back to the message channel for this page.',
+          reason
+        ]);
+        customProtocolIpcFailed = true;
+        sendOverMessageChannel(message);
+      }
+    ]);
   }
 
   void osName;

@@ -4,6 +4,8 @@
 #include <libsoup/soup.h>
 
 #include <atomic>
+#include <charconv>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -18,6 +20,7 @@ result<std::vector<std::uint8_t>> read_stream(GInputStream* stream) {
   std::vector<std::uint8_t> body;
   std::uint8_t chunk[64 * 1024];
   for (;;) {
+    if (body.size() > max_web_request_body) return fail(std::string(body_too_large_text));
     GError* error = nullptr;
     const gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, &error);
     if (n < 0) {
@@ -58,7 +61,19 @@ struct PendingRequest {
 SchemeRequestReader::SchemeRequestReader(WebKitURISchemeRequest* request, std::string body_token)
     : m_request(request), m_token(std::move(body_token)) {}
 
-result<WebRequest> SchemeRequestReader::read() const {
+// An announced length above the cap is refused before anything is read.
+bool announces_too_much(const WebHeaders& headers) {
+  for (const auto& [name, value] : headers) {
+    if (!same_ascii_case(name, "Content-Length")) continue;
+    std::uint64_t length = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
+    if (ec == std::errc::result_out_of_range) return true;
+    if (ec == std::errc() && end == value.data() + value.size() && length > max_web_request_body) return true;
+  }
+  return false;
+}
+
+result<WebRequest> SchemeRequestReader::read(const std::function<bool(const WebRequest& head)>& may_read_body) const {
   WebRequest out;
   const char* method = webkit_uri_scheme_request_get_http_method(m_request);
   out.method = method ? method : "GET";
@@ -79,6 +94,9 @@ result<WebRequest> SchemeRequestReader::read() const {
     }
   }
   if (method_has_no_body(out.method)) return out;
+  // Who sent it is known from the head alone; a stranger's body is never touched.
+  if (may_read_body && !may_read_body(out)) return out;
+  if (announces_too_much(out.headers)) return fail(std::string(body_too_large_text));
   if (!marked) return fail("request body rejected: send it as a string or an ArrayBuffer from the main document");
   if (GInputStream* stream = webkit_uri_scheme_request_get_http_body(m_request)) {
     auto body = read_stream(stream);

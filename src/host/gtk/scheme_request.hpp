@@ -4,6 +4,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,17 +16,20 @@ namespace quillbox::host::detail {
 
 // Set by the page-side body guard on requests whose body it has turned into plain bytes.
 inline constexpr std::string_view body_token_header = "Quillbox-Body-Token";
+inline constexpr std::string_view body_too_large_text = "request body too large";
 
 class SchemeRequestReader {
  public:
   // `request` must outlive the reader. Thread: UI.
   SchemeRequestReader(WebKitURISchemeRequest* request, std::string body_token);
 
-  // Method, URL, headers (without the body token) and body. The body is read only when the
-  // request carries the body token: WebKit crashes while opening some bodies (Blob, File)
-  // in this process, and the guard turns those into bytes before they are sent. A request
-  // with a body method and no token fails. Thread: UI.
-  result<WebRequest> read() const;
+  // Method, URL, headers (without the body token) and body. The body is read only when
+  // `may_read_body` (if set) admits the request from its head, and only when the request carries
+  // the body token: WebKit crashes while opening some bodies (Blob, File) in this process, and
+  // the guard turns those into bytes before they are sent. An admitted request with a body
+  // method and no token fails; a body above max_web_request_body fails with
+  // body_too_large_text, read no further. Thread: UI.
+  result<WebRequest> read(const std::function<bool(const WebRequest& head)>& may_read_body) const;
 
  private:
   WebKitURISchemeRequest* m_request;

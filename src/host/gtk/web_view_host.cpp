@@ -135,9 +135,13 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
   }
 
-  // Hands the relay of the committed document its key; see message_relay.js.
+  // Each committed document gets a key of its own, handed to its relay in the isolated world;
+  // see message_relay.js. Until then, and from the moment the next load starts, no key is valid.
   void start_relay() {
     if (!options.message_handler) return;
+    auto fresh = random_token();
+    if (!fresh) return;
+    relay_key = *fresh;
     const std::string key = js_string(relay_key);
     const std::string script = "globalThis.__QUILLBOX_RELAY_KEY__ = " + key +
                                "; if (globalThis.__QUILLBOX_RELAY_START__) globalThis.__QUILLBOX_RELAY_START__(" + key + ");";
@@ -148,8 +152,24 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<State*>(data);
     self->set_url(webkit_web_view_get_uri(view));
-    if (event == WEBKIT_LOAD_COMMITTED) self->start_relay();
-    if (event == WEBKIT_LOAD_COMMITTED) self->page_committed();
+    switch (event) {
+      case WEBKIT_LOAD_STARTED:
+        // The old document lives on until the new one commits, while the address already names
+        // the destination: nothing it posts from now on is answered.
+        self->relay_key.clear();
+        break;
+      case WEBKIT_LOAD_COMMITTED:
+        self->start_relay();
+        if (self->options.document_committed) self->options.document_committed();
+        self->page_committed();
+        break;
+      case WEBKIT_LOAD_FINISHED:
+        // A load that failed before committing leaves the old document in place: key it again.
+        if (self->relay_key.empty()) self->start_relay();
+        break;
+      default:
+        break;
+    }
   }
 
   static void on_uri_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
@@ -179,19 +199,22 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
     return (event->state & GDK_CONTROL_MASK) != 0 ? TRUE : FALSE;
   }
 
+  // "<key>\n<origin>\n<text>" from the relay; the origin is the sending document's own.
   static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer data) {
     auto* self = static_cast<State*>(data);
-    if (!self->view || !self->options.message_handler) return;
+    if (!self->view || !self->options.message_handler || self->relay_key.empty()) return;
     JSCValue* value = webkit_javascript_result_get_js_value(message);
     if (!jsc_value_is_string(value)) return;
     gchar* text = jsc_value_to_string(value);
-    // The handler is shared with the page's popups; only text carrying the key came from this
-    // web view's own documents.
-    const std::string_view received = text ? text : "";
-    const std::string prefix = self->relay_key + ":";
+    std::string_view received = text ? text : "";
+    // The handler is shared with the page's popups, and documents come and go: only text
+    // carrying the current document's key is from this web view's current document.
+    const std::string prefix = self->relay_key + "\n";
     if (received.starts_with(prefix)) {
-      const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(self->view));
-      self->options.message_handler(uri ? uri : "", received.substr(prefix.size()));
+      received.remove_prefix(prefix.size());
+      if (const auto end = received.find('\n'); end != std::string_view::npos) {
+        self->options.message_handler(received.substr(0, end), received.substr(end + 1));
+      }
     }
     g_free(text);
   }
@@ -211,20 +234,21 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
     g_signal_connect(download, "decide-destination", G_CALLBACK(&State::on_decide_destination), data);
   }
 
-  void handle_scheme_request(WebKitURISchemeRequest* request, const WebSchemeHandler& handler) {
+  void handle_scheme_request(WebKitURISchemeRequest* request, const WebCustomScheme& scheme) {
     detail::SchemeRequestReader reader(request, body_token);
-    if (!handler) {
+    if (!scheme.handler) {
       detail::finish_scheme_request(request, WebResponse{404, {{"Content-Type", "text/plain"}}, {}});
       return;
     }
-    auto read = reader.read();
+    auto read = reader.read(scheme.may_read_body);
     if (!read) {
       const std::string& text = read.error().text;
+      const int status = text == detail::body_too_large_text ? 413 : 400;
       detail::finish_scheme_request(
-          request, WebResponse{400, {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}}, std::vector<std::uint8_t>(text.begin(), text.end())});
+          request, WebResponse{status, {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}}, std::vector<std::uint8_t>(text.begin(), text.end())});
       return;
     }
-    handler(std::move(*read), detail::make_responder(*loop, request));
+    scheme.handler(std::move(*read), detail::make_responder(*loop, request));
   }
 };
 
@@ -249,7 +273,7 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
                                   WebResponse{403, {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}}, {}});
     return;
   }
-  state->handle_scheme_request(request, state->options.schemes[binding->index].handler);
+  state->handle_scheme_request(request, state->options.schemes[binding->index]);
 }
 
 void delete_binding(gpointer data) { delete static_cast<SchemeBinding*>(data); }
@@ -268,15 +292,12 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
 
   auto token = random_token();
   if (!token) return fail("failed to create webview: " + token.error().text);
-  auto relay_key = random_token();
-  if (!relay_key) return fail("failed to create webview: " + relay_key.error().text);
 
   auto state = std::make_shared<State>();
   state->loop = &loop;
   state->window = &window;
   state->label = options.label;
   state->body_token = *token;
-  state->relay_key = *relay_key;
   state->options = std::move(options);
   State& s = *state;
 

@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: MIT
+// Attacks on the host from content that is not the application, in the real web view: a foreign
+// page navigating the window back to the application while it keeps posting, hostile code
+// inside the application's page, a cross-origin frame, an over-cap body, and a close guard
+// left behind by a page that has gone.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "child_process.hpp"
+#include "file_text.hpp"
+#include "x11_display.hpp"
+
+namespace quillbox::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const std::string greeting_suffix = "! You've been greeted from C++!";
+
+class HostilePage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!x.ok()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    dir = fs::path(QUILLBOX_BINARY_DIR) / ("hostile_page_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "home");
+    server.emplace(std::vector<std::string>{"/usr/bin/python3", QUILLBOX_E2E_DIR "/page_server.py", QUILLBOX_E2E_DIR "/pages",
+                                            dir.string(), (dir / "port").string()});
+    ASSERT_TRUE(wait_until([&] { return fs::exists(dir / "port"); }, 10s)) << server->stderr_text();
+    port = *read_file(dir / "port");
+  }
+
+  std::string app_url(const std::string& page) const { return "http://127.0.0.1:" + port + "/" + page; }
+
+  void start(const std::string& page, bool with_updates = false) {
+    std::vector<std::string> argv{QUILLBOX_WEBVIEW_PROBE, app_url(page)};
+    if (with_updates) argv.push_back(app_url("updates/latest.json"));
+    app.emplace(argv, std::map<std::string, std::optional<std::string>>{{"HOME", (dir / "home").string()},
+                                                                        {"XDG_DATA_HOME", std::nullopt}});
+    window = x.wait_for_window("Quillbox", app->pid(), 60s);
+    ASSERT_TRUE(window) << app->stderr_text();
+  }
+
+  std::optional<nlohmann::json> wait_json(const std::string& name, std::chrono::milliseconds timeout) {
+    if (!wait_until([&] { return fs::exists(dir / (name + ".json")); }, timeout)) return std::nullopt;
+    return nlohmann::json::parse(*read_file(dir / (name + ".json")));
+  }
+
+  void close_and_expect_exit() {
+    x.request_close(*window);
+    EXPECT_EQ(app->wait_for_exit(30s), 0) << app->stderr_text();
+  }
+
+  X11Display x;
+  fs::path dir;
+  std::optional<ChildProcess> server;
+  std::optional<ChildProcess> app;
+  std::optional<unsigned long> window;
+  std::string port;
+};
+
+// A foreign page that posts on the message channel while the window is being navigated,
+// through a redirect, to the application's address (whose server takes three seconds) is never
+// taken for the application: the update server sees none of its checks.
+TEST_F(HostilePage, AForeignPageNavigatingToTheApplicationIsNeverAnsweredAsIt) {
+  ASSERT_NO_FATAL_FAILURE(start("attack_start.html", true));
+  const auto checked = wait_json("app-check", 60s);
+  ASSERT_TRUE(checked) << app->stderr_text();
+  EXPECT_TRUE(checked->contains("ok")) << checked->dump();
+  const auto stats = wait_json("attack-stats", 5s);
+  ASSERT_TRUE(stats);
+  SCOPED_TRACE(stats->dump());
+  EXPECT_EQ((*stats)["bridge"], true);
+  EXPECT_GT((*stats)["sent"].get<int>(), 50) << "the foreign page kept posting through the slow navigation";
+  EXPECT_EQ((*stats)["ok"], 0);
+
+  int attacker = 0;
+  int application = 0;
+  std::istringstream lines(read_file(dir / "update-requests.jsonl").value_or(""));
+  for (std::string line; std::getline(lines, line);) {
+    const auto headers = nlohmann::json::parse(line);
+    attacker += headers.contains("x-attacker") ? 1 : 0;
+    application += headers.contains("x-app") ? 1 : 0;
+  }
+  EXPECT_EQ(attacker, 0) << "update checks sent on the foreign page's behalf";
+  EXPECT_EQ(application, 1);
+  close_and_expect_exit();
+}
+
+TEST_F(HostilePage, HostileCodeAFrameAndAnOverCapBodyGetNothingAndStopNothing) {
+  ASSERT_NO_FATAL_FAILURE(start("hostile.html"));
+  const auto results = wait_json("hostile", 120s);
+  ASSERT_TRUE(results) << app->stderr_text();
+  SCOPED_TRACE(results->dump(1));
+  ASSERT_FALSE(results->contains("crashed"));
+  EXPECT_EQ((*results)["before"]["ok"], "Hello, Before" + greeting_suffix);
+  // Page code that replaced the built-ins after start-up still uses the bridge, and sees no key
+  // and no body token.
+  EXPECT_EQ((*results)["hooked"]["ok"], "Hello, Hooked" + greeting_suffix);
+  EXPECT_TRUE((*results)["hookedBytes"].contains("err"));
+  EXPECT_GT((*results)["seenCount"].get<int>(), 0) << "the hooks saw nothing at all; they are not in place";
+  EXPECT_EQ((*results)["seen"], nlohmann::json::array());
+  EXPECT_EQ((*results)["blobStatus"], 200) << "the page's own Blob body is turned into bytes";
+
+  // The cross-origin frame has no bridge, and its requests neither crash nor stall the host.
+  const auto& frame = (*results)["frame"];
+  EXPECT_FALSE(frame.contains("timedOut"));
+  EXPECT_EQ(frame["internals"], "undefined");
+  EXPECT_EQ(frame["shell"], "undefined");
+  EXPECT_EQ(frame["ipc"], "undefined");
+  EXPECT_EQ(frame["handlers"], "undefined");
+  for (const char* way : {"json", "blob", "innerBlob"}) {
+    SCOPED_TRACE(way);
+    EXPECT_NE(frame[way], 200);
+  }
+
+  EXPECT_EQ((*results)["overCap"]["err"], "request body too large");
+  EXPECT_EQ((*results)["after"]["ok"], "Hello, After" + greeting_suffix);
+  EXPECT_FALSE(app->wait_for_exit(10ms)) << app->stderr_text();
+  close_and_expect_exit();
+}
+
+// A page that held the close request and then left the window holds nothing any more.
+TEST_F(HostilePage, ACloseGuardDoesNotOutliveItsDocument) {
+  ASSERT_NO_FATAL_FAILURE(start("close_guard.html"));
+  ASSERT_TRUE(wait_json("guard-listening", 60s)) << app->stderr_text();
+  ASSERT_TRUE(wait_json("landed", 60s)) << app->stderr_text();
+  close_and_expect_exit();
+}
+
+}  // namespace
+}  // namespace quillbox::e2e
