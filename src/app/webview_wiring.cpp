@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/webview_wiring.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -224,6 +226,19 @@ std::string page_address(const WindowSettings& settings) {
 }
 
 }  // namespace
+// The first value of a header, by name in any case; empty when absent.
+std::string_view header_value(const host::WebHeaders& headers, std::string_view name) {
+  for (const auto& [key, value] : headers) {
+    if (key.size() == name.size() &&
+        std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        })) {
+      return value;
+    }
+  }
+  return {};
+}
+
 
 void add_own_command_handler(bridge::OwnCommandHandler handler) { extra_handlers().push_back(std::move(handler)); }
 
@@ -281,10 +296,14 @@ result<void> create_web_view(const AppHandle& app, std::string_view invoke_key, 
                                               });
                              }});
   // This program carries no page assets: every asset request is answered 404.
-  options.schemes.push_back({std::string(bridge::asset_scheme), nullptr});
+  options.schemes.push_back({std::string(bridge::asset_scheme), nullptr, nullptr});
   bridge::BridgeMessageHandler message_handler(self, dispatch, parts.channel_queue);
   options.message_handler = [message_handler](std::string_view page_url, std::string_view text) {
     message_handler(page_url, text);
+                             },
+                             [dispatcher = parts.dispatcher](const host::WebRequest& head) {
+                               return dispatcher->trusts_sender(header_value(head.headers, "Origin"),
+                                                                header_value(head.headers, bridge::invoke_key_header));
   };
   if (settings.drag_drop_enabled) {
     options.file_drop_handler = [events = parts.events, window_label](const host::FileDragEvent& event) {
@@ -293,13 +312,25 @@ result<void> create_web_view(const AppHandle& app, std::string_view invoke_key, 
   }
   options.focus = settings.focus;
 
-  auto created = host::WebViewHost::create(app.host().loop(), window, std::move(options));
+  host::EventLoop& loop = app.host().loop();
+  auto created = host::WebViewHost::create(loop, window, std::move(options));
   if (!created) return unexpected(std::move(created).error());
-  std::shared_ptr<host::WebViewHost> view = std::move(*created);
+  // Workers reach the web view through the table for as long as one call lasts; should the
+  // table let go meanwhile, the worker's reference is the last, and the engine's objects must
+  // still be destroyed on the UI thread.
+  std::shared_ptr<host::WebViewHost> view(created->release(), [&loop](host::WebViewHost* gone) {
+    if (loop.on_ui_thread()) {
+      delete gone;
+      return;
+    }
+    // A closed loop means the process is ending; the view is left to it.
+    (void)loop.post([gone] { delete gone; });
+  });
   wiring.table->add(label, view, window_label);
 
   window.add_listener([events = parts.events, table = wiring.table, weak = std::weak_ptr<host::WebViewHost>(view),
                        label, window_label](const host::WindowEvent& event) {
+  options.document_committed = [events = parts.events, label] { events->registry().clear(label); };
     if (const auto* theme = std::get_if<host::WindowThemeChanged>(&event)) {
       if (auto current = weak.lock()) current->set_theme(theme->theme);
     }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/url.hpp"
 #include "opener/reveal_plan.hpp"
 
 namespace quillbox::opener {
@@ -73,8 +74,11 @@ result<void> OpenerService::open_url(const bridge::CommandInvocation& invocation
   if (!with) return unexpected(std::move(with).error());
   auto scope = effective_scope(invocation);
   if (!scope) return unexpected(std::move(scope).error());
-  if (!scope->allows_url(*url, *with)) return fail(url_refused_text(*url, *with));
-  return open_target(*url, TargetKind::url, *with);
+  // The scope and the launcher see one and the same text: the parsed URL's serialisation. The
+  // raw text may differ from what a launcher would read (case, blanks, tabs, line breaks).
+  auto parsed = base::Url::parse(*url);
+  if (!parsed || !scope->allows_url(parsed->href(), *with)) return fail(url_refused_text(*url, *with));
+  return open_target(parsed->href(), TargetKind::url, *with);
 }
 
 result<void> OpenerService::open_path(const bridge::CommandInvocation& invocation) const {

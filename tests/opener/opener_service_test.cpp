@@ -96,6 +96,41 @@ TEST(OpenerServiceTest, OpenUrlChecksTheGrantedScope) {
   }
 }
 
+// The launcher must get the text the scope approved, not a raw text that another parser could
+// read differently.
+TEST(OpenerServiceTest, OpenUrlHandsTheLauncherTheSerialisedUrl) {
+  struct Case {
+    std::string raw;
+    std::string opened;  // empty: refused
+  };
+  const Case cases[] = {
+      {"HTTPS://EXAMPLE.com/a b", "https://example.com/a%20b"},
+      {"https://exa\tmple.com/pa\nth?q=\r1", "https://example.com/path?q=1"},
+      {"  https://example.com/x\x01", "https://example.com/x"},
+      {"https://example.com", "https://example.com/"},
+      {"https://example.com/a/../b/./c", "https://example.com/b/c"},
+      {"https:example.com\\docs", "https://example.com/docs"},
+      {"MAILTO:someone@example.com", "mailto:someone@example.com"},
+      {"https://", ""},
+      {"not a url", ""},
+      {"\tfile:///etc/passwd", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.raw);
+    Fixture f;
+    const std::string reply = f.call("open_url", {{"url", c.raw}});
+    const auto calls = f.launcher->calls();
+    if (c.opened.empty()) {
+      EXPECT_EQ(reply, "Not allowed to open url " + c.raw);
+      EXPECT_TRUE(calls.empty());
+      continue;
+    }
+    EXPECT_EQ(reply, "null");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].target, c.opened);
+  }
+}
+
 TEST(OpenerServiceTest, LauncherFailuresReachThePageAsText) {
   Fixture f;
   f.launcher->fail_with("No application is registered as handling this file");
