@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "bridge/callback_script.hpp"
 
+#include "bridge/json_text.hpp"
+
 namespace quillbox::bridge {
 
 std::string callback_script(std::uint32_t callback_id, std::string_view expression) {
@@ -41,6 +43,8 @@ std::string detail::value_expression(std::string_view json_text, std::size_t max
   return expression;
 }
 
-std::string value_expression(const nlohmann::json& value) { return value_expression(std::string_view(value.dump())); }
+std::string value_expression(const nlohmann::json& value) {
+  return value_expression(std::string_view(to_json_text(value)));
+}
 
 }  // namespace quillbox::bridge

@@ -22,8 +22,7 @@ std::string callback_script(std::uint32_t callback_id, std::string_view expressi
 
 // The page expression for an already serialised JSON text. Thread: any.
 std::string value_expression(std::string_view json_text);
-// The page expression for a value. Thread: any. Throws nlohmann::json::type_error for text that
-// is not valid UTF-8 (callers turn that into a failure reply).
+// The page expression for a value; bytes that are not UTF-8 become U+FFFD. Thread: any.
 std::string value_expression(const nlohmann::json& value);
 
 namespace detail {

@@ -2,17 +2,12 @@
 #include "bridge/command_invocation.hpp"
 
 #include "bridge/detail/http_text.hpp"
+#include "bridge/json_text.hpp"
 
 namespace quillbox::bridge {
 
 bool CommandInvocation::resolve(const nlohmann::json& value) const {
-  std::string text;
-  try {
-    text = value.dump();
-  } catch (const nlohmann::json::exception& e) {
-    return reject(std::string(e.what()));
-  }
-  return respond(CommandResponse::json_text(std::move(text)));
+  return respond(CommandResponse::json_value(value));
 }
 
 namespace detail {
@@ -44,7 +39,7 @@ std::string invalid_args_text(std::string_view key, std::string_view command, st
 result<std::uint32_t> parse_channel_id(const nlohmann::json& value) {
   constexpr std::string_view prefix = "__CHANNEL__:";
   if (!value.is_string()) {
-    return fail("invalid channel value `" + value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+    return fail("invalid channel value `" + to_json_text(value) +
                 "`, expected a string in the `__CHANNEL__:ID` format");
   }
   const auto& text = value.get_ref<const std::string&>();

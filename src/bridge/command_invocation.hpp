@@ -18,6 +18,7 @@
 #include "bridge/command_request.hpp"
 #include "bridge/command_responder.hpp"
 #include "bridge/json_read.hpp"
+#include "bridge/json_text.hpp"
 #include "bridge/reply_channel.hpp"
 #include "bridge/resolved_grant.hpp"
 #include "bridge/webview_port.hpp"
@@ -67,7 +68,7 @@ class Channel {
   Channel() = default;
   explicit Channel(std::shared_ptr<ReplyChannel> channel) : m_channel(std::move(channel)) {}
   std::uint32_t id() const noexcept { return m_channel ? m_channel->id() : 0; }
-  result<void> send(const nlohmann::json& value) const { return m_channel->send_json(value.dump()); }
+  result<void> send(const nlohmann::json& value) const { return m_channel->send_json(to_json_text(value)); }
   result<void> send_raw(const Bytes& bytes) const { return m_channel->send_raw(bytes); }
   const std::shared_ptr<ReplyChannel>& get() const noexcept { return m_channel; }
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bridge/command_request.hpp"
+#include "bridge/json_text.hpp"
 
 namespace quillbox::bridge {
 
@@ -18,7 +19,7 @@ class CommandResponse {
 
   // `text` must be serialised JSON; it is passed on without being parsed again.
   static CommandResponse json_text(std::string text) { return CommandResponse(Json{std::move(text)}); }
-  static CommandResponse json_value(const nlohmann::json& value) { return json_text(value.dump()); }
+  static CommandResponse json_value(const nlohmann::json& value) { return json_text(to_json_text(value)); }
   static CommandResponse raw(Bytes bytes) { return CommandResponse(std::move(bytes)); }
   static CommandResponse failure(nlohmann::json value) { return CommandResponse(Failure{std::move(value)}); }
 

@@ -43,36 +43,32 @@ result<void> read_options(const json& message, BridgeMessage& out) {
   return {};
 }
 
-// Evaluates the reply in the page; a value that cannot be written as JSON becomes a failure.
+// Evaluates the reply in the page.
 void deliver(const WebViewRef& webview, const std::shared_ptr<ChannelDataQueue>& queue, const BridgeMessage& message,
              bool channel_allowed, const CommandResponse& response) {
   std::string script;
-  try {
-    switch (response.kind()) {
-      case CommandResponse::Kind::failure:
-        script = callback_script(message.error, value_expression(response.failure_value()));
-        break;
-      case CommandResponse::Kind::raw:
-        if (channel_allowed) {
-          ReplyChannel channel(ReplyChannel::Kind::plain, message.callback, webview, queue);
-          (void)channel.send_raw(response.bytes());
-          return;
-        }
-        script = callback_script(message.callback, value_expression(std::string_view(bytes_json_array(response.bytes()))));
-        break;
-      case CommandResponse::Kind::json: {
-        const std::string& text = response.json();
-        if (channel_allowed && !text.empty() && (text.front() == '{' || text.front() == '[')) {
-          ReplyChannel channel(ReplyChannel::Kind::plain, message.callback, webview, queue);
-          (void)channel.send_json(text);
-          return;
-        }
-        script = callback_script(message.callback, value_expression(std::string_view(text)));
-        break;
+  switch (response.kind()) {
+    case CommandResponse::Kind::failure:
+      script = callback_script(message.error, value_expression(response.failure_value()));
+      break;
+    case CommandResponse::Kind::raw:
+      if (channel_allowed) {
+        ReplyChannel channel(ReplyChannel::Kind::plain, message.callback, webview, queue);
+        (void)channel.send_raw(response.bytes());
+        return;
       }
+      script = callback_script(message.callback, value_expression(std::string_view(bytes_json_array(response.bytes()))));
+      break;
+    case CommandResponse::Kind::json: {
+      const std::string& text = response.json();
+      if (channel_allowed && !text.empty() && (text.front() == '{' || text.front() == '[')) {
+        ReplyChannel channel(ReplyChannel::Kind::plain, message.callback, webview, queue);
+        (void)channel.send_json(text);
+        return;
+      }
+      script = callback_script(message.callback, value_expression(std::string_view(text)));
+      break;
     }
-  } catch (const json::exception& e) {
-    script = callback_script(message.error, value_expression(json(std::string(e.what()))));
   }
   // A failed evaluation of a reply is not retried.
   (void)webview.eval(std::move(script));

@@ -9,6 +9,7 @@
 #include "base/percent_encoding.hpp"
 #include "base/utf8.hpp"
 #include "bridge/detail/http_text.hpp"
+#include "bridge/json_text.hpp"
 
 namespace quillbox::bridge {
 namespace {
@@ -138,7 +139,7 @@ SchemeResponse scheme_reply(const CommandResponse& response) {
     case CommandResponse::Kind::failure:
       reply.headers.emplace("Bridge-Response", "error");
       reply.headers.emplace("Content-Type", "application/json");
-      reply.body = to_bytes(response.failure_value().dump());
+      reply.body = to_bytes(to_json_text(response.failure_value()));
       break;
   }
   return reply;

@@ -136,7 +136,11 @@ TEST(MessageHandler, ReplyScriptsFollowTheChannelRule) {
          for (int i = 0; i < 2000; ++i) s += i ? ",1" : "1";
          return s + "]";
        }())},
-      {"unwritable_failure", "greet", false, CommandResponse::failure(json(std::string("bad \xff utf8"))), "unwritable"},
+      // Bytes that are not UTF-8 are replaced, and the value still reaches its callback.
+      {"invalid_utf8_failure", "greet", false, CommandResponse::failure(json(std::string("bad \xff utf8"))),
+       callback_script(22, "\"bad \xEF\xBF\xBD utf8\"")},
+      {"invalid_utf8_value", "greet", true, CommandResponse::json_value(json{{"path", "/tmp/\xff.pdf"}}),
+       callback_script(11, "{\"path\":\"/tmp/\xEF\xBF\xBD.pdf\"}")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -148,9 +152,6 @@ TEST(MessageHandler, ReplyScriptsFollowTheChannelRule) {
     if (c.expected == "fetch") {
       EXPECT_NE(scripts[0].find("'Bridge-Channel-Id': \"0\""), std::string::npos) << scripts[0].substr(0, 300);
       EXPECT_EQ(f.queue->size(), 1U);
-    } else if (c.expected == "unwritable") {
-      EXPECT_TRUE(scripts[0].starts_with("window.__BRIDGE_INTERNALS__.runCallback(22, \"")) << scripts[0];
-      EXPECT_NE(scripts[0].find("UTF-8"), std::string::npos) << scripts[0];
     } else {
       EXPECT_EQ(scripts[0], c.expected);
       EXPECT_EQ(f.queue->size(), 0U);
