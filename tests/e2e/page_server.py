@@ -4,7 +4,8 @@
 GET /flags/<name> answers 200 once the test has created <name> in the output folder, else 404.
 GET /redirect?to=<url> answers 302 to <url>; GET /slow/<page> serves <page> after three seconds;
 GET /updates/<any> records its request headers as one JSON line in update-requests.jsonl and
-answers 204 (no update)."""
+answers 204 (no update), or, when the request carries "X-Want: offer", a manifest of version
+9.9.9 whose package /package/slow trickles 12.8 MB out in 64 KiB pieces every 50 ms."""
 import http.server
 import json
 import os
@@ -34,8 +35,32 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if self.path.startswith("/updates/"):
             with _record_lock, open(os.path.join(self.server.out_dir, "update-requests.jsonl"), "a") as f:
                 f.write(json.dumps({k.lower(): v for k, v in self.headers.items()}) + "\n")
+            if self.headers.get("X-Want") == "offer":
+                origin = "http://" + self.headers.get("Host", "127.0.0.1")
+                body = json.dumps({"version": "9.9.9", "platforms": {
+                    key: {"url": origin + "/package/slow", "signature": "unsigned"}
+                    for key in ("linux-x86_64", "windows-x86_64", "windows-x86_64-nsis")}}).encode()
+                self.send_response(200)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+                return
             self.send_response(204)
             self.end_headers()
+            return
+        if self.path == "/package/slow":
+            piece = bytes(64 * 1024)
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(piece) * 200))
+            self.end_headers()
+            try:
+                for _ in range(200):
+                    self.wfile.write(piece)
+                    self.wfile.flush()
+                    time.sleep(0.05)
+            except OSError:
+                pass
             return
         if self.path.startswith("/flags/"):
             name = os.path.basename(self.path[len("/flags/"):])
