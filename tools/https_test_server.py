@@ -21,6 +21,9 @@ Routes:
                          one redirect to U
   /loop                  redirects to itself forever
   /truncated/N           announces N bytes, sends half of them, closes
+  /announce/N            announces N bytes, sends 16 of them, closes
+  /endless?size=S&stop=B a chunked body of blanks that never ends (or ends after B bytes), S bytes
+                         per chunk (default 65536)
   /slow-head/MS          waits MS milliseconds before answering 200 "slow"
   /slow-body/MS          sends the head and 5 of 10 bytes, waits MS milliseconds, sends the rest
   /echo                  200 with a JSON object of the request's path and headers
@@ -156,6 +159,27 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             self.wfile.write(pattern(arg // 2))
             self.wfile.flush()
+        elif route == "announce":
+            self.close_connection = True
+            self.send_response(200)
+            self.send_header("Content-Length", str(arg))
+            self.end_headers()
+            self.wfile.write(pattern(min(arg, 16)))
+            self.wfile.flush()
+        elif route == "endless":
+            # Ends only when the client goes away (the write then fails).
+            self.close_connection = True
+            size = max(1, int(query.get("size", "65536")))
+            piece = b"%x\r\n%s\r\n" % (size, b" " * size)
+            self.send_response(200)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            stop = int(query.get("stop", "0"))
+            sent = 0
+            while not stop or sent < stop:
+                self.wfile.write(piece)
+                sent += size
+            self.wfile.write(b"0\r\n\r\n")
         elif route == "slow-head":
             time.sleep(arg / 1000)
             self.send_body(200, b"slow", "text/plain")

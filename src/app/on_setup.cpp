@@ -7,8 +7,9 @@
 namespace quillbox::app {
 
 result<void> on_setup(AppHandle& app) {
-  // Detached: nothing waits for the update check, and its outcome never comes back here.
-  base::shared_task_pool().spawn([handle = app] { startup_update(handle); });
+  // Detached: nothing waits for the update check, and its outcome never comes back here. On the
+  // network pool, so a stalled update server leaves the shared pool to the page's commands.
+  base::network_task_pool().spawn([handle = app] { startup_update(handle); });
   return {};
 }
 

@@ -15,6 +15,7 @@
 #include "app/webview_wiring.hpp"
 #include "app/window_options.hpp"
 #include "host/application.hpp"
+#include "host/data_folder.hpp"
 #include "host/process.hpp"
 
 namespace quillbox::app {
@@ -33,9 +34,18 @@ std::string debug_string(const std::string& text) { return nlohmann::json(text).
 
 // Creates the windows flagged for creation, then runs the start-up hook once.
 result<void> setup_application(host::Application& application, AppBuilder& builder, const AppHandle& handle) {
-  for (const auto& window : handle.context().config.windows) {
+  const AppContext& context = handle.context();
+  for (const auto& window : context.config.windows) {
     if (!window.create) continue;
-    auto created = application.create_window(to_window_options(window));
+    host::WindowOptions options = to_window_options(window);
+    // The settings name no icon of their own: the window takes the context's default one.
+    const RgbaImage& icon = context.default_window_icon;
+    options.icon = host::WindowIcon{icon.rgba, icon.width, icon.height};
+    // The engine's data folder exists before any window: when it cannot be made, no window
+    // appears at all.
+    if (auto made = host::create_data_folder(user_data_folder(context.config.identifier)); !made)
+      return unexpected(std::move(made).error());
+    auto created = application.create_window(options);
     if (!created) return unexpected(std::move(created).error());
     if (auto view = create_web_view(handle, builder.invoke_key().text(), **created, window); !view) {
       (*created)->destroy();

@@ -138,6 +138,8 @@ result<Wiring> build_wiring(const AppHandle& app, std::string_view invoke_key) {
   return wiring;
 }
 
+}  // namespace
+
 #ifdef _WIN32
 // <local application data>\<identifier>. Without that folder the name alone stands, and the
 // web view's creation reports what the system says about it.
@@ -157,6 +159,8 @@ std::filesystem::path user_data_folder(const std::string& identifier) {
   return std::filesystem::path(home ? home : ".") / ".local" / "share" / identifier;
 }
 #endif
+
+namespace {
 
 nlohmann::json size_json(const host::PhysicalSize& size) { return {{"width", size.width}, {"height", size.height}}; }
 nlohmann::json position_json(const host::PhysicalPosition& position) { return {{"x", position.x}, {"y", position.y}}; }

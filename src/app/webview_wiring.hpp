@@ -3,7 +3,9 @@
 // Joins the bridge and the window host: the web view of a window gets the bridge's scripts,
 // scheme handler and message handler, and the window's events reach the page.
 
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "app/app_handle.hpp"
@@ -35,6 +37,10 @@ void add_own_command_handler(bridge::OwnCommandHandler handler);
 // failure. Thread: UI.
 result<void> create_web_view(const AppHandle& app, std::string_view invoke_key, host::WindowHost& window,
                              const WindowSettings& settings);
+
+// The web engine's per-user data folder named by the application identifier, under the user's
+// local application data. Thread: any.
+std::filesystem::path user_data_folder(const std::string& identifier);
 
 // The parts built by the first create_web_view; empty before. Thread: UI.
 const BridgeParts* bridge_parts();

@@ -43,19 +43,32 @@ std::string HttpError::text() const {
 }
 
 HttpResponse::HttpResponse(int status, std::string reason, HttpHeaders headers, std::string url,
-                           std::unique_ptr<HttpBodySource> body)
+                           std::unique_ptr<HttpBodySource> body, std::optional<std::uint64_t> body_limit)
     : m_status(status),
       m_reason(std::move(reason)),
       m_headers(std::move(headers)),
       m_url(std::move(url)),
-      m_body(std::move(body)) {}
+      m_body(std::move(body)),
+      m_body_limit(body_limit) {}
 
 HttpResult HttpResponse::read_body(const std::function<bool(std::span<const std::byte>)>& on_chunk) {
   if (!m_body) return {};
+  const auto too_large = [this] {
+    // Dropping the source closes the connection rather than draining a hostile body.
+    m_body.reset();
+    return unexpected(HttpError{HttpErrorKind::body, HttpFailure::too_large, m_url,
+                                "body larger than " + std::to_string(*m_body_limit) + " bytes"});
+  };
+  if (m_body_limit) {
+    const auto announced = announced_content_length(m_headers);
+    if (announced && *announced > *m_body_limit) return too_large();
+  }
   while (true) {
     auto chunk = m_body->next_chunk();
     if (!chunk) return unexpected(std::move(chunk).error());
     if (chunk->empty()) break;
+    m_received += chunk->size();
+    if (m_body_limit && m_received > *m_body_limit) return too_large();
     if (!on_chunk(*chunk)) return {};
   }
   m_body.reset();
@@ -170,6 +183,10 @@ bool is_valid_header_value(std::string_view value) {
 
 bool is_redirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool is_insecure_redirect(std::string_view from_scheme, std::string_view to_scheme) {
+  return from_scheme == "https" && to_scheme == "http";
 }
 
 bool is_credential_header(std::string_view name) {

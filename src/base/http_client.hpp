@@ -42,8 +42,14 @@ struct HttpRequest {
   std::string url;  // absolute http or https URL
   HttpHeaders headers;
   std::string user_agent;  // sent as User-Agent when not empty
-  // Limit for the whole exchange: connecting, redirects and reading the body. None: no limit.
+  // Limit for the whole exchange: connecting, redirects and reading the body. None: the two
+  // limits below instead.
   std::optional<std::chrono::milliseconds> timeout;
+  // Without `timeout`: connecting, the TLS handshake included, must end within `connect_timeout`,
+  // and a hop that receives no byte for `low_speed_timeout` fails (head or body), so a silent
+  // server cannot hold a caller forever.
+  std::chrono::milliseconds connect_timeout = std::chrono::seconds(30);
+  std::chrono::milliseconds low_speed_timeout = std::chrono::minutes(1);
   ProxySettings proxy = ProxySettings::direct();
   // Accept any server certificate (this also skips the host-name check).
   bool accept_invalid_certs = false;
@@ -51,6 +57,10 @@ struct HttpRequest {
   bool accept_invalid_hostnames = false;
   // Redirects followed before the request fails with "error following redirect".
   int max_redirects = 10;
+  // Follow a redirect from https to http. Off, such a hop fails with "error following redirect".
+  bool allow_insecure_redirects = false;
+  // Reading a body that announces or reaches more bytes fails with a body error. None: no cap.
+  std::optional<std::uint64_t> max_body_bytes;
 };
 
 // The message families of the client; the display text is fixed per family.
@@ -73,6 +83,7 @@ enum class HttpFailure {
   bad_redirect,
   protocol,
   truncated_body,
+  too_large,
   aborted,
   other,
 };
@@ -105,8 +116,9 @@ class HttpBodySource {
 // Thread: one thread at a time per object.
 class HttpResponse {
  public:
+  // `body_limit`: the request's max_body_bytes.
   HttpResponse(int status, std::string reason, HttpHeaders headers, std::string url,
-               std::unique_ptr<HttpBodySource> body);
+               std::unique_ptr<HttpBodySource> body, std::optional<std::uint64_t> body_limit = std::nullopt);
 
   int status() const noexcept { return m_status; }
   // The reason phrase as sent (empty over HTTP/2).
@@ -118,7 +130,8 @@ class HttpResponse {
 
   // Calls `on_chunk` for every chunk in arrival order, chunk sizes as the transport delivers them.
   // Returning false from `on_chunk` stops reading without error. Fails with a body error (the
-  // chunks delivered so far stay delivered).
+  // chunks delivered so far stay delivered); with a body limit, before the first chunk when the
+  // announced length is above it, and before the chunk that would pass it.
   HttpResult read_body(const std::function<bool(std::span<const std::byte>)>& on_chunk);
   // The whole body as bytes in one string.
   result<std::string, HttpError> read_text();
@@ -129,6 +142,8 @@ class HttpResponse {
   HttpHeaders m_headers;
   std::string m_url;
   std::unique_ptr<HttpBodySource> m_body;
+  std::optional<std::uint64_t> m_body_limit;
+  std::uint64_t m_received = 0;
 };
 
 // Sends requests. Thread: one request at a time per client; clients are cheap to make.
@@ -159,6 +174,8 @@ bool is_valid_header_value(std::string_view value);
 // Redirect handling shared by the clients, which follow redirects themselves one hop at a time.
 // Thread: any.
 bool is_redirect(int status);
+// True for a hop from https to http, which the request must allow.
+bool is_insecure_redirect(std::string_view from_scheme, std::string_view to_scheme);
 // Headers that carry credentials and must not follow a redirect to another origin.
 bool is_credential_header(std::string_view name);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <limits>
 #include <mutex>
 
 namespace quillbox::base {
@@ -119,6 +120,10 @@ struct TransferSettings {
   const CurlClientOptions* options = nullptr;
 };
 
+long to_curl_ms(std::chrono::milliseconds value) {
+  return static_cast<long>(std::clamp<std::int64_t>(value.count(), 1, std::numeric_limits<long>::max()));
+}
+
 // One request to one URL. Head and body are pulled by driving the multi handle only when the
 // caller asks for more, so nothing is buffered beyond what one transfer step delivers.
 class CurlTransfer final : public HttpBodySource {
@@ -172,7 +177,14 @@ class CurlTransfer final : public HttpBodySource {
     set(CURLOPT_SSL_VERIFYPEER, request.accept_invalid_certs ? 0L : 1L);
     set(CURLOPT_SSL_VERIFYHOST, (request.accept_invalid_certs || request.accept_invalid_hostnames) ? 0L : 2L);
     if (settings.options->ca_file) set(CURLOPT_CAINFO, settings.options->ca_file->c_str());
-    if (settings.timeout) set(CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(settings.timeout->count(), 1)));
+    if (settings.timeout) {
+      set(CURLOPT_TIMEOUT_MS, to_curl_ms(*settings.timeout));
+    } else {
+      set(CURLOPT_CONNECTTIMEOUT_MS, to_curl_ms(request.connect_timeout));
+      // curl's own low-speed check counts whole seconds and also runs while the caller is busy
+      // with a chunk; the pump measures only the time spent waiting for bytes.
+      m_low_speed_timeout = request.low_speed_timeout;
+    }
     if (!ok) return unexpected(make_error(HttpErrorKind::builder, HttpFailure::invalid_request, m_url, "unsupported option"));
     if (curl_multi_add_handle(m_multi->handle, m_easy) != CURLM_OK) {
       return unexpected(make_error(HttpErrorKind::builder, HttpFailure::other, m_url, "curl could not start"));
@@ -183,7 +195,7 @@ class CurlTransfer final : public HttpBodySource {
 
   // Drives the transfer until the final response head is in.
   HttpResult read_head() {
-    if (auto pumped = pump([this] { return m_head_done; }); !pumped) return pumped;
+    if (auto pumped = pump([this] { return m_head_done; }, HttpErrorKind::request); !pumped) return pumped;
     // A transfer can complete, failed, within the step that delivered its head; the failure then
     // belongs to the body and is reported when the body is read.
     if (!m_head_done && m_done && m_result != CURLE_OK) {
@@ -197,7 +209,9 @@ class CurlTransfer final : public HttpBodySource {
 
   result<std::span<const std::byte>, HttpError> next_chunk() override {
     m_current.clear();
-    if (auto pumped = pump([this] { return !m_chunks.empty(); }); !pumped) return unexpected(std::move(pumped).error());
+    if (auto pumped = pump([this] { return !m_chunks.empty(); }, HttpErrorKind::body); !pumped) {
+      return unexpected(std::move(pumped).error());
+    }
     if (!m_chunks.empty()) {
       m_current = std::move(m_chunks.front());
       m_chunks.pop_front();
@@ -217,7 +231,9 @@ class CurlTransfer final : public HttpBodySource {
 
  private:
   template <class Ready>
-  HttpResult pump(Ready ready) {
+  HttpResult pump(Ready ready, HttpErrorKind kind) {
+    auto last_progress = Clock::now();
+    std::uint64_t seen = m_bytes_seen;
     while (!ready() && !m_done) {
       int running = 0;
       const CURLMcode performed = curl_multi_perform(m_multi->handle, &running);
@@ -232,7 +248,21 @@ class CurlTransfer final : public HttpBodySource {
         }
       }
       if (ready() || m_done) break;
-      curl_multi_poll(m_multi->handle, nullptr, 0, 1000, nullptr);
+      int wait_ms = 1000;
+      if (m_low_speed_timeout) {
+        const auto now = Clock::now();
+        if (m_bytes_seen != seen) {
+          seen = m_bytes_seen;
+          last_progress = now;
+        }
+        const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(now - last_progress);
+        if (quiet >= *m_low_speed_timeout) {
+          return unexpected(make_error(kind, HttpFailure::timeout, m_url,
+                                       "no data received for " + std::to_string(quiet.count()) + " ms"));
+        }
+        wait_ms = static_cast<int>(std::min<std::int64_t>(wait_ms, (*m_low_speed_timeout - quiet).count()));
+      }
+      curl_multi_poll(m_multi->handle, nullptr, 0, wait_ms, nullptr);
     }
     return {};
   }
@@ -245,6 +275,7 @@ class CurlTransfer final : public HttpBodySource {
   static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
     auto* self = static_cast<CurlTransfer*>(user);
     const std::string_view line(data, size * count);
+    self->m_bytes_seen += line.size();
     if (line.starts_with("HTTP/")) {
       // A new status line: an interim 1xx response, or the final one.
       self->m_headers.clear();
@@ -273,6 +304,7 @@ class CurlTransfer final : public HttpBodySource {
   static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto* self = static_cast<CurlTransfer*>(user);
     const std::size_t length = size * count;
+    self->m_bytes_seen += length;
     if (length > 0) {
       const auto* bytes = reinterpret_cast<const std::byte*>(data);
       self->m_chunks.emplace_back(bytes, bytes + length);
@@ -294,6 +326,8 @@ class CurlTransfer final : public HttpBodySource {
   CURLcode m_result = CURLE_OK;
   std::deque<std::vector<std::byte>> m_chunks;
   std::vector<std::byte> m_current;
+  std::optional<std::chrono::milliseconds> m_low_speed_timeout;
+  std::uint64_t m_bytes_seen = 0;  // head and body bytes, for the low-speed check
 };
 
 class CurlHttpClient final : public HttpClient {
@@ -337,12 +371,17 @@ class CurlHttpClient final : public HttpClient {
         std::string reason = transfer->reason();
         HttpHeaders response_headers = transfer->take_headers();
         std::string url = transfer->url();
-        return HttpResponse(status, std::move(reason), std::move(response_headers), std::move(url), std::move(transfer));
+        return HttpResponse(status, std::move(reason), std::move(response_headers), std::move(url), std::move(transfer),
+                            request.max_body_bytes);
       }
       auto next = parse_url(*location, &current->href);
       if (!next || (next->scheme != "http" && next->scheme != "https")) {
         return unexpected(make_error(HttpErrorKind::redirect, HttpFailure::bad_redirect, current->href,
                                      "unusable Location " + *location));
+      }
+      if (is_insecure_redirect(current->scheme, next->scheme) && !request.allow_insecure_redirects) {
+        return unexpected(make_error(HttpErrorKind::redirect, HttpFailure::bad_redirect, current->href,
+                                     "redirect from https to http refused: " + next->href));
       }
       if (redirects >= request.max_redirects) {
         return unexpected(make_error(HttpErrorKind::redirect, HttpFailure::too_many_redirects, next->href,

@@ -62,4 +62,11 @@ TaskPool& shared_task_pool() {
   return *pool;
 }
 
+TaskPool& network_task_pool() {
+  // Leaked for the same reason; the workers mostly sleep on sockets, so their number need not
+  // follow the cores.
+  static TaskPool* pool = new TaskPool(4);
+  return *pool;
+}
+
 }  // namespace quillbox::base

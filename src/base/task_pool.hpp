@@ -45,4 +45,9 @@ class TaskPool {
 // Thread: any.
 TaskPool& shared_task_pool();
 
+// The pool for tasks that wait on remote servers (the update client): a server that stalls holds
+// one of these workers, never one of the shared pool's, so the other asynchronous commands keep
+// answering. Four workers, created at first use, never torn down. Thread: any.
+TaskPool& network_task_pool();
+
 }  // namespace quillbox::base

@@ -2,12 +2,21 @@
 #pragma once
 // What the host needs to create one native window. Sizes and positions are logical pixels.
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/theme.hpp"
 
 namespace quillbox::host {
+
+// Straight (not premultiplied) RGBA pixels, rows top to bottom, no padding.
+struct WindowIcon {
+  std::vector<std::uint8_t> rgba;  // width * height * 4 bytes
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
 
 struct WindowOptions {
   std::string label;
@@ -26,6 +35,7 @@ struct WindowOptions {
   bool visible = true;
   bool focus = true;
   std::optional<Theme> theme;  // absent: follow the desktop
+  std::optional<WindowIcon> icon;  // the title bar's and taskbar's; absent: the system's default
 };
 
 }  // namespace quillbox::host

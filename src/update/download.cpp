@@ -18,12 +18,20 @@ std::string status_failure_text(int status) {
          std::string(reason ? *reason : "<unknown status code>");
 }
 
+// Clearer than the HTTP client's body text: the user learns why the update stopped.
+UpdateError too_large_failure(std::uint64_t limit) {
+  return UpdateError::network("Download refused: the package is larger than the limit of " + std::to_string(limit) +
+                              " bytes");
+}
+
 }  // namespace
 
 UpdateResult<std::vector<std::byte>> download(const UpdateInfo& update, const DownloadProgress& progress) {
   auto request = make_update_request(update.settings, update.download_url.href(),
                                      with_default_accept(update.settings.headers, "application/octet-stream"));
   if (!request) return update_failure(std::move(request).error());
+  const std::uint64_t limit = update.settings.max_package_bytes;
+  request->max_body_bytes = limit;
   auto client = make_update_http_client(update.settings);
   if (!client) return update_failure(std::move(client).error());
 
@@ -32,13 +40,13 @@ UpdateResult<std::vector<std::byte>> download(const UpdateInfo& update, const Do
   if (!response->is_success()) return update_failure(UpdateError::network(status_failure_text(response->status())));
 
   const auto total = base::announced_content_length(response->headers());
+  if (total && *total > limit) return update_failure(too_large_failure(limit));
   StreamingSignatureCheck check(update.signature, update.settings.pubkey);
   std::vector<std::byte> buffer;
   // Room for the announced size up front, so a large package is never copied while it grows (a
   // doubling vector peaks at twice the package). A server that announces more than it sends costs
-  // address space only, and the cap keeps a wild figure from costing even that.
-  constexpr std::uint64_t reserve_limit = std::uint64_t{1} << 31;
-  if (total && *total <= reserve_limit) {
+  // address space only, and the package limit above keeps a wild figure from costing even that.
+  if (total) {
     try {
       buffer.reserve(static_cast<std::size_t>(*total));
     } catch (const std::bad_alloc&) {
@@ -51,7 +59,10 @@ UpdateResult<std::vector<std::byte>> download(const UpdateInfo& update, const Do
     check.update(chunk);
     return true;
   });
-  if (!read) return update_failure(UpdateError::http_client(read.error().text()));
+  if (!read) {
+    if (read.error().failure == base::HttpFailure::too_large) return update_failure(too_large_failure(limit));
+    return update_failure(UpdateError::http_client(read.error().text()));
+  }
   if (progress.on_finished) progress.on_finished();
 
   auto verified = check.finish(buffer);

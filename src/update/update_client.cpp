@@ -71,6 +71,7 @@ UpdateResult<UpdateClient> UpdateClient::build(const std::shared_ptr<UpdaterHost
   }
   settings.accept_invalid_certs = config.dangerous_accept_invalid_certs;
   settings.accept_invalid_hostnames = config.dangerous_accept_invalid_hostnames;
+  settings.insecure_transport = config.dangerous_insecure_transport;
   settings.install_mode = config.install_mode;
   settings.installer_args = config.installer_args;
   settings.process_args = host->process_arguments();
@@ -97,6 +98,7 @@ UpdateResult<std::optional<UpdateInfo>> UpdateClient::check() const {
     if (!url) return update_failure(UpdateError::url_syntax(url.error().text));
     auto request = make_update_request(m_settings, url->href(), headers);
     if (!request) return update_failure(std::move(request).error());
+    request->max_body_bytes = max_manifest_bytes;
     auto client = make_update_http_client(m_settings);
     if (!client) return update_failure(std::move(client).error());
 

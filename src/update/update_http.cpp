@@ -53,6 +53,7 @@ UpdateResult<base::HttpRequest> make_update_request(const UpdateRequestSettings&
   request.timeout = settings.timeout;
   request.accept_invalid_certs = settings.accept_invalid_certs;
   request.accept_invalid_hostnames = settings.accept_invalid_hostnames;
+  request.allow_insecure_redirects = settings.insecure_transport;
   if (settings.no_proxy) {
     request.proxy = base::ProxySettings::direct();
   } else if (settings.proxy) {

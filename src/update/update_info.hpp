@@ -3,6 +3,7 @@
 // A newer release found by a check, with everything needed to download and install it.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -22,6 +23,10 @@ namespace quillbox::update {
 // Makes the HTTP client for one request; the platform's client unless a test substitutes one.
 using HttpClientFactory = std::function<quillbox::result<std::unique_ptr<base::HttpClient>, base::HttpError>()>;
 
+// The largest package a download accepts: 1 GiB, several times any installer this program ships,
+// and little enough that a hostile server cannot exhaust memory with it.
+inline constexpr std::uint64_t default_max_package_bytes = std::uint64_t{1} << 30;
+
 // The client's request and installer settings, copied into every found update so that the
 // download and the hand-off need nothing else.
 struct UpdateRequestSettings {
@@ -33,6 +38,9 @@ struct UpdateRequestSettings {
   bool no_proxy = false;             // connect directly, whatever the environment says
   bool accept_invalid_certs = false;
   bool accept_invalid_hostnames = false;
+  // The insecure-transport setting: also lets an https request be redirected to http.
+  bool insecure_transport = false;
+  std::uint64_t max_package_bytes = default_max_package_bytes;
   WindowsInstallMode install_mode = WindowsInstallMode::passive;
   std::vector<std::string> installer_args;
   std::vector<std::string> process_args;  // program path first

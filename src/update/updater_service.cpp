@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/rfc3339.hpp"
+#include "base/task_pool.hpp"
 #include "bridge/command_invocation.hpp"
 #include "bridge/command_response.hpp"
 #include "bridge/json_read.hpp"
@@ -58,6 +59,10 @@ void resolve_ordered(const bridge::CommandInvocation& invocation, const nlohmann
 }
 
 }  // namespace
+
+bridge::Spawner network_pool_spawner() {
+  return [](std::function<void()> task) { base::network_task_pool().spawn(std::move(task)); };
+}
 
 UpdaterService::UpdaterService(std::shared_ptr<UpdaterHost> host, std::shared_ptr<ResourceTables> tables,
                                bridge::Spawner spawn, UpdateCheckOptions check_options)

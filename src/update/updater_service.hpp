@@ -21,6 +21,9 @@ using bridge::ResourceTables;
 
 inline constexpr std::string_view updater_service_name = "updater";
 
+// Runs a task on the process's network task pool, where update commands wait on the server.
+bridge::Spawner network_pool_spawner();
+
 // A verified package kept for the page between `download` and `install`.
 struct DownloadedPackage {
   std::vector<std::byte> bytes;
@@ -31,7 +34,7 @@ class UpdaterService final : public bridge::Service, public std::enable_shared_f
   // Create with std::make_shared: running commands keep the service alive. `check_options`
   // carries test seams only (the HTTP client factory).
   UpdaterService(std::shared_ptr<UpdaterHost> host, std::shared_ptr<ResourceTables> tables,
-                 bridge::Spawner spawn = bridge::shared_pool_spawner(), UpdateCheckOptions check_options = {});
+                 bridge::Spawner spawn = network_pool_spawner(), UpdateCheckOptions check_options = {});
 
   std::string_view name() const override { return updater_service_name; }
   // Every command runs as its own task and answers from there. Thread: UI.

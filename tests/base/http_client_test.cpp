@@ -257,6 +257,114 @@ TEST_F(HttpClientTest, TimeoutCoversHeadAndBody) {
   EXPECT_TRUE(fetch(*client, req).has_value());
 }
 
+TEST_F(HttpClientTest, RedirectFromHttpsToHttpOnlyWhenAllowed) {
+  auto client = trusting_client();
+  const std::string target = http_url("/fixed/8");
+  auto req = request(https_url("/redirect-to?url=" + target));
+  auto refused = client->get(req);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().kind, HttpErrorKind::redirect);
+  EXPECT_EQ(refused.error().failure, HttpFailure::bad_redirect);
+  EXPECT_EQ(refused.error().text(), "error following redirect for url (" + req.url + ")");
+
+  req.allow_insecure_redirects = true;
+  auto body = fetch(*client, req);
+  ASSERT_TRUE(body.has_value()) << body.error().text();
+  EXPECT_EQ(body->bytes, pattern(8));
+
+  // A later hop is checked as well as the first.
+  auto chained = request(https_url("/redirect-to?url=" + https_url("/redirect-to?url=" + target)));
+  ASSERT_FALSE(client->get(chained).has_value());
+}
+
+TEST_F(HttpClientTest, BodyLimitRefusesAnnouncedAndStreamedExcess) {
+  struct Case {
+    const char* path;
+    std::uint64_t limit;
+    bool refused;
+    bool before_any_chunk;  // refused on the announced length alone
+  };
+  const Case cases[] = {
+      {"/fixed/100", 100, false, false},
+      {"/chunked/100?size=7", 100, false, false},
+      {"/fixed/101", 100, true, true},
+      {"/announce/1099511627776", std::uint64_t{1} << 30, true, true},
+      {"/chunked/300000?size=7000", 100000, true, false},
+      {"/no-length/300000", 100000, true, false},
+      {"/endless", 1 << 20, true, false},
+  };
+  auto client = system_client();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto req = request(http_url(c.path));
+    req.max_body_bytes = c.limit;
+    auto response = client->get(req);
+    ASSERT_TRUE(response.has_value()) << response.error().text();
+    std::uint64_t delivered = 0;
+    auto read = response->read_body([&](std::span<const std::byte> chunk) {
+      delivered += chunk.size();
+      return true;
+    });
+    EXPECT_LE(delivered, c.limit);
+    if (!c.refused) {
+      EXPECT_TRUE(read.has_value());
+      EXPECT_EQ(delivered, c.limit);
+      continue;
+    }
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error().kind, HttpErrorKind::body);
+    EXPECT_EQ(read.error().failure, HttpFailure::too_large);
+    EXPECT_EQ(read.error().text(), "request or response body error for url (" + req.url + ")");
+    if (c.before_any_chunk) {
+      EXPECT_EQ(delivered, 0U);
+    }
+  }
+}
+
+// Without an overall timeout a server that goes quiet is cut off by the low-speed limit (head or
+// body) and one that never finishes the handshake by the connect limit. The servers below stay
+// quiet for 30 s; both limits are set to one second here.
+TEST_F(HttpClientTest, QuietServersAreCutOffWithoutATimeout) {
+  test::SilentListener silent;
+  struct Case {
+    std::string url;
+    bool head_arrives;
+  };
+  const Case cases[] = {
+      {http_url("/slow-head/30000"), false},
+      {http_url("/slow-body/30000"), true},
+      {"http://127.0.0.1:" + std::to_string(silent.port()) + "/", false},
+      {"https://127.0.0.1:" + std::to_string(silent.port()) + "/", false},
+  };
+  auto client = system_client();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    auto req = request(c.url);
+    req.connect_timeout = 1s;
+    req.low_speed_timeout = 1s;
+    auto response = client->get(req);
+    if (!c.head_arrives) {
+      ASSERT_FALSE(response.has_value());
+      EXPECT_EQ(response.error().failure, HttpFailure::timeout) << response.error().detail;
+      EXPECT_EQ(response.error().text(), "error sending request for url (" + req.url + ")");
+      continue;
+    }
+    ASSERT_TRUE(response.has_value()) << response.error().text();
+    auto body = response->read_text();
+    ASSERT_FALSE(body.has_value());
+    EXPECT_EQ(body.error().failure, HttpFailure::timeout) << body.error().detail;
+    EXPECT_EQ(body.error().text(), "request or response body error for url (" + req.url + ")");
+  }
+}
+
+TEST_F(HttpClientTest, QuietLimitsDefaultToAMinute) {
+  const HttpRequest defaults;
+  EXPECT_EQ(defaults.low_speed_timeout, std::chrono::minutes(1));
+  EXPECT_LE(defaults.connect_timeout, std::chrono::minutes(1));
+  EXPECT_FALSE(defaults.allow_insecure_redirects);
+  EXPECT_FALSE(defaults.max_body_bytes.has_value());
+}
+
 TEST_F(HttpClientTest, BodyCutShortIsABodyError) {
   auto client = system_client();
   HttpResponse head(0, "", {}, "", nullptr);

@@ -19,8 +19,10 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -173,6 +175,37 @@ class LoopbackServer {
 
   pid_t m_pid = -1;
   int m_stdin = -1;
+  int m_port = 0;
+};
+
+// A loopback socket that listens and never accepts: connections complete in the kernel, and then
+// nothing is ever said, not even a TLS greeting. Closing it resets the waiting connections.
+class SilentListener {
+ public:
+  SilentListener() : m_fd(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(m_fd, 64) != 0 ||
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      close_now();
+      throw std::runtime_error("could not listen on loopback");
+    }
+    m_port = ntohs(address.sin_port);
+  }
+  ~SilentListener() { close_now(); }
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+
+  int port() const { return m_port; }
+  void close_now() {
+    if (m_fd >= 0) close(m_fd);
+    m_fd = -1;
+  }
+
+ private:
+  int m_fd;
   int m_port = 0;
 };
 

@@ -3,7 +3,10 @@
 // trusted, redirect loops, bodies cut short and error statuses.
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -13,7 +16,11 @@
 
 #include "base/http_client_curl.hpp"
 #include "loopback_server.hpp"
+#include "base/task_pool.hpp"
+#include "bridge/command_invocation.hpp"
+#include "bridge/event_service.hpp"
 #include "update/download.hpp"
+#include "update/updater_service.hpp"
 #include "update/update_client.hpp"
 #include "update_test_fakes.hpp"
 
@@ -138,6 +145,11 @@ TEST_F(UpdateAttackTest, CheckAgainstBrokenServers) {
        "error following redirect for url (" + http_url("/redirect-to?url=ftp://127.0.0.1/x") + ")"},
       {"server error", "/status/500", "Could not fetch a valid release JSON from the remote"},
       {"manifest cut short", "/truncated/4000", "request or response body error for url (" + http_url("/truncated/4000") + ")"},
+      // 64 MiB of blanks, far past the manifest cap, which stops reading after 4 MiB.
+      {"endless manifest", "/endless?stop=67108864",
+       "request or response body error for url (" + http_url("/endless?stop=67108864") + ")"},
+      {"manifest announced above the cap", "/announce/5000000000",
+       "request or response body error for url (" + http_url("/announce/5000000000") + ")"},
       {"redirect to no content", "/redirect-to?url=" + http_url("/status/204"), ""},
   };
   for (const auto& c : cases) {
@@ -159,7 +171,9 @@ TEST_F(UpdateAttackTest, DownloadAgainstBrokenServers) {
     std::string path;
     std::string error;
     bool finished;  // whether on_finished ran
+    std::uint64_t limit = default_max_package_bytes;
   };
+  const std::string too_large = "`Download refused: the package is larger than the limit of ";
   const Case cases[] = {
       {"body cut short of its Content-Length", "/truncated/100000",
        "request or response body error for url (" + http_url("/truncated/100000") + ")", false},
@@ -169,6 +183,12 @@ TEST_F(UpdateAttackTest, DownloadAgainstBrokenServers) {
        false},
       {"redirect loop", "/loop", "error following redirect for url (" + http_url("/loop") + ")", false},
       {"unsigned bytes", "/fixed/3000", "Invalid encoding in minisign data", true},
+      // Refused on the figure alone: nothing is read or reserved.
+      {"package announced above the limit", "/announce/1099511627776", too_large + "1073741824 bytes`", false},
+      {"endless package without a length", "/endless", too_large + "1048576 bytes`", false, 1 << 20},
+      {"package without a length above the limit", "/no-length/300000", too_large + "100000 bytes`", false, 100000},
+      {"package whose length is above the limit", "/fixed/100001", too_large + "100000 bytes`", false, 100000},
+      {"package at the limit", "/fixed/100000", "Invalid encoding in minisign data", true, 100000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -182,6 +202,7 @@ TEST_F(UpdateAttackTest, DownloadAgainstBrokenServers) {
                     .raw_json = nullptr,
                     .settings = {}};
     info.settings.pubkey = "dW50cnVzdGVkIGNvbW1lbnQ6IG5vdGhpbmcK";
+    info.settings.max_package_bytes = c.limit;
     std::uint64_t received = 0;
     int finished = 0;
     DownloadProgress progress;
@@ -191,7 +212,112 @@ TEST_F(UpdateAttackTest, DownloadAgainstBrokenServers) {
     ASSERT_FALSE(bytes.has_value());
     EXPECT_EQ(bytes.error().text(), c.error);
     EXPECT_EQ(finished, c.finished ? 1 : 0);
+    EXPECT_LE(received, c.limit);
   }
+}
+
+TEST_F(UpdateAttackTest, RedirectFromHttpsToHttpOnlyWithTheInsecureSetting) {
+  const std::string https_endpoint = "https://localhost:" + std::to_string(https->port()) +
+                                     "/redirect-to?url=" + http_url("/status/204");
+  host->config.dangerous_insecure_transport = false;
+  const auto refused = check(https_endpoint, trusting(dir / "tls"));
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().text(), "error following redirect for url (" + https_endpoint + ")");
+
+  host->config.dangerous_insecure_transport = true;
+  const auto followed = check(https_endpoint, trusting(dir / "tls"));
+  ASSERT_TRUE(followed.has_value()) << followed.error().text();
+  EXPECT_FALSE(followed->has_value());  // the http server's 204
+
+  // The package download follows the same rule.
+  UpdateInfo info{.version = "2.0.0",
+                  .current_version = "1.0.1",
+                  .date = std::nullopt,
+                  .notes = std::nullopt,
+                  .target = "linux",
+                  .download_url = testing::url("https://localhost:" + std::to_string(https->port()) +
+                                               "/redirect-to?url=" + http_url("/fixed/10")),
+                  .signature = "",
+                  .raw_json = nullptr,
+                  .settings = {}};
+  info.settings.http_client_factory = trusting(dir / "tls");
+  const auto bytes = download(info, {});
+  ASSERT_FALSE(bytes.has_value());
+  EXPECT_EQ(bytes.error().text(), "error following redirect for url (" + info.download_url.href() + ")");
+}
+
+// A page port that accepts every script.
+class SilentWebViews final : public bridge::WebViewPort {
+ public:
+  quillbox::result<void> eval_script(std::string_view, std::string) override { return {}; }
+  bool exists(std::string_view) const override { return true; }
+  std::optional<std::string> window_label(std::string_view) const override { return "main"; }
+  std::optional<std::string> current_url(std::string_view) const override { return "https://app.example/"; }
+};
+
+// Answers arrive on pool threads; the test waits for them with a deadline.
+struct Answers {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int count = 0;
+
+  bridge::CommandResponder responder(const std::shared_ptr<Answers>& self) {
+    return bridge::CommandResponder([self](bridge::CommandResponse) {
+      std::lock_guard lock(self->mutex);
+      ++self->count;
+      self->changed.notify_all();
+    });
+  }
+  int value() {
+    std::lock_guard lock(mutex);
+    return count;
+  }
+  bool wait_for(int wanted) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(30), [&] { return count >= wanted; });
+  }
+};
+
+bridge::CommandInvocation invocation(const std::shared_ptr<bridge::WebViewPort>& port, std::string service,
+                                     std::string command, nlohmann::json payload, bridge::CommandResponder responder) {
+  return bridge::CommandInvocation(bridge::CommandInvocation::Parts{
+      .webview = bridge::WebViewRef(port, "main"),
+      .command = std::move(command),
+      .service = std::move(service),
+      .payload = std::move(payload),
+      .headers = {},
+      .responder = std::move(responder),
+      .grants = std::nullopt,
+      .access = nullptr,
+      .channel_queue = nullptr,
+  });
+}
+
+// More update checks than the shared pool has workers wait on a server that never answers; an
+// event command must still be answered at once.
+TEST_F(UpdateAttackTest, StalledUpdateChecksLeaveThePoolToOtherCommands) {
+  test::SilentListener silent;
+  host->config.endpoints = {testing::url("http://127.0.0.1:" + std::to_string(silent.port()) + "/latest.json")};
+  host->config.dangerous_insecure_transport = true;
+  auto port = std::make_shared<SilentWebViews>();
+  auto updater = std::make_shared<UpdaterService>(host, std::make_shared<ResourceTables>());
+  auto events = std::make_shared<bridge::EventService>(port);
+
+  const int stalled = static_cast<int>(base::shared_task_pool().size()) + 1;
+  auto checks = std::make_shared<Answers>();
+  for (int i = 0; i < stalled; ++i) {
+    auto call = invocation(port, "updater", "check", nlohmann::json::object(), checks->responder(checks));
+    ASSERT_TRUE(updater->handle(call));
+  }
+  auto emitted = std::make_shared<Answers>();
+  auto call = invocation(port, "event", "emit", {{"event", "ping"}}, emitted->responder(emitted));
+  ASSERT_TRUE(events->handle(call));
+  EXPECT_TRUE(emitted->wait_for(1)) << "the event command waited behind the stalled update checks";
+  EXPECT_EQ(checks->value(), 0);
+
+  // Resetting the waiting connections ends the checks.
+  silent.close_now();
+  EXPECT_TRUE(checks->wait_for(stalled));
 }
 
 }  // namespace

@@ -86,6 +86,8 @@ IUnknown* resource_handler = nullptr;
 IUnknown* source_changed_handler = nullptr;
 IUnknown* got_focus_handler = nullptr;
 IUnknown* lost_focus_handler = nullptr;
+IUnknown* content_loading_handler = nullptr;
+IUnknown* accelerator_handler = nullptr;
 
 template <class Handler>
 HRESULT keep_handler(const wchar_t* name, IUnknown** kept, Handler* handler, EventRegistrationToken* token) {
@@ -187,7 +189,7 @@ HRESULT STDMETHODCALLTYPE webview_add_navigation_starting(FakeObject*, IUnknown*
   return keep_handler(L"add_NavigationStarting", nullptr, handler, token);
 }
 HRESULT STDMETHODCALLTYPE webview_add_content_loading(FakeObject*, IUnknown* handler, EventRegistrationToken* token) {
-  return keep_handler(L"add_ContentLoading", nullptr, handler, token);
+  return keep_handler(L"add_ContentLoading", &content_loading_handler, handler, token);
 }
 HRESULT STDMETHODCALLTYPE webview_add_source_changed(FakeObject*, IUnknown* handler, EventRegistrationToken* token) {
   return keep_handler(L"add_SourceChanged", &source_changed_handler, handler, token);
@@ -292,6 +294,9 @@ HRESULT STDMETHODCALLTYPE controller_add_got_focus(FakeObject*, IUnknown* handle
 HRESULT STDMETHODCALLTYPE controller_add_lost_focus(FakeObject*, IUnknown* handler, EventRegistrationToken* token) {
   return keep_handler(L"Controller.add_LostFocus", &lost_focus_handler, handler, token);
 }
+HRESULT STDMETHODCALLTYPE controller_add_accelerator_key(FakeObject*, IUnknown* handler, EventRegistrationToken* token) {
+  return keep_handler(L"Controller.add_AcceleratorKeyPressed", &accelerator_handler, handler, token);
+}
 HRESULT STDMETHODCALLTYPE controller_close(FakeObject*) {
   note(L"Controller.Close");
   return S_OK;
@@ -309,6 +314,7 @@ FakeObject* make_controller() {
                                                      {12, slot(&controller_move_focus)},
                                                      {15, slot(&controller_add_got_focus)},
                                                      {17, slot(&controller_add_lost_focus)},
+                                                     {19, slot(&controller_add_accelerator_key)},
                                                      {24, slot(&controller_close)},
                                                      {25, slot(&controller_get_webview)}});
   auto* object = new FakeObject{table.data(), {}, {}};
@@ -426,6 +432,29 @@ struct Request {
   std::size_t position = 0;  // of the header iterator
 };
 Request request;
+// What the next requests' streams state as their size (0: the true size), and the source kind
+// their arguments report (-1: arguments of a runtime that does not tell it).
+std::uint64_t stated_size = 0;
+std::int32_t source_kind = -1;
+std::size_t read_position = 0;  // of the content stream
+
+// The body as an IStream (slots 3 .. 13): reads are logged, Stat tells the stated size.
+HRESULT STDMETHODCALLTYPE content_read(FakeObject*, void* buffer, ULONG wanted, ULONG* got) {
+  note(L"Content.Read");
+  const std::size_t left = request.body.size() - read_position;
+  const ULONG count = static_cast<ULONG>(left < wanted ? left : wanted);
+  std::memcpy(buffer, request.body.data() + read_position, count);
+  read_position += count;
+  if (got) *got = count;
+  return count < wanted ? S_FALSE : S_OK;
+}
+HRESULT STDMETHODCALLTYPE content_stat(FakeObject*, STATSTG* stat, DWORD) {
+  if (!stat) return E_POINTER;
+  *stat = STATSTG{};
+  stat->type = STGTY_STREAM;
+  stat->cbSize.QuadPart = stated_size ? stated_size : request.body.size();
+  return S_OK;
+}
 
 HRESULT STDMETHODCALLTYPE iterator_current(FakeObject*, LPWSTR* name, LPWSTR* value) {
   if (request.position >= request.headers.size()) return E_INVALIDARG;
@@ -455,10 +484,17 @@ HRESULT STDMETHODCALLTYPE request_get_uri(FakeObject*, LPWSTR* uri) { return wv:
 HRESULT STDMETHODCALLTYPE request_get_method(FakeObject*, LPWSTR* method) {
   return wv::co_task_copy(std::wstring_view(request.method), method);
 }
-HRESULT STDMETHODCALLTYPE request_get_content(FakeObject*, IStream** content) {
-  *content = request.has_body ? SHCreateMemStream(reinterpret_cast<const BYTE*>(request.body.data()),
-                                                  static_cast<UINT>(request.body.size()))
-                              : nullptr;
+HRESULT STDMETHODCALLTYPE request_get_content(FakeObject*, FakeObject** content) {
+  note(L"Request.get_Content");
+  static const std::vector<Slot> table = vtable(14, {{3, slot(&content_read)}, {12, slot(&content_stat)}});
+  read_position = 0;
+  if (!request.has_body) {
+    *content = nullptr;
+    return S_OK;
+  }
+  auto* object = new FakeObject{table.data(), {}, {}};
+  object->iids = {IID_ISequentialStream, IID_IStream};
+  *content = object;
   return S_OK;
 }
 HRESULT STDMETHODCALLTYPE request_get_headers(FakeObject*, FakeObject** headers) {
@@ -486,6 +522,11 @@ HRESULT STDMETHODCALLTYPE args_put_response(FakeObject*, FakeObject* response) {
   note(response ? L"put_Response" : L"put_Response(null)");
   return S_OK;
 }
+HRESULT STDMETHODCALLTYPE args_get_source_kind(FakeObject*, std::uint32_t* kind) {
+  note(L"get_RequestedSourceKind");
+  *kind = static_cast<std::uint32_t>(source_kind);
+  return S_OK;
+}
 HRESULT STDMETHODCALLTYPE args_get_deferral(FakeObject*, FakeObject** deferral) {
   note(L"GetDeferral");
   static const std::vector<Slot> table = vtable(4, {{3, slot(&deferral_complete)}});
@@ -498,6 +539,7 @@ HRESULT STDMETHODCALLTYPE args_get_deferral(FakeObject*, FakeObject** deferral) 
 std::wstring take(LPWSTR text) { return wv::take_co_task_string(text).value_or(L"<null>"); }
 
 wv::com_ptr<wv::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> pending;
+bool hold_environment = false;  // completed only when the test says so
 
 void CALLBACK complete_pending(HWND, UINT, UINT_PTR timer, DWORD) {
   KillTimer(nullptr, timer);
@@ -539,8 +581,68 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironm
   if (!handler) return E_POINTER;
   // Like the runtime: the handler is kept and called later from the message loop.
   pending = wv::com_ptr<wv::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(handler);
-  SetTimer(nullptr, 0, 1, complete_pending);
+  if (!hold_environment) SetTimer(nullptr, 0, 1, complete_pending);
   return S_OK;
+}
+
+extern "C" __declspec(dllexport) void fake_runtime_hold_environment(BOOL hold) { hold_environment = hold != FALSE; }
+
+extern "C" __declspec(dllexport) HRESULT fake_runtime_complete_environment() {
+  if (!pending) return E_UNEXPECTED;
+  complete_pending(nullptr, 0, 0, 0);
+  return S_OK;
+}
+
+extern "C" __declspec(dllexport) void fake_runtime_request_options(std::uint64_t size, std::int32_t kind) {
+  stated_size = size;
+  source_kind = kind;
+}
+
+extern "C" __declspec(dllexport) HRESULT fake_runtime_content_loading() {
+  if (!content_loading_handler || !the_webview) return E_UNEXPECTED;
+  static const std::vector<Slot> table = vtable(5, {});
+  FakeObject args{table.data(), {}, {wv::iid_of<wv::ICoreWebView2ContentLoadingEventArgs>}};
+  return reinterpret_cast<wv::ICoreWebView2ContentLoadingEventHandler*>(content_loading_handler)
+      ->Invoke(as<wv::ICoreWebView2>(the_webview), as<wv::ICoreWebView2ContentLoadingEventArgs>(&args));
+}
+
+namespace {
+
+// Answers the key event's arguments (slots 3 .. 8) from these.
+std::int32_t key_kind = 0;
+UINT key_code = 0;
+INT key_lparam = 0;
+HRESULT STDMETHODCALLTYPE key_get_kind(FakeObject*, std::int32_t* kind) {
+  *kind = key_kind;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE key_get_virtual_key(FakeObject*, UINT* key) {
+  *key = key_code;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE key_get_lparam(FakeObject*, INT* lparam) {
+  *lparam = key_lparam;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE key_put_handled(FakeObject*, BOOL handled) {
+  note(L"AcceleratorKey.Handled=" + flag(handled));
+  return S_OK;
+}
+
+}  // namespace
+
+extern "C" __declspec(dllexport) HRESULT fake_runtime_accelerator_key(std::int32_t kind, UINT key, INT lparam) {
+  if (!accelerator_handler) return E_UNEXPECTED;
+  key_kind = kind;
+  key_code = key;
+  key_lparam = lparam;
+  static const std::vector<Slot> table = vtable(
+      9, {{3, slot(&key_get_kind)}, {4, slot(&key_get_virtual_key)}, {5, slot(&key_get_lparam)},
+          {8, slot(&key_put_handled)}});
+  FakeObject args{table.data(), {}, {wv::iid_of<wv::ICoreWebView2AcceleratorKeyPressedEventArgs>}};
+  // The stand-in keeps no controller of its own; the host does not look at the sender.
+  return reinterpret_cast<wv::ICoreWebView2AcceleratorKeyPressedEventHandler*>(accelerator_handler)
+      ->Invoke(nullptr, as<wv::ICoreWebView2AcceleratorKeyPressedEventArgs>(&args));
 }
 
 extern "C" __declspec(dllexport) const FakeRuntimeRecord* fake_runtime_recorded() { return &recorded; }
@@ -598,9 +700,12 @@ extern "C" __declspec(dllexport) HRESULT fake_runtime_request(const wchar_t* met
   }
   request.has_body = body != nullptr;
   if (body) request.body = body;
-  static const std::vector<Slot> table = vtable(
-      8, {{3, slot(&args_get_request)}, {5, slot(&args_put_response)}, {6, slot(&args_get_deferral)}});
+  static const std::vector<Slot> table = vtable(9, {{3, slot(&args_get_request)},
+                                                    {5, slot(&args_put_response)},
+                                                    {6, slot(&args_get_deferral)},
+                                                    {8, slot(&args_get_source_kind)}});
   auto* args = new FakeObject{table.data(), {}, {wv::iid_of<wv::ICoreWebView2WebResourceRequestedEventArgs>}};
+  if (source_kind >= 0) args->iids.push_back(wv::iid_of<wv::ICoreWebView2WebResourceRequestedEventArgs2>);
   return reinterpret_cast<wv::ICoreWebView2WebResourceRequestedEventHandler*>(resource_handler)
       ->Invoke(as<wv::ICoreWebView2>(the_webview), as<wv::ICoreWebView2WebResourceRequestedEventArgs>(args));
 }

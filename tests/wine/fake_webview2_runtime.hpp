@@ -38,3 +38,14 @@ using FakeRuntimeFocusChangeFunction = HRESULT (*)(BOOL gained);
 // "\n"; `body` may be null (no content).
 using FakeRuntimeRequestFunction = HRESULT (*)(const wchar_t* method, const wchar_t* uri, const wchar_t* headers,
                                                const char* body);
+// For the next requests: the size their body streams state (0: the true size) and the source kind
+// their arguments report (-1: arguments of an older runtime that does not tell it).
+using FakeRuntimeRequestOptionsFunction = void (*)(std::uint64_t stated_size, std::int32_t source_kind);
+// The main frame commits a new document.
+using FakeRuntimeContentLoadingFunction = HRESULT (*)();
+// A key the web view treats as an accelerator, while it has the focus (`kind` as the runtime's key
+// event kind: 0 down, 1 up, 2 system down, 3 system up); the host's Handled answer is logged.
+using FakeRuntimeAcceleratorKeyFunction = HRESULT (*)(std::int32_t kind, UINT key, INT lparam);
+// While held, environment creations stay pending until completed by hand (on the calling thread).
+using FakeRuntimeHoldEnvironmentFunction = void (*)(BOOL hold);
+using FakeRuntimeCompleteEnvironmentFunction = HRESULT (*)();

@@ -55,7 +55,8 @@ if [ -z "$status" ]; then
   echo "FAIL quillbox.exe did not end within 30 s of the close"
   exit 1
 fi
-stderr=$(tr -d '\r' <"$work/stderr" | grep -v '^wine: ' || true)
+# Raw: a line that ends in CR LF does not match.
+stderr=$(grep -av '^wine: ' "$work/stderr" || true)
 echo "exit code $status"
 [ -n "$stderr" ] && printf 'stderr:\n%s\n' "$stderr"
 

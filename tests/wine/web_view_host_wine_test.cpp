@@ -5,13 +5,18 @@
 // failures that come before any runtime call.
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <variant>
@@ -20,6 +25,7 @@
 #include "fake_webview2_runtime.hpp"
 #include "host/event_loop.hpp"
 #include "host/web_view_host.hpp"
+#include "host/win32/message_hook.hpp"
 #include "host/win32/webview2/runtime_presence.hpp"
 #include "host/window_host.hpp"
 #include "host/window_system.hpp"
@@ -83,8 +89,8 @@ class WebViewHostOnFakeRuntime : public ::testing::Test {
     out.url = "https://app.example/start";
     out.data_directory = m_root / L"profile" / L"com.example.app";
     out.scripts = {"window.first = 1;", "window.second = 2;"};
-    out.schemes.push_back({"ipc", [](WebRequest, WebResponder) {}});
-    out.schemes.push_back({"frontend", nullptr});
+    out.schemes.push_back({"ipc", [](WebRequest, WebResponder) {}, nullptr});
+    out.schemes.push_back({"frontend", nullptr, nullptr});
     out.message_handler = [this](std::string_view page_url, std::string_view text) {
       m_messages.emplace_back(page_url, text);
     };
@@ -148,13 +154,14 @@ TEST_F(WebViewHostOnFakeRuntime, CreatesTheWebViewStepByStep) {
       L"AddWebResourceRequestedFilterWithRequestSourceKinds(http://ipc.localhost/*,0,1)",
       L"AddWebResourceRequestedFilterWithRequestSourceKinds(http://frontend.localhost/*,0,1)",
       L"add_WebResourceRequested",
-      L"AddScriptToExecuteOnDocumentCreated(window.first = 1;)",
-      L"AddScriptToExecuteOnDocumentCreated(window.second = 2;)",
+      L"AddScriptToExecuteOnDocumentCreated(if (window === window.top) {\nwindow.first = 1;\n})",
+      L"AddScriptToExecuteOnDocumentCreated(if (window === window.top) {\nwindow.second = 2;\n})",
       L"Navigate(https://app.example/start)",
       L"Controller.IsVisible=1",
       L"Controller.MoveFocus=0",
       L"Controller.add_GotFocus",
       L"Controller.add_LostFocus",
+      L"Controller.add_AcceleratorKeyPressed",
   };
   ASSERT_EQ(runtime.log.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(runtime.log[i], expected[i]) << "call " << i;
@@ -165,6 +172,13 @@ TEST_F(WebViewHostOnFakeRuntime, CreatesTheWebViewStepByStep) {
   ASSERT_EQ(m_messages.size(), 1u);
   EXPECT_EQ(m_messages[0].first, "https://app.example/start");
   EXPECT_EQ(m_messages[0].second, "{\"cmd\":\"greet\"}");
+  // The sender is the message's own document, whatever the view shows: a frame of another
+  // origin is named as itself, and a message whose sender the runtime cannot name is dropped.
+  ASSERT_EQ(post(L"https://evil.example/frame.html", L"{\"cmd\":\"greet\"}"), S_OK);
+  ASSERT_EQ(m_messages.size(), 2u);
+  EXPECT_EQ(m_messages[1].first, "https://evil.example/frame.html");
+  ASSERT_EQ(post(L"", L"{\"cmd\":\"greet\"}"), S_OK);
+  EXPECT_EQ(m_messages.size(), 2u);
 
   // Scripts wait for the first document; none has loaded in the stand-in.
   const std::size_t before = runtime.log.size();
@@ -248,7 +262,8 @@ TEST_F(WebViewHostOnFakeRuntime, SchemeRequestsAreAnsweredThroughADeferral) {
                               {"Bridge-Callback", "7"}};
   EXPECT_EQ(seen->headers, headers);
   EXPECT_EQ(std::string(seen->body.begin(), seen->body.end()), "{\"name\":\"Ada\"}");
-  EXPECT_EQ(log_from(mark), std::vector<std::wstring>{L"GetDeferral"}) << "no answer yet";
+  EXPECT_EQ(log_from(mark), (std::vector<std::wstring>{L"Request.get_Content", L"Content.Read", L"GetDeferral"}))
+      << "no answer yet";
 
   mark = runtime.log.size();
   std::thread worker([&] {
@@ -276,6 +291,177 @@ TEST_F(WebViewHostOnFakeRuntime, SchemeRequestsAreAnsweredThroughADeferral) {
   ASSERT_EQ(request(L"GET", L"https://app.example/ipc.localhost/x", L"", nullptr), S_OK);
   ASSERT_EQ(request(L"GET", L"http://ipc.localhost.example/x", L"", nullptr), S_OK);
   EXPECT_TRUE(log_from(mark).empty());
+}
+
+// A scheme request as different senders make it: what the host answers itself, what reaches the
+// handler, and whether the body stream was touched at all.
+struct BodyCase {
+  const char* name;
+  bool gate_allows;
+  std::uint64_t stated_size;  // 0: the body's true size
+  std::int32_t source_kind;   // -1: a runtime that does not tell
+  const wchar_t* extra_header;
+  int answered_status;  // 0: handed to the handler
+  bool content_opened;  // the request's body stream was asked for (its stated size looked at)
+  bool body_read;
+};
+
+TEST_F(WebViewHostOnFakeRuntime, SchemeBodiesAreReadOnlyForKnownSendersAndWithinTheCap) {
+  const std::uint64_t over_cap = max_web_request_body + 1;
+  const BodyCase cases[] = {
+      {"the app's page", true, 0, 1, L"", 0, true, true},
+      {"a runtime that does not tell the source", true, 0, -1, L"", 0, true, true},
+      {"a remote origin: the gate says no", false, 0, 1, L"", 0, false, false},
+      {"a remote origin with a huge stated body", false, over_cap, 1, L"", 0, false, false},
+      {"a body stated over the cap", true, over_cap, 1, L"", 413, true, false},
+      {"a Content-Length over the cap", true, 0, 1, L"\nContent-Length: 67108865", 413, false, false},
+      {"a Content-Length of absurd length", true, 0, 1, L"\nContent-Length: 99999999999999999999999", 413, false, false},
+      {"a shared worker", true, 0, 2, L"", 403, false, false},
+      {"a service worker", true, 0, 4, L"", 403, false, false},
+  };
+  bool allow = true;
+  std::vector<WebRequest> heads;
+  std::vector<WebRequest> handled;
+  WebViewOptions with_handler = options();
+  with_handler.schemes[0].handler = [&](WebRequest request, WebResponder) { handled.push_back(std::move(request)); };
+  with_handler.schemes[0].may_read_body = [&](const WebRequest& head) {
+    heads.push_back(head);
+    return allow;
+  };
+  auto view = WebViewHost::create(m_loop, *m_window, std::move(with_handler));
+  ASSERT_TRUE(view) << view.error().text;
+  const FakeRuntimeRecord& runtime = record();
+  const auto request = runtime_function<FakeRuntimeRequestFunction>(runtime_module(), "fake_runtime_request");
+  const auto request_options =
+      runtime_function<FakeRuntimeRequestOptionsFunction>(runtime_module(), "fake_runtime_request_options");
+
+  for (const BodyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    allow = c.gate_allows;
+    heads.clear();
+    handled.clear();
+    request_options(c.stated_size, c.source_kind);
+    const std::size_t mark = runtime.log.size();
+    const std::wstring headers = std::wstring(L"Content-Type: application/json\nOrigin: https://app.example") + c.extra_header;
+    ASSERT_EQ(request(L"POST", L"http://ipc.localhost/greet", headers.c_str(), "{\"name\":\"Ada\"}"), S_OK);
+    const std::vector<std::wstring> log(runtime.log.begin() + static_cast<std::ptrdiff_t>(mark), runtime.log.end());
+    const auto logged = [&log](std::wstring_view prefix) {
+      for (const auto& line : log)
+        if (line.starts_with(prefix)) return true;
+      return false;
+    };
+    EXPECT_EQ(logged(L"Request.get_Content"), c.content_opened);
+    EXPECT_EQ(logged(L"Content.Read"), c.body_read);
+    for (const auto& head : heads) EXPECT_TRUE(head.body.empty()) << "the gate sees no body";
+    if (c.answered_status != 0) {
+      EXPECT_TRUE(handled.empty());
+      const auto response = std::find_if(log.begin(), log.end(), [](const std::wstring& line) {
+        return line.starts_with(L"CreateWebResourceResponse(");
+      });
+      ASSERT_NE(response, log.end()) << "answered by the host itself";
+      EXPECT_TRUE(response->starts_with(L"CreateWebResourceResponse(" + std::to_wstring(c.answered_status) + L"|"));
+      if (c.answered_status == 413) {
+        EXPECT_TRUE(response->ends_with(L"Content-Type: text/plain\r\nAccess-Control-Allow-Origin: *|request body too large)"));
+      }
+      EXPECT_FALSE(logged(L"GetDeferral"));
+      continue;
+    }
+    ASSERT_EQ(heads.size(), 1u) << "the gate is asked once, before the body";
+    EXPECT_EQ(heads[0].method, "POST");
+    EXPECT_EQ(heads[0].url, "http://ipc.localhost/greet");
+    ASSERT_EQ(handled.size(), 1u);
+    const std::string body(handled[0].body.begin(), handled[0].body.end());
+    EXPECT_EQ(body, c.gate_allows ? "{\"name\":\"Ada\"}" : "");
+  }
+  request_options(0, -1);
+}
+
+TEST_F(WebViewHostOnFakeRuntime, ANewMainFrameDocumentIsReported) {
+  int committed = 0;
+  WebViewOptions reporting = options();
+  reporting.document_committed = [&committed] { ++committed; };
+  auto view = WebViewHost::create(m_loop, *m_window, std::move(reporting));
+  ASSERT_TRUE(view) << view.error().text;
+  const auto loading = runtime_function<FakeRuntimeContentLoadingFunction>(runtime_module(), "fake_runtime_content_loading");
+  const auto change = runtime_function<FakeRuntimeSourceChangeFunction>(runtime_module(), "fake_runtime_source_change");
+  ASSERT_EQ(loading(), S_OK);
+  EXPECT_EQ(committed, 1);
+  // History within the document keeps the document.
+  ASSERT_EQ(change(L"https://app.example/start#/documents/7"), S_OK);
+  EXPECT_EQ(committed, 1);
+  ASSERT_EQ(change(L"https://other.example/"), S_OK);
+  ASSERT_EQ(loading(), S_OK);
+  EXPECT_EQ(committed, 2);
+}
+
+TEST_F(WebViewHostOnFakeRuntime, MenuKeysPressedInThePageReachTheWindowsAcceleratorTable) {
+  auto view = WebViewHost::create(m_loop, *m_window, options());
+  ASSERT_TRUE(view) << view.error().text;
+  const HWND window = static_cast<HWND>(m_window->native_handle());
+  ACCEL entry{FVIRTKEY, VK_F7, 40001};
+  const HACCEL table = CreateAcceleratorTableW(&entry, 1);
+  ASSERT_NE(table, nullptr);
+  // As the menu service does: the window's table translates key messages for the window.
+  const auto hook = win32::add_message_hook([table](MSG& message) {
+    return TranslateAcceleratorW(GetAncestor(message.hwnd, GA_ROOT), table, &message) != 0;
+  });
+  static std::vector<WORD> commands;
+  commands.clear();
+  const SUBCLASSPROC record_commands = [](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                                          DWORD_PTR) -> LRESULT {
+    if (message == WM_COMMAND) commands.push_back(LOWORD(wparam));
+    return DefSubclassProc(hwnd, message, wparam, lparam);
+  };
+  ASSERT_TRUE(SetWindowSubclass(window, record_commands, 1, 0));
+
+  const FakeRuntimeRecord& runtime = record();
+  const auto key = runtime_function<FakeRuntimeAcceleratorKeyFunction>(runtime_module(), "fake_runtime_accelerator_key");
+  std::size_t mark = runtime.log.size();
+  ASSERT_EQ(key(0, VK_F7, 0x00410001), S_OK);
+  EXPECT_EQ(commands, std::vector<WORD>{40001}) << "the menu's command";
+  EXPECT_EQ(std::vector<std::wstring>(runtime.log.begin() + static_cast<std::ptrdiff_t>(mark), runtime.log.end()),
+            std::vector<std::wstring>{L"AcceleratorKey.Handled=1"});
+
+  // Keys no entry matches stay the page's.
+  mark = runtime.log.size();
+  ASSERT_EQ(key(0, VK_F8, 0x00420001), S_OK);
+  ASSERT_EQ(key(1, VK_F7, static_cast<INT>(0xC0410001)), S_OK);
+  EXPECT_EQ(commands, std::vector<WORD>{40001});
+  EXPECT_EQ(runtime.log.size(), mark) << "not marked handled";
+
+  RemoveWindowSubclass(window, record_commands, 1);
+  win32::remove_message_hook(hook);
+  DestroyAcceleratorTable(table);
+}
+
+// Zeroes a stretch of stack below the caller, lets the held environment creation complete while
+// it lies there, and tells whether the completion left it alone.
+__attribute__((noinline)) bool completion_leaves_the_stack_alone(FakeRuntimeCompleteEnvironmentFunction complete) {
+  volatile unsigned char guard[256 * 1024];
+  for (auto& byte : guard) byte = 0;
+  if (complete() != S_OK) return false;
+  for (const auto& byte : guard)
+    if (byte != 0) return false;
+  return true;
+}
+
+TEST_F(WebViewHostOnFakeRuntime, AnEnvironmentThatCompletesAfterTheWaitEndedWritesNowhere) {
+  const HMODULE module = LoadLibraryW(m_dll.c_str());  // the same module the host loads
+  ASSERT_NE(module, nullptr);
+  const auto hold = runtime_function<FakeRuntimeHoldEnvironmentFunction>(module, "fake_runtime_hold_environment");
+  const auto complete =
+      runtime_function<FakeRuntimeCompleteEnvironmentFunction>(module, "fake_runtime_complete_environment");
+  // The wait for the environment ends early: the thread was asked to quit.
+  hold(TRUE);
+  PostQuitMessage(0);
+  auto view = WebViewHost::create(m_loop, *m_window, options());
+  hold(FALSE);
+  ASSERT_FALSE(view);
+  EXPECT_TRUE(view.error().text.starts_with("runtime error: failed to create webview: ")) << view.error().text;
+  MSG quit{};
+  EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the quit request was put back";
+  // Now the runtime completes, in stack that the failed creation used.
+  EXPECT_TRUE(completion_leaves_the_stack_alone(complete));
 }
 
 TEST_F(WebViewHostOnFakeRuntime, UnusableDataFolderFailsWithTheSystemText) {

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "app/window_icon.hpp"
 #include "host/event_loop.hpp"
 #include "host/window_geometry.hpp"
 #include "host/window_host.hpp"
@@ -26,6 +29,9 @@ WindowOptions main_options() {
   options.min_width = 1024;
   options.min_height = 700;
   options.center = true;
+  // As the program does: the context's icon.
+  const app::RgbaImage icon = app::default_window_icon();
+  options.icon = WindowIcon{icon.rgba, icon.width, icon.height};
   return options;
 }
 
@@ -207,6 +213,93 @@ TEST(Win32WindowTheme, AForcedThemeIsKept) {
   SendMessageW(static_cast<HWND>((*created)->native_handle()), WM_SETTINGCHANGE, 0,
                reinterpret_cast<LPARAM>(L"ImmersiveColorSet"));
   EXPECT_EQ((*created)->theme(), Theme::dark);
+}
+
+// The pixels of `icon`'s colour bitmap as RGBA, rows top to bottom; empty when it has none.
+std::vector<std::uint8_t> icon_rgba(HICON icon, int& side) {
+  ICONINFO info{};
+  if (!icon || !GetIconInfo(icon, &info)) return {};
+  std::vector<std::uint8_t> rgba;
+  BITMAP bitmap{};
+  if (info.hbmColor && GetObjectW(info.hbmColor, sizeof(bitmap), &bitmap)) {
+    side = bitmap.bmWidth;
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof(format.bmiHeader);
+    format.bmiHeader.biWidth = bitmap.bmWidth;
+    format.bmiHeader.biHeight = -bitmap.bmHeight;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    std::vector<std::uint8_t> bgra(static_cast<std::size_t>(bitmap.bmWidth) * bitmap.bmHeight * 4);
+    HDC screen = GetDC(nullptr);
+    if (GetDIBits(screen, info.hbmColor, 0, static_cast<UINT>(bitmap.bmHeight), bgra.data(), &format,
+                  DIB_RGB_COLORS) == bitmap.bmHeight) {
+      rgba.resize(bgra.size());
+      for (std::size_t i = 0; i < bgra.size(); i += 4) {
+        rgba[i] = bgra[i + 2];
+        rgba[i + 1] = bgra[i + 1];
+        rgba[i + 2] = bgra[i];
+        rgba[i + 3] = bgra[i + 3];
+      }
+    }
+    ReleaseDC(nullptr, screen);
+  }
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  if (info.hbmMask) DeleteObject(info.hbmMask);
+  return rgba;
+}
+
+TEST(Win32WindowIcon, TheWindowShowsTheContextsIcon) {
+  ASSERT_TRUE(init_window_system());
+  EventLoop loop;
+  WindowOptions options = main_options();
+  options.visible = false;
+  const app::RgbaImage image = app::default_window_icon();
+  auto created = WindowHost::create(loop, options);
+  if (!created && !std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+  ASSERT_TRUE(created) << created.error().text;
+  const HWND hwnd = static_cast<HWND>((*created)->native_handle());
+
+  int big_side = 0;
+  const auto big = icon_rgba(reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0)), big_side);
+  ASSERT_FALSE(big.empty()) << "a big icon with colour pixels";
+  ASSERT_EQ(big_side, GetSystemMetrics(SM_CXICON));
+  if (big_side == 32) {
+    EXPECT_TRUE(big == image.rgba) << "the context's 32 x 32 pixels, unchanged";
+  }
+
+  int small_side = 0;
+  const auto small = icon_rgba(reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_SMALL, 0)), small_side);
+  ASSERT_FALSE(small.empty()) << "a small icon for the title bar";
+  EXPECT_EQ(small_side, GetSystemMetrics(SM_CXSMICON));
+  // The small one is the same picture: its corner keeps the field's colour, fully opaque.
+  EXPECT_EQ(small[3], 0xff);
+  EXPECT_NEAR(small[2], image.rgba[2], 8);
+
+  // The class carries no icon of its own (the product icon of the resources is not used).
+  EXPECT_EQ(GetClassLongPtrW(hwnd, GCLP_HICON), ULONG_PTR{0});
+}
+
+// A creation hook that refuses the host's windows makes CreateWindowExW fail.
+HHOOK refusing_hook = nullptr;
+LRESULT CALLBACK refuse_host_windows(int code, WPARAM wparam, LPARAM lparam) {
+  if (code == HCBT_CREATEWND) {
+    wchar_t name[64] = {};
+    GetClassNameW(reinterpret_cast<HWND>(wparam), name, 64);
+    if (std::wstring(name) == L"QuillboxWindow") return 1;
+  }
+  return CallNextHookEx(refusing_hook, code, wparam, lparam);
+}
+
+TEST(Win32WindowFailure, AWindowThatCannotBeCreatedFailsWithTheSetupText) {
+  ASSERT_TRUE(init_window_system());
+  EventLoop loop;
+  refusing_hook = SetWindowsHookExW(WH_CBT, &refuse_host_windows, nullptr, GetCurrentThreadId());
+  ASSERT_NE(refusing_hook, nullptr);
+  auto created = WindowHost::create(loop, main_options());
+  UnhookWindowsHookEx(refusing_hook);
+  ASSERT_FALSE(created);
+  EXPECT_EQ(created.error().text, "runtime error: failed to create window");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 # The Win32 back end of quillbox_host (included from src/host/CMakeLists.txt on Windows).
 target_sources(quillbox_host PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/data_folder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dpi.cpp
   ${CMAKE_CURRENT_LIST_DIR}/event_loop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_hook.cpp

@@ -9,17 +9,23 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <atomic>
 #include <deque>
 #include <exception>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "host/data_folder.hpp"
 #include "host/web_view_core.hpp"
 #include "host/win32/host_drop_target.hpp"
+#include "host/win32/message_hook.hpp"
 #include "host/win32/system_error.hpp"
 #include "host/win32/webview2/browser_arguments.hpp"
 #include "host/win32/webview2/com_callback.hpp"
@@ -74,19 +80,29 @@ result<void, HRESULT> register_container_class() {
   return {};
 }
 
-// Creates `folder` with its missing parents; the text is the system's when that fails.
-result<void> create_folder(const std::filesystem::path& folder) {
-  std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(folder, ec);
-  std::filesystem::path chosen = ec ? folder : absolute;
-  const std::wstring path = chosen.make_preferred().wstring();
-  const int code = SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
-  if (code == ERROR_SUCCESS) return {};
-  if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
+// The runtime runs document scripts in every frame, child frames of any origin included. The
+// host's scripts (and the key they hold) are for the top-level document alone, so each begins by
+// checking where it runs; window.top cannot be forged, and no page code has run yet.
+std::wstring main_frame_only(const std::string& script) {
+  return L"if (window === window.top) {\n" + win32::to_wide(script) + L"\n}";
+}
+
+// Whether a "Content-Length" header announces more than the body cap.
+bool announces_too_much(const WebHeaders& headers) {
+  for (const auto& [name, value] : headers) {
+    if (_stricmp(name.c_str(), "Content-Length") != 0) continue;
+    if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) continue;
+    // More digits than the cap has cannot fit under it.
+    if (value.size() > 20) return true;
+    if (std::stoull(value) > max_web_request_body) return true;
   }
-  return fail(win32::system_error_text(static_cast<std::uint32_t>(code)));
+  return false;
+}
+
+WebResponse plain_response(int status, std::string_view text) {
+  return WebResponse{status,
+                     {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}},
+                     std::vector<std::uint8_t>(text.begin(), text.end())};
 }
 
 std::string lower_ascii(std::string text) {
@@ -156,8 +172,11 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
     (void)webview->ExecuteScript(win32::to_wide(script).c_str(), ignore.get());
   }
 
+  // The main frame has committed a new document (the runtime does not report same-document
+  // navigations here): what the old one registered with the host goes with it.
   void on_content_loading() {
     refresh_url();
+    if (options.document_committed) options.document_committed();
     page_committed();
   }
 
@@ -201,13 +220,38 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
       answer_now(args, WebResponse{404, {{"Content-Type", "text/plain"}}, {}});
       return;
     }
-    auto read = wv::read_web_request(*request);
+    // The filter asks for document requests only; a runtime that tells the source of this one
+    // is held to it, so a worker is refused before anything of its request is read.
+    if (auto two = wv::com_ptr<wv::ICoreWebView2WebResourceRequestedEventArgs>(&args)
+                       .as<wv::ICoreWebView2WebResourceRequestedEventArgs2>()) {
+      auto kind = wv::COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS::none;
+      if (FAILED(two->get_RequestedSourceKind(&kind)) || kind != wv::COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS::document) {
+        answer_now(args, plain_response(403, "only the page's own document may use this scheme"));
+        return;
+      }
+    }
+    auto read = wv::read_web_request_head(*request);
     if (!read) {
-      const std::string text = wv::webview2_error(read.error()).text;
-      answer_now(args, WebResponse{400,
-                                   {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}},
-                                   std::vector<std::uint8_t>(text.begin(), text.end())});
+      answer_now(args, plain_response(400, wv::webview2_error(read.error()).text));
       return;
+    }
+    // Who sent it is known from the head alone; a stranger's body is never touched, and a body
+    // over the cap is refused without being copied.
+    if (!scheme->may_read_body || scheme->may_read_body(*read)) {
+      if (announces_too_much(read->headers)) {
+        answer_now(args, plain_response(413, "request body too large"));
+        return;
+      }
+      auto body = wv::read_web_request_body(*request, max_web_request_body);
+      if (!body) {
+        answer_now(args, plain_response(400, wv::webview2_error(body.error()).text));
+        return;
+      }
+      if (body->too_large) {
+        answer_now(args, plain_response(413, "request body too large"));
+        return;
+      }
+      read->body = std::move(body->bytes);
     }
     refresh_url();
 
@@ -239,11 +283,43 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
     // Only strings travel on the channel; anything else the page posts is dropped.
     if (FAILED(args.TryGetWebMessageAsString(&raw_text))) return;
     const std::string text = win32::to_utf8(wv::take_co_task_string(raw_text).value_or(std::wstring()));
+    // The sender is the document the runtime names for this very message, never the view's
+    // address at the time (a frame, or a document already replaced, may have sent it). Without
+    // that name the message is not answered.
     LPWSTR raw_source = nullptr;
-    std::string source;
-    if (SUCCEEDED(args.get_Source(&raw_source)))
-      source = win32::to_utf8(wv::take_co_task_string(raw_source).value_or(std::wstring()));
+    if (FAILED(args.get_Source(&raw_source))) return;
+    const std::string source = win32::to_utf8(wv::take_co_task_string(raw_source).value_or(std::wstring()));
+    if (source.empty()) return;
     options.message_handler(source, text);
+  }
+
+  // A key the runtime treats as an accelerator while the page has the keyboard: it goes through
+  // the window's accelerator tables as if it had come from the queue; only a key a table entry
+  // matched is kept from the page.
+  void on_accelerator_key(wv::ICoreWebView2AcceleratorKeyPressedEventArgs& args) {
+    if (!window || window->is_destroyed()) return;
+    auto kind = wv::COREWEBVIEW2_KEY_EVENT_KIND::key_down;
+    UINT key = 0;
+    INT key_lparam = 0;
+    if (FAILED(args.get_KeyEventKind(&kind)) || FAILED(args.get_VirtualKey(&key)) ||
+        FAILED(args.get_KeyEventLParam(&key_lparam)))
+      return;
+    MSG message{};
+    message.hwnd = container ? container : static_cast<HWND>(window->native_handle());
+    switch (kind) {
+      case wv::COREWEBVIEW2_KEY_EVENT_KIND::key_down: message.message = WM_KEYDOWN; break;
+      case wv::COREWEBVIEW2_KEY_EVENT_KIND::key_up: message.message = WM_KEYUP; break;
+      case wv::COREWEBVIEW2_KEY_EVENT_KIND::system_key_down: message.message = WM_SYSKEYDOWN; break;
+      case wv::COREWEBVIEW2_KEY_EVENT_KIND::system_key_up: message.message = WM_SYSKEYUP; break;
+      default: return;
+    }
+    message.wParam = key;
+    // The key lParam is 32 bits wide, as in a queued key message.
+    message.lParam = static_cast<LPARAM>(static_cast<std::uint32_t>(key_lparam));
+    message.time = static_cast<DWORD>(GetMessageTime());
+    const DWORD position = GetMessagePos();
+    message.pt = POINT{static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position))};
+    if (win32::offer_to_message_hooks(message)) (void)args.put_Handled(TRUE);
   }
 
   // The page asked to close itself: the page goes, the native window stays.
@@ -291,12 +367,16 @@ result<wv::com_ptr<wv::ICoreWebView2Environment>, HRESULT> create_environment(co
   wv::EnvironmentRequest request;
   request.user_data_folder = folder.wstring();
   request.options = wv::host_environment_options(wv::BrowserArgumentsSettings{});
-  std::optional<result<wv::com_ptr<wv::ICoreWebView2Environment>, HRESULT>> outcome;
+  // The completion may come after this function has given up waiting (the pump ended early):
+  // it writes into state it shares, never into this frame.
+  auto outcome = std::make_shared<std::optional<result<wv::com_ptr<wv::ICoreWebView2Environment>, HRESULT>>>();
   auto started = wv::create_environment_with_options(
-      request, [&outcome](result<wv::com_ptr<wv::ICoreWebView2Environment>, HRESULT> done) { outcome = std::move(done); });
+      request, [outcome](result<wv::com_ptr<wv::ICoreWebView2Environment>, HRESULT> done) {
+        if (!outcome->has_value()) outcome->emplace(std::move(done));
+      });
   if (!started) return unexpected(started.error());
-  if (!wv::pump_messages_until([&] { return outcome.has_value(); })) return unexpected(E_ABORT);
-  return std::move(*outcome);
+  if (!wv::pump_messages_until([&outcome] { return outcome->has_value(); })) return unexpected(E_ABORT);
+  return std::move(**outcome);
 }
 
 result<wv::com_ptr<wv::ICoreWebView2Controller>, HRESULT> create_controller(wv::ICoreWebView2Environment& environment,
@@ -382,7 +462,7 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
   HWND parent = static_cast<HWND>(window.native_handle());
   if (!parent) return creation_failure("the window is gone");
 
-  if (auto made = create_folder(options.data_directory); !made) return unexpected(std::move(made).error());
+  if (auto made = create_data_folder(options.data_directory); !made) return unexpected(std::move(made).error());
 
   if (!wv::runtime_present()) {
     wv::show_runtime_missing_dialog();
@@ -541,7 +621,7 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
 
   std::vector<std::wstring> scripts;
   scripts.reserve(s.options.scripts.size());
-  for (const auto& script : s.options.scripts) scripts.push_back(win32::to_wide(script));
+  for (const auto& script : s.options.scripts) scripts.push_back(main_frame_only(script));
   if (auto added = add_document_scripts(*s.webview, scripts); !added) return creation_failure(added.error());
 
   if (const HRESULT hr = s.webview->Navigate(win32::to_wide(s.options.url).c_str()); FAILED(hr))
@@ -563,6 +643,16 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
                               : s.controller->add_LostFocus(watch.get(), &token);
     if (FAILED(hr)) return creation_failure(hr);
   }
+  if (const HRESULT hr = s.controller->add_AcceleratorKeyPressed(
+          s.handler<wv::ICoreWebView2AcceleratorKeyPressedEventHandler>(
+               [weak](wv::ICoreWebView2Controller*, wv::ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+                 if (!args) return S_OK;
+                 return with_state(weak, [args](State& self) { self.on_accelerator_key(*args); });
+               })
+              .get(),
+          &token);
+      FAILED(hr))
+    return creation_failure(hr);
 
   s.listener = window.add_listener([weak](const WindowEvent& event) {
     if (std::holds_alternative<WindowResized>(event) || std::holds_alternative<WindowScaleFactorChanged>(event)) {

@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -18,18 +20,80 @@ namespace quillbox::host {
 namespace {
 
 constexpr wchar_t window_class_name[] = L"QuillboxWindow";
-// The product icon in the executable's resources (also the shell's icon of the file).
-constexpr WORD product_icon_id = 32512;
 
 struct IconDeleter {
   void operator()(HICON icon) const { DestroyIcon(icon); }
 };
 using unique_icon = std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter>;
 
-unique_icon load_product_icon(int metric_x, int metric_y) {
-  return unique_icon(static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(product_icon_id),
-                                                   IMAGE_ICON, GetSystemMetrics(metric_x),
-                                                   GetSystemMetrics(metric_y), LR_DEFAULTCOLOR)));
+struct BitmapDeleter {
+  void operator()(HBITMAP bitmap) const { DeleteObject(bitmap); }
+};
+using unique_bitmap = std::unique_ptr<std::remove_pointer_t<HBITMAP>, BitmapDeleter>;
+
+// `image` at `side` x `side`: each target pixel is the mean of the source pixels it covers (at
+// least the nearest one), so the small title-bar icon is not a ragged sample of the big one.
+std::vector<std::uint8_t> resampled_rgba(const WindowIcon& image, std::uint32_t side) {
+  std::vector<std::uint8_t> out(std::size_t{side} * side * 4);
+  const auto span = [side](std::uint32_t index, std::uint32_t extent) {
+    const std::uint32_t first = static_cast<std::uint32_t>(std::uint64_t{index} * extent / side);
+    const std::uint32_t last = static_cast<std::uint32_t>(std::uint64_t{index + 1} * extent / side);
+    return std::pair{first, std::max(last, first + 1)};
+  };
+  for (std::uint32_t y = 0; y < side; ++y) {
+    const auto [top, bottom] = span(y, image.height);
+    for (std::uint32_t x = 0; x < side; ++x) {
+      const auto [left, right] = span(x, image.width);
+      std::uint32_t sum[4] = {};
+      for (std::uint32_t sy = top; sy < bottom; ++sy)
+        for (std::uint32_t sx = left; sx < right; ++sx)
+          for (int c = 0; c < 4; ++c) sum[c] += image.rgba[(std::size_t{sy} * image.width + sx) * 4 + c];
+      const std::uint32_t count = (bottom - top) * (right - left);
+      for (int c = 0; c < 4; ++c)
+        out[(std::size_t{y} * side + x) * 4 + c] = static_cast<std::uint8_t>((sum[c] + count / 2) / count);
+    }
+  }
+  return out;
+}
+
+// An icon of `side` x `side` pixels from the image; its alpha channel is the transparency, so the
+// AND mask stays empty.
+unique_icon make_icon(const WindowIcon& image, std::uint32_t side) {
+  if (image.width == 0 || image.height == 0 || image.rgba.size() != std::size_t{image.width} * image.height * 4)
+    return nullptr;
+  const std::vector<std::uint8_t> pixels =
+      image.width == side && image.height == side ? image.rgba : resampled_rgba(image, side);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = static_cast<LONG>(side);
+  info.bmiHeader.biHeight = -static_cast<LONG>(side);  // rows top to bottom
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  unique_bitmap colour(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!colour || !bits) return nullptr;
+  auto* bgra = static_cast<std::uint8_t*>(bits);
+  for (std::size_t i = 0; i < pixels.size(); i += 4) {
+    bgra[i] = pixels[i + 2];
+    bgra[i + 1] = pixels[i + 1];
+    bgra[i + 2] = pixels[i];
+    bgra[i + 3] = pixels[i + 3];
+  }
+  GdiFlush();
+  const std::vector<std::uint8_t> empty_mask(((side + 15) / 16) * 2 * side, 0);
+  unique_bitmap mask(CreateBitmap(static_cast<int>(side), static_cast<int>(side), 1, 1, empty_mask.data()));
+  if (!mask) return nullptr;
+  ICONINFO icon{};
+  icon.fIcon = TRUE;
+  icon.hbmMask = mask.get();
+  icon.hbmColor = colour.get();
+  return unique_icon(CreateIconIndirect(&icon));
+}
+
+std::uint32_t metric_side(int metric, std::uint32_t fallback) {
+  const int value = GetSystemMetrics(metric);
+  return value > 0 ? static_cast<std::uint32_t>(value) : fallback;
 }
 
 DWORD window_style(const WindowOptions& options) {
@@ -275,7 +339,8 @@ result<std::unique_ptr<WindowHost>> WindowHost::create(EventLoop& loop, const Wi
   Impl* self = impl.get();
   HWND window = CreateWindowExW(impl->ex_style, window_class_name, win32::to_wide(options.title).c_str(),
                                 impl->style, left, top, outer.width, outer.height, nullptr, nullptr, instance, self);
-  if (!window) return fail(win32::last_error_text("CreateWindowExW"));
+  // The setup reports this one as a runtime error, without the system's text.
+  if (!window) return fail("runtime error: failed to create window");
 
   // The window may have landed on a monitor with another DPI than the one it was sized for.
   impl->scale = scale_factor_for_dpi(win32::dpi_for_window(window));
@@ -290,8 +355,10 @@ result<std::unique_ptr<WindowHost>> WindowHost::create(EventLoop& loop, const Wi
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
-  impl->big_icon = load_product_icon(SM_CXICON, SM_CYICON);
-  impl->small_icon = load_product_icon(SM_CXSMICON, SM_CYSMICON);
+  if (options.icon) {
+    impl->big_icon = make_icon(*options.icon, metric_side(SM_CXICON, 32));
+    impl->small_icon = make_icon(*options.icon, metric_side(SM_CXSMICON, 16));
+  }
   if (impl->big_icon) SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(impl->big_icon.get()));
   if (impl->small_icon) SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(impl->small_icon.get()));
 

@@ -119,6 +119,18 @@ enum class COREWEBVIEW2_PROCESS_FAILED_KIND : std::int32_t {
   unknown_process_exited = 9,
 };
 
+enum class COREWEBVIEW2_KEY_EVENT_KIND : std::int32_t { key_down = 0, key_up = 1, system_key_down = 2, system_key_up = 3 };
+
+struct COREWEBVIEW2_PHYSICAL_KEY_STATUS {
+  std::uint32_t RepeatCount;
+  std::uint32_t ScanCode;
+  BOOL IsExtendedKey;
+  BOOL IsMenuKeyDown;
+  BOOL WasKeyDown;
+  BOOL IsKeyReleased;
+};
+static_assert(sizeof(COREWEBVIEW2_PHYSICAL_KEY_STATUS) == 24);
+
 enum class COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND : std::int32_t { deny = 0, allow = 1, deny_cors = 2 };
 
 // Only passed through, never interpreted by the host.

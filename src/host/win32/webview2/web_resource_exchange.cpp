@@ -14,23 +14,25 @@ namespace {
 
 std::string take_utf8(LPWSTR text) { return to_utf8(take_co_task_string(text).value_or(std::wstring())); }
 
-result<std::vector<std::uint8_t>, HRESULT> read_all(IStream& stream) {
-  std::vector<std::uint8_t> bytes;
+// Reads to the end, or stops once more than `limit` bytes have come.
+result<RequestBody, HRESULT> read_up_to(IStream& stream, std::size_t limit) {
+  RequestBody body;
   std::uint8_t chunk[64 * 1024];
   for (;;) {
     ULONG got = 0;
     const HRESULT hr = stream.Read(chunk, sizeof chunk, &got);
     if (FAILED(hr)) return unexpected(hr);
-    bytes.insert(bytes.end(), chunk, chunk + got);
+    if (got > limit - body.bytes.size()) return RequestBody{{}, true};
+    body.bytes.insert(body.bytes.end(), chunk, chunk + got);
     // S_FALSE or a short read: the end of the stream.
     if (hr != S_OK || got == 0) break;
   }
-  return bytes;
+  return body;
 }
 
 }  // namespace
 
-result<WebRequest, HRESULT> read_web_request(ICoreWebView2WebResourceRequest& request) {
+result<WebRequest, HRESULT> read_web_request_head(ICoreWebView2WebResourceRequest& request) {
   WebRequest out;
   LPWSTR text = nullptr;
   if (const HRESULT hr = request.get_Method(&text); FAILED(hr)) return unexpected(hr);
@@ -56,14 +58,17 @@ result<WebRequest, HRESULT> read_web_request(ICoreWebView2WebResourceRequest& re
     if (FAILED(iterator->MoveNext(&next)) || !next) break;
   }
 
+  return out;
+}
+
+result<RequestBody, HRESULT> read_web_request_body(ICoreWebView2WebResourceRequest& request, std::size_t limit) {
   com_ptr<IStream> content;
   if (const HRESULT hr = request.get_Content(content.put()); FAILED(hr)) return unexpected(hr);
-  if (content) {
-    auto body = read_all(*content);
-    if (!body) return unexpected(body.error());
-    out.body = std::move(*body);
-  }
-  return out;
+  if (!content) return RequestBody{};
+  // A stated size over the limit is refused before a single byte is read.
+  STATSTG stat{};
+  if (SUCCEEDED(content->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize.QuadPart > limit) return RequestBody{{}, true};
+  return read_up_to(*content, limit);
 }
 
 std::wstring response_header_block(const WebHeaders& headers) {

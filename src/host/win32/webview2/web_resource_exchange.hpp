@@ -3,7 +3,10 @@
 // Requests the runtime intercepted for the host's own schemes, and the responses the host gives
 // back, translated between the runtime's objects and the host's portable records.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/result.hpp"
 #include "host/web_view_options.hpp"
@@ -12,9 +15,19 @@
 
 namespace quillbox::host::win32::webview2 {
 
-// Method, full URL, headers in the runtime's order and the whole body (read to its end).
+// Method, full URL and headers in the runtime's order; the body is left untouched (empty here).
 // Fails with the runtime's code. Thread: UI.
-result<WebRequest, HRESULT> read_web_request(ICoreWebView2WebResourceRequest& request);
+result<WebRequest, HRESULT> read_web_request_head(ICoreWebView2WebResourceRequest& request);
+
+struct RequestBody {
+  std::vector<std::uint8_t> bytes;
+  bool too_large = false;  // over the limit: nothing kept
+};
+
+// The body, read to its end when it holds at most `limit` bytes. A stream that states a larger
+// size is not read at all; one that does not is read no further than one byte past the limit.
+// Fails with the runtime's code. Thread: UI.
+result<RequestBody, HRESULT> read_web_request_body(ICoreWebView2WebResourceRequest& request, std::size_t limit);
 
 // The raw header block the runtime takes: "Name: value" lines joined by CR LF. Thread: any.
 std::wstring response_header_block(const WebHeaders& headers);
