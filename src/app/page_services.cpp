@@ -29,6 +29,7 @@ result<PageServices> make_page_services(const AppHandle& app, std::shared_ptr<br
   services.registry = std::make_shared<bridge::ServiceRegistry>();
   services.events = builtin.events;
   services.resources = builtin.resources;
+  services.file_scopes = builtin.file_scopes;
   for (auto& service : builtin.ordered) services.registry->add(std::move(service));
   services.registry->add(std::make_shared<update::UpdaterService>(*updater_host, services.resources));
   opener::OpenerOptions opener_options;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/app_handle.hpp"
+#include "base/file_scopes.hpp"
 #include "base/result.hpp"
 #include "bridge/event_service.hpp"
 #include "bridge/resource_table.hpp"
@@ -21,6 +22,8 @@ struct PageServices {
   // What pages hold by id; released by the application's exit clean-up.
   std::shared_ptr<bridge::ResourceTables> resources;
   std::shared_ptr<opener::OpenerService> opener;
+  // Dropped paths, admitted before the page hears of the drop.
+  std::shared_ptr<base::FileScopes> file_scopes;
 };
 
 // Builds and registers the services, and makes the application's exit clean-up release the

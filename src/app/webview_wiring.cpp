@@ -96,6 +96,7 @@ struct Wiring {
   BridgeParts parts;
   std::shared_ptr<WebViewTable> table;
   std::shared_ptr<opener::OpenerService> opener;
+  std::shared_ptr<base::FileScopes> file_scopes;
 };
 
 std::optional<Wiring>& wiring_storage() {
@@ -113,6 +114,7 @@ result<Wiring> build_wiring(const AppHandle& app, std::string_view invoke_key) {
   parts.services = services->registry;
   parts.events = services->events;
   wiring.opener = services->opener;
+  wiring.file_scopes = services->file_scopes;
   parts.channel_queue = std::make_shared<bridge::ChannelDataQueue>();
 
   const AppContext& context = app.context();
@@ -310,7 +312,11 @@ result<void> create_web_view(const AppHandle& app, std::string_view invoke_key, 
                                                                 header_value(head.headers, bridge::invoke_key_header));
   };
   if (settings.drag_drop_enabled) {
-    options.file_drop_handler = [events = parts.events, window_label](const host::FileDragEvent& event) {
+    options.file_drop_handler = [events = parts.events, scopes = wiring.file_scopes,
+                                 window_label](const host::FileDragEvent& event) {
+      // The page may read what the user dropped, and only once it was dropped: a drag that
+      // merely passes over the window grants nothing.
+      if (event.kind == host::FileDragEvent::Kind::drop) scopes->admit(event.paths);
       emit_window_event(*events, window_label, page_event(event));
     };
   }

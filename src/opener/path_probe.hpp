@@ -15,7 +15,9 @@ namespace quillbox::opener::detail {
 // with "." and ".." resolved. Thread: any.
 result<std::string> absolute_path(std::string_view path);
 
-// False when nothing exists at `path`; a failure for any other error. Thread: any.
+// False when nothing exists at `path`; a failure for any other error, and not_local_text for
+// what is no file or folder of this machine (a pipe, a device, a socket, Windows' NUL or
+// COM1), told without opening it. Thread: any.
 result<bool> path_exists(const std::string& path);
 
 // The folder holding `path` (absolute); nothing for a root. Thread: any.

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "base/local_path.hpp"
 #include "opener/path_probe.hpp"
 
 namespace quillbox::opener {
@@ -36,6 +37,9 @@ bool is_ordinary_name(std::string_view name) {
 }
 
 result<std::string> checked_absolute(std::string_view input) {
+  // Before any system call: asking about "\\server\share" alone makes the system connect and
+  // offer the user's credentials, and "\\.\" names devices and pipes.
+  if (base::is_device_or_network_path(input)) return fail(std::string(not_local_text));
   const std::string path =
       detail::uses_extended_length_paths() ? detail::strip_extended_length_prefix(input) : std::string(input);
   if (path.empty()) return fail("cannot make an empty path absolute");

@@ -11,10 +11,14 @@
 
 namespace quillbox::opener {
 
-// Each path is made absolute against the working directory (on Windows after dropping a
-// removable extended-length prefix) and must exist; the first failure is returned with its
-// text: "cannot make an empty path absolute", "strings passed to WinAPI cannot contain NULs",
-// "path doesn't exist", the system's error text, or "Path doesn't have a parent: " + path.
+inline constexpr std::string_view not_local_text = "path is not a local file or folder";
+
+// A device or network path ("\\?\", "\\.\", "\\server\share", a pipe, a device) is
+// refused with not_local_text, decided from the text before any system call where the text
+// tells, and otherwise from the entry's metadata without opening it. Each other path is made
+// absolute against the working directory and must exist; the first failure is returned with
+// its text: "cannot make an empty path absolute", "strings passed to WinAPI cannot contain
+// NULs", "path doesn't exist", the system's error text, or "Path doesn't have a parent: " + path.
 // Groups keep the order in which their folders first appear; items keep the input order.
 // An empty list gives no groups. Thread: any.
 result<std::vector<RevealGroup>> plan_reveal(const std::vector<std::string>& paths);

@@ -1,9 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <filesystem>
 #include <fstream>
+#include <string>
 
+#include "base/file_scopes.hpp"
 #include "bridge/resource_table.hpp"
 #include "host/services/icon_pixels.hpp"
 #include "host/services/image.hpp"
@@ -16,6 +23,7 @@ namespace quillbox::host::services {
 namespace {
 
 using testing::encode_png;
+using testing::forge_png;
 using testing::invalid_args;
 using testing::ServiceHarness;
 
@@ -112,11 +120,19 @@ TEST(ImageDecoding, IconBitmapUsesPaletteOrderAndMask) {
 TEST(ImageDecoding, RejectsBrokenInput) {
   auto truncated_entry = make_ico({{2, 2, 24, bitmap_entry_2x2()}});
   truncated_entry.resize(truncated_entry.size() - 10);
+  const auto png = encode_png(sample_rgba, 3, 2);
   const std::vector<std::vector<std::uint8_t>> broken = {
       {},
       {1, 2, 3, 4},
       truncated_entry,
       make_ico({{2, 2, 24, {0, 0, 0}}}),
+      // Each format's signature over garbage, and cut-off data.
+      {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 1, 2, 3, 4, 5, 6, 7, 8},
+      {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F', 0, 9, 9, 9},
+      {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0},
+      {'B', 'M', 1, 2, 3},
+      std::vector<std::uint8_t>(png.begin(), png.begin() + 40),
+      make_ico({{3, 2, 32, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 0}}}),
   };
   for (const auto& bytes : broken) {
     SCOPED_TRACE(bytes.size());
@@ -128,28 +144,142 @@ TEST(ImageDecoding, RejectsBrokenInput) {
   EXPECT_FALSE(Image::from_rgba({}, 0, 0));
 }
 
+// A 24-bit bottom-up BMP whose header claims `width` x `height`; the pixel rows hold
+// `rows` (BGR, padded), which may be far fewer than the header claims.
+std::vector<std::uint8_t> make_bmp(std::int32_t width, std::int32_t height, const std::vector<std::uint8_t>& rows) {
+  std::vector<std::uint8_t> out = {'B', 'M'};
+  put_u32(out, static_cast<std::uint32_t>(54 + rows.size()));
+  put_u32(out, 0);
+  put_u32(out, 54);
+  put_u32(out, 40);
+  put_u32(out, static_cast<std::uint32_t>(width));
+  put_u32(out, static_cast<std::uint32_t>(height));
+  put_u16(out, 1);
+  put_u16(out, 24);
+  for (int i = 0; i < 6; ++i) put_u32(out, 0);
+  out.insert(out.end(), rows.begin(), rows.end());
+  return out;
+}
+
+std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+
+TEST(ImageDecoding, EachAcceptedFormatThroughTheSystemDecoder) {
+  // 1 x 1 GIF: a two-colour table (red, black) and one pixel of colour 0.
+  const std::vector<std::uint8_t> gif = {
+      'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xff, 0, 0, 0, 0, 0,
+      ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, ';'};
+  // 2 x 1 BMP: blue then green, one row padded to 8 bytes.
+  const auto bmp = make_bmp(2, 1, {255, 0, 0, 0, 255, 0, 0, 0});
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t width;
+    std::vector<std::uint8_t> rgba;
+  };
+  const Case cases[] = {
+      {"png", encode_png(sample_rgba, 3, 2), 3, sample_rgba},
+      {"gif", gif, 1, {255, 0, 0, 255}},
+      {"bmp", bmp, 2, {0, 0, 255, 255, 0, 255, 0, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto image = decode_image(c.bytes);
+    ASSERT_TRUE(image) << image.error().text;
+    EXPECT_EQ(image->width, c.width);
+    EXPECT_EQ(image->rgba, c.rgba);
+  }
+}
+
+TEST(ImageDecoding, DeclaredSizesBeyondTheCapAreRefusedBeforeThePixels) {
+  // The headers claim gigabytes of pixels over a few bytes of data. A decoder that allocated
+  // first would fail later, on the missing data, with its own text; the cap's text shows the
+  // refusal came from the header alone.
+  const std::vector<std::uint8_t> row(4 * 4, 0x7f);
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::string size;
+  };
+  const Case cases[] = {
+      {"png 16384 square", forge_png(row, 16384, 16384, 4), "16384x16384"},
+      {"png 9000 x 8000", forge_png(row, 9000, 8000, 4), "9000x8000"},
+      {"png 100000 wide", forge_png(row, 100000, 1, 4), "100000x1"},
+      {"bmp 16000 square", make_bmp(16000, 16000, std::vector<std::uint8_t>(64, 1)), "16000x16000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto image = decode_image(c.bytes);
+    ASSERT_FALSE(image);
+    EXPECT_EQ(image.error().text, "failed to decode image: " + c.size + " is more than " + std::to_string(max_image_pixels) + " pixels");
+  }
+}
+
+TEST(ImageDecoding, OversizedInputIsRefusedUnread) {
+  std::vector<std::uint8_t> bytes = encode_png(sample_rgba, 3, 2);
+  bytes.resize(max_image_bytes + 1);
+  auto image = decode_image(bytes);
+  ASSERT_FALSE(image);
+  EXPECT_EQ(image.error().text, "image data too large: more than " + std::to_string(max_image_bytes) + " bytes");
+}
+
+TEST(ImageDecoding, OnlyTheKnownFormatsReachADecoder) {
+  // The system has decoders for these too; page bytes must not reach them.
+  const std::vector<std::vector<std::uint8_t>> others = {
+      bytes_of("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1\" height=\"1\"/>"),
+      bytes_of("<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\"/>"),
+      bytes_of("II*\0\x08\0\0\0"),  // TIFF
+      bytes_of("/* XPM */\nstatic char * x[] = {\"1 1 1 1\", \"a c #ff0000\", \"a\"};\n"),
+      bytes_of("P6\n1 1\n255\n\xff\0\0"),  // PNM
+  };
+  for (const auto& bytes : others) {
+    SCOPED_TRACE(std::string(bytes.begin(), bytes.begin() + 8));
+    auto image = decode_image(bytes);
+    ASSERT_FALSE(image);
+    EXPECT_EQ(image.error().text, "failed to decode image: unknown image type");
+  }
+}
+
+void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
 class ImageServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    root = std::filesystem::temp_directory_path() /
+           ("quillbox-image-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+            std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "downloads");
     auto inline_spawn = [](std::function<void()> task) { task(); };
     harness.add(std::make_shared<ResourcesService>(tables));
-    harness.add(std::make_shared<ImageService>(tables, inline_spawn));
+    harness.add(std::make_shared<ImageService>(
+        tables, inline_spawn,
+        ReadScope{.files = scopes, .download_folder = [downloads = (root / "downloads").string()] { return downloads; }}));
+  }
+  void TearDown() override { std::filesystem::remove_all(root); }
+  std::string at(const std::string& relative) const { return (root / relative).string(); }
+  std::string from_path_error(const std::string& path) {
+    const auto reply = harness.call("plugin:image|from_path", {{"path", path}});
+    return reply.ok ? std::string("ok") : reply.error();
   }
   std::uint32_t rid_of(const testing::Reply& reply) {
     EXPECT_TRUE(reply.ok) << reply.error();
     return reply.ok ? reply.value.get<std::uint32_t>() : 0;
   }
   std::shared_ptr<bridge::ResourceTables> tables = std::make_shared<bridge::ResourceTables>();
+  std::shared_ptr<base::FileScopes> scopes = std::make_shared<base::FileScopes>();
+  std::filesystem::path root;
   ServiceHarness harness;
 };
 
 TEST_F(ImageServiceTest, EveryWayInGivesTheSamePixels) {
   const auto png = encode_png(sample_rgba, 3, 2);
-  const auto file = std::filesystem::temp_directory_path() / ("quillbox-image-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".png");
-  {
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-  }
+  const auto file = root / "dropped.png";
+  write_file(file, png);
+  const std::string dropped[] = {file.string()};
+  scopes->admit(dropped);
   const std::uint32_t rids[] = {
       rid_of(harness.call("plugin:image|new", {{"rgba", sample_rgba}, {"width", 3}, {"height", 2}})),
       rid_of(harness.call("plugin:image|from_bytes", {{"bytes", png}})),
@@ -193,7 +323,8 @@ TEST_F(ImageServiceTest, RejectsBadArgumentsAndData) {
        invalid_args("rgba", "new", "invalid value: integer `300`, expected u8")},
       {"new", {{"rgba", {1, 2, 3, 4}}, {"width", 1}}, invalid_args("height", "new", "command new missing required key height")},
       {"from_bytes", {{"bytes", {1, 2, 3}}}, "failed to decode image: unknown image type"},
-      {"from_path", {{"path", "/nonexistent/quillbox.png"}}, "failed to read image file /nonexistent/quillbox.png: cannot open it"},
+      {"from_path", {{"path", "/nonexistent/quillbox.png"}},
+       "failed to read image file /nonexistent/quillbox.png: outside the dropped files and the download folder"},
       {"size", {{"rid", 77}}, "The resource id 77 is invalid."},
       {"rgba", {{"rid", -1}}, invalid_args("rid", "rgba", "invalid value: integer `-1`, expected u32")},
   };
@@ -204,6 +335,102 @@ TEST_F(ImageServiceTest, RejectsBadArgumentsAndData) {
     EXPECT_EQ(reply.error(), row.error);
   }
 }
+
+TEST_F(ImageServiceTest, FromPathReadsOnlyDroppedFilesAndDownloads) {
+  const auto png = encode_png(sample_rgba, 3, 2);
+  std::filesystem::create_directories(root / "dropped folder" / "inner");
+  for (const char* name : {"dropped.png", "other.png", "dropped folder/inner/a.png", "downloads/d.png", "dropped folder-2.png"}) {
+    write_file(root / name, png);
+  }
+  const std::string dropped[] = {at("dropped.png"), at("dropped folder") + "/"};
+  scopes->admit(dropped);
+
+  const std::string outside = ": outside the dropped files and the download folder";
+  struct Case {
+    std::string path;
+    std::string expected;  // "ok" or the error
+  };
+  const Case cases[] = {
+      {at("dropped.png"), "ok"},
+      {at("dropped folder/inner/a.png"), "ok"},
+      {at("dropped folder/inner/../inner/./a.png"), "ok"},
+      {at("downloads/d.png"), "ok"},
+      {at("other.png"), "failed to read image file " + at("other.png") + outside},
+      // A dropped folder does not admit its neighbours, whatever their names start with.
+      {at("dropped folder-2.png"), "failed to read image file " + at("dropped folder-2.png") + outside},
+      {at("dropped folder/../other.png"), "failed to read image file " + at("dropped folder/../other.png") + outside},
+      {at("dropped.png/../other.png"), "failed to read image file " + at("dropped.png/../other.png") + outside},
+      {at("downloads/../other.png"), "failed to read image file " + at("downloads/../other.png") + outside},
+      {at("dropped folder/inner/missing.png"), "failed to read image file " + at("dropped folder/inner/missing.png") + ": cannot open it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(from_path_error(c.path), c.expected);
+  }
+}
+
+TEST_F(ImageServiceTest, DeviceAndNetworkPathsAreRefusedFromTheirText) {
+  // Files that really carry these names sit in an admitted working folder: were the text handed
+  // to the system, they would be read.
+  const auto png = encode_png(sample_rgba, 3, 2);
+  const std::string dropped[] = {root.string()};
+  scopes->admit(dropped);
+  const std::string paths[] = {"\\\\server\\share\\x.png", "\\\\?\\C:\\x", "\\\\.\\pipe\\x", "//server/share/x.png",
+                               "\\??\\C:\\x", "/\\server\\share\\x.png"};
+#ifndef _WIN32
+  for (const std::string& path : paths) {
+    if (path.front() != '/') write_file(root / path, png);
+  }
+#endif
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(root);
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(from_path_error(path), "failed to read image file " + path + ": not a local file");
+  }
+  std::filesystem::current_path(cwd);
+}
+
+TEST_F(ImageServiceTest, OversizedFilesAreRefusedUnread) {
+  std::filesystem::create_directories(root / "dropped");
+  const auto big = root / "dropped" / "big.png";
+  write_file(big, encode_png(sample_rgba, 3, 2));
+  std::filesystem::resize_file(big, max_image_bytes + 1);  // sparse: nothing of it is written
+  const std::string dropped[] = {at("dropped")};
+  scopes->admit(dropped);
+  EXPECT_EQ(from_path_error(big.string()),
+            "failed to read image file " + big.string() + ": larger than " + std::to_string(max_image_bytes) + " bytes");
+}
+
+#ifndef _WIN32
+TEST_F(ImageServiceTest, LinksThatLeaveADroppedFolderAreRefused) {
+  std::filesystem::create_directories(root / "dropped");
+  write_file(root / "secret.png", encode_png(sample_rgba, 3, 2));
+  write_file(root / "dropped" / "inside.png", encode_png(sample_rgba, 3, 2));
+  std::filesystem::create_symlink(root / "secret.png", root / "dropped" / "escape.png");
+  std::filesystem::create_directory_symlink(root, root / "dropped" / "up");
+  std::filesystem::create_symlink(root / "dropped" / "inside.png", root / "dropped" / "stays.png");
+  const std::string dropped[] = {at("dropped")};
+  scopes->admit(dropped);
+  const std::string outside = ": outside the dropped files and the download folder";
+  EXPECT_EQ(from_path_error(at("dropped/escape.png")), "failed to read image file " + at("dropped/escape.png") + outside);
+  EXPECT_EQ(from_path_error(at("dropped/up/secret.png")), "failed to read image file " + at("dropped/up/secret.png") + outside);
+  EXPECT_EQ(from_path_error(at("dropped/stays.png")), "ok");
+}
+
+TEST_F(ImageServiceTest, PipesAndDevicesAnswerAtOnce) {
+  std::filesystem::create_directories(root / "dropped");
+  ASSERT_EQ(::mkfifo((root / "dropped" / "pipe.png").c_str(), 0600), 0);
+  const std::string dropped[] = {at("dropped"), "/dev/zero", "/dev/tty"};
+  scopes->admit(dropped);
+  // Opening the pipe would wait for a writer that never comes: the alarm ends a hung run.
+  ::alarm(30);
+  EXPECT_EQ(from_path_error(at("dropped/pipe.png")), "failed to read image file " + at("dropped/pipe.png") + ": not a regular file");
+  EXPECT_EQ(from_path_error("/dev/zero"), "failed to read image file /dev/zero: not a regular file");
+  EXPECT_EQ(from_path_error("/dev/tty"), "failed to read image file /dev/tty: not a regular file");
+  ::alarm(0);
+}
+#endif
 
 TEST(IconPixels, FitsASquareKeepingTheAspect) {
   // 4 x 2: left half opaque red, right half a transparent column then opaque blue.

@@ -21,6 +21,9 @@ BuiltinServices make_builtin_services(BuiltinServicesOptions options) {
   out.resources = std::make_shared<bridge::ResourceTables>();
   out.events = std::make_shared<bridge::EventService>(options.port, spawn);
   out.app = std::make_shared<AppService>(options.app);
+  out.file_scopes = options.file_scopes ? options.file_scopes : std::make_shared<base::FileScopes>();
+  const ReadScope image_files{.files = out.file_scopes,
+                              .download_folder = [folders = options.folders] { return folders(BaseDirectory::download); }};
 
   std::weak_ptr<bridge::EventService> events = out.events;
   auto menu_event = [events](const std::string& window_label, const std::string& id) {
@@ -38,7 +41,7 @@ BuiltinServices make_builtin_services(BuiltinServicesOptions options) {
       std::make_shared<WebViewService>(options.windows, options.post_to_ui),
       out.app,
       std::make_shared<ResourcesService>(out.resources),
-      std::make_shared<ImageService>(out.resources, spawn),
+      std::make_shared<ImageService>(out.resources, spawn, image_files),
       std::make_shared<MenuService>(MenuServiceOptions{.tables = out.resources,
                                                        .native = options.menus,
                                                        .post_to_ui = options.post_to_ui,
@@ -49,7 +52,8 @@ BuiltinServices make_builtin_services(BuiltinServicesOptions options) {
                                                                           .comments = {},
                                                                           .license = {},
                                                                           .website = {},
-                                                                          .authors = {}}}),
+                                                                          .authors = {}},
+                                                       .files = image_files}),
   };
   return out;
 }
@@ -64,6 +68,7 @@ BuiltinServicesOptions host_builtin_options(Application& application, std::share
       .post_to_ui = [loop](std::function<void()> task) { return loop->post(std::move(task)); },
       .folders = system_folder_lookup(),
       .spawn = {},
+      .file_scopes = {},
   };
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file_scopes.hpp"
 #include "bridge/event_service.hpp"
 #include "bridge/resource_table.hpp"
 #include "bridge/service.hpp"
@@ -39,6 +40,9 @@ struct BuiltinServicesOptions {
   FolderLookup folders = system_folder_lookup();
   // Empty: the process's shared task pool.
   bridge::Spawner spawn;
+  // What the user dropped on windows; the image service reads files only there and in the
+  // download folder. Null: a new, empty record.
+  std::shared_ptr<base::FileScopes> file_scopes = nullptr;
 };
 
 struct BuiltinServices {
@@ -48,6 +52,8 @@ struct BuiltinServices {
   // One table per web view; release a web view's with `remove` when it goes away and all of
   // them with `clear` at exit clean-up.
   std::shared_ptr<bridge::ResourceTables> resources;
+  // Admit dropped paths here before the page hears of the drop.
+  std::shared_ptr<base::FileScopes> file_scopes;
 };
 
 // Builds the services; nothing is registered yet. Thread: UI.

@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "host/services/image.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
-#include <fstream>
 #include <limits>
-#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
-extern "C" {
-#include <stb_image.h>
-}
+#include "host/services/image_decoder.hpp"
 
 namespace quillbox::host::services {
 namespace {
@@ -36,23 +35,16 @@ bool is_ico(std::span<const std::uint8_t> bytes) {
          read_u16(bytes, 4) > 0;
 }
 
-result<Image> decode_with_stb(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return fail("image data too large");
-  int width = 0;
-  int height = 0;
-  int channels = 0;
-  struct Free {
-    void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
+std::optional<EncodedFormat> sniff_format(std::span<const std::uint8_t> bytes) {
+  const auto starts_with = [&](std::string_view magic) {
+    return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin(),
+                                                      [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; });
   };
-  std::unique_ptr<stbi_uc, Free> pixels(
-      stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels, 4));
-  if (!pixels) {
-    const char* reason = stbi_failure_reason();
-    return fail(std::string("failed to decode image: ") + (reason ? reason : "unknown format"));
-  }
-  const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-  std::vector<std::uint8_t> rgba(pixels.get(), pixels.get() + size);
-  return Image::from_rgba(std::move(rgba), static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+  if (starts_with_png(bytes)) return EncodedFormat::png;
+  if (starts_with("\xFF\xD8\xFF")) return EncodedFormat::jpeg;
+  if (starts_with("GIF87a") || starts_with("GIF89a")) return EncodedFormat::gif;
+  if (starts_with("BM")) return EncodedFormat::bmp;
+  return std::nullopt;
 }
 
 // An icon entry in device-independent bitmap form: a BITMAPINFOHEADER, a palette for up to
@@ -77,9 +69,8 @@ result<Image> decode_icon_bitmap(std::span<const std::uint8_t> dib) {
   const bool bottom_up = raw_height > 0;
   const auto width = static_cast<std::uint32_t>(raw_width);
   const std::uint32_t height = static_cast<std::uint32_t>(bottom_up ? raw_height : -raw_height) / 2;
-  if (height == 0 || width > max_image_side || height > max_image_side) {
-    return fail("failed to decode image: bad icon bitmap size");
-  }
+  if (height == 0) return fail("failed to decode image: bad icon bitmap size");
+  if (auto fits = check_decoded_size(width, height); !fits) return unexpected(std::move(fits).error());
   if (bit_count != 1 && bit_count != 4 && bit_count != 8 && bit_count != 24 && bit_count != 32) {
     return fail("failed to decode image: unsupported icon bit depth " + std::to_string(bit_count));
   }
@@ -166,14 +157,15 @@ result<Image> decode_ico(std::span<const std::uint8_t> bytes) {
     return fail("failed to decode image: icon entry outside the file");
   }
   const std::span<const std::uint8_t> data = bytes.subspan(offset, size);
-  if (starts_with_png(data)) return decode_with_stb(data);
+  if (starts_with_png(data)) return decode_with_system(data, EncodedFormat::png);
   return decode_icon_bitmap(data);
 }
 
 }  // namespace
 
 result<Image> Image::from_rgba(std::vector<std::uint8_t> rgba, std::uint32_t width, std::uint32_t height) {
-  if (width == 0 || height == 0 || width > max_image_side || height > max_image_side) {
+  if (width == 0 || height == 0 || width > max_image_side || height > max_image_side ||
+      static_cast<std::uint64_t>(width) * height > max_image_pixels) {
     return fail("invalid image size " + std::to_string(width) + "x" + std::to_string(height));
   }
   const std::size_t expected = static_cast<std::size_t>(width) * height * 4;
@@ -184,17 +176,23 @@ result<Image> Image::from_rgba(std::vector<std::uint8_t> rgba, std::uint32_t wid
   return Image{std::move(rgba), width, height};
 }
 
-result<Image> decode_image(std::span<const std::uint8_t> bytes) {
-  if (is_ico(bytes) && !starts_with_png(bytes)) return decode_ico(bytes);
-  return decode_with_stb(bytes);
+result<void> check_decoded_size(std::uint64_t width, std::uint64_t height) {
+  if (width == 0 || height == 0) return fail("failed to decode image: empty image");
+  if (width > max_image_side || height > max_image_side || width * height > max_image_pixels) {
+    return fail("failed to decode image: " + std::to_string(width) + "x" + std::to_string(height) + " is more than " +
+                std::to_string(max_image_pixels) + " pixels");
+  }
+  return {};
 }
 
-result<Image> load_image_file(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return fail("failed to read image file " + path.string() + ": cannot open it");
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) return fail("failed to read image file " + path.string());
-  return decode_image(bytes);
+result<Image> decode_image(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > max_image_bytes) {
+    return fail("image data too large: more than " + std::to_string(max_image_bytes) + " bytes");
+  }
+  if (is_ico(bytes) && !starts_with_png(bytes)) return decode_ico(bytes);
+  const auto format = sniff_format(bytes);
+  if (!format) return fail("failed to decode image: unknown image type");
+  return decode_with_system(bytes, *format);
 }
 
 }  // namespace quillbox::host::services

@@ -11,11 +11,13 @@ namespace {
 using bridge::argument;
 using bridge::CommandInvocation;
 
-std::filesystem::path utf8_path(const std::string& text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+result<Image> load_image_file(const std::string& path, const ReadScope& files) {
+  auto bytes = read_scoped_file(path, files, max_image_bytes);
+  if (!bytes) return fail("failed to read image file " + path + ": " + bytes.error().text);
+  return decode_image(*bytes);
 }
 
-JsonResult run(const CommandInvocation& invocation, bridge::ResourceTable& table) {
+JsonResult run(const CommandInvocation& invocation, bridge::ResourceTable& table, const ReadScope& files) {
   const std::string& command = invocation.command();
   auto store = [&](result<Image> image) -> JsonResult {
     if (!image) return unexpected(image.error());
@@ -38,7 +40,7 @@ JsonResult run(const CommandInvocation& invocation, bridge::ResourceTable& table
   if (command == "from_path") {
     auto path = argument<std::string>(invocation, "path");
     if (!path) return unexpected(path.error());
-    return store(load_image_file(utf8_path(*path)));
+    return store(load_image_file(*path, files));
   }
   auto rid = argument<std::uint32_t>(invocation, "rid");
   if (!rid) return unexpected(rid.error());
@@ -50,15 +52,17 @@ JsonResult run(const CommandInvocation& invocation, bridge::ResourceTable& table
 
 }  // namespace
 
-ImageService::ImageService(std::shared_ptr<bridge::ResourceTables> tables, bridge::Spawner spawn)
-    : m_tables(std::move(tables)), m_spawn(std::move(spawn)) {}
+ImageService::ImageService(std::shared_ptr<bridge::ResourceTables> tables, bridge::Spawner spawn, ReadScope files)
+    : m_tables(std::move(tables)), m_spawn(std::move(spawn)), m_files(std::move(files)) {}
 
 bool ImageService::handle(CommandInvocation& invocation) {
   const std::string& command = invocation.command();
   if (command != "new" && command != "from_bytes" && command != "from_path" && command != "rgba" && command != "size") {
     return false;
   }
-  m_spawn([table = m_tables->table(invocation.webview().label()), invocation] { answer(invocation, run(invocation, *table)); });
+  m_spawn([table = m_tables->table(invocation.webview().label()), files = m_files, invocation] {
+    answer(invocation, run(invocation, *table, files));
+  });
   return true;
 }
 

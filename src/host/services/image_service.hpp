@@ -10,6 +10,7 @@
 #include "bridge/resource_table.hpp"
 #include "bridge/service.hpp"
 #include "host/services/image.hpp"
+#include "host/services/scoped_file.hpp"
 
 namespace quillbox::host::services {
 
@@ -18,17 +19,20 @@ inline constexpr std::string_view image_service_name = "image";
 class ImageService final : public bridge::Service {
  public:
   // Decoding runs on `spawn` (the task pool by default), so a large file does not hold up
-  // the UI thread.
-  explicit ImageService(std::shared_ptr<bridge::ResourceTables> tables, bridge::Spawner spawn = bridge::shared_pool_spawner());
+  // the UI thread. from_path reads only inside `files` (scoped_file.hpp).
+  explicit ImageService(std::shared_ptr<bridge::ResourceTables> tables, bridge::Spawner spawn = bridge::shared_pool_spawner(),
+                        ReadScope files = {});
   std::string_view name() const override { return image_service_name; }
   // new {rgba, width, height}, from_bytes {bytes}, from_path {path} answer the new resource
   // id; rgba {rid} answers the pixels as an array of numbers, size {rid} answers
-  // {width, height}. Thread: UI.
+  // {width, height}. A from_path the scope refuses fails with "failed to read image file " +
+  // path + ": " + the reason of read_scoped_file. Thread: UI.
   bool handle(bridge::CommandInvocation& invocation) override;
 
  private:
   std::shared_ptr<bridge::ResourceTables> m_tables;
   bridge::Spawner m_spawn;
+  ReadScope m_files;
 };
 
 }  // namespace quillbox::host::services

@@ -31,7 +31,7 @@ result<T> member(const nlohmann::json& options, std::string_view key, const T& f
 
 // An icon given as an image resource id, encoded bytes, a file path, or raw pixels
 // ({"rgba": [...], "width": w, "height": h}).
-result<std::shared_ptr<Image>> icon_from(const nlohmann::json& value, bridge::ResourceTable& table) {
+result<std::shared_ptr<Image>> icon_from(const nlohmann::json& value, bridge::ResourceTable& table, const ReadScope& files) {
   if (value.is_null()) return std::shared_ptr<Image>();
   if (value.is_number_integer()) {
     auto rid = bridge::read_json<std::uint32_t>(value);
@@ -49,7 +49,9 @@ result<std::shared_ptr<Image>> icon_from(const nlohmann::json& value, bridge::Re
   }
   if (value.is_string()) {
     const std::string text = value.get<std::string>();
-    auto image = load_image_file(std::filesystem::path(std::u8string(text.begin(), text.end())));
+    auto bytes = read_scoped_file(text, files, max_image_bytes);
+    if (!bytes) return fail("failed to read image file " + text + ": " + bytes.error().text);
+    auto image = decode_image(*bytes);
     if (!image) return unexpected(image.error());
     return std::make_shared<Image>(std::move(*image));
   }
@@ -149,7 +151,7 @@ result<std::shared_ptr<MenuNode>> MenuService::create(const CommandInvocation& i
     node->accelerator = *accelerator;
   }
   if (kind == MenuNode::Kind::icon && opts.contains("icon")) {
-    auto icon = icon_from(opts["icon"], table);
+    auto icon = icon_from(opts["icon"], table, m.files);
     if (!icon) return unexpected(icon.error());
     node->icon = std::move(*icon);
   }
@@ -341,7 +343,7 @@ JsonResult MenuService::run(const CommandInvocation& invocation) {
     } else {
       auto icon = argument<std::optional<nlohmann::json>>(invocation, "icon");
       if (!icon) return unexpected(icon.error());
-      auto image = icon_from(icon->value_or(nullptr), *table);
+      auto image = icon_from(icon->value_or(nullptr), *table, m.files);
       if (!image) return unexpected(image.error());
       node->icon = std::move(*image);
     }

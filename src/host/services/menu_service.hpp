@@ -13,6 +13,7 @@
 #include "bridge/service.hpp"
 #include "host/services/command_reply.hpp"
 #include "host/services/menu_node.hpp"
+#include "host/services/scoped_file.hpp"
 #include "host/services/native_menus.hpp"
 #include "host/services/predefined_item.hpp"
 
@@ -31,6 +32,8 @@ struct MenuServiceOptions {
   // What the About item shows when the page leaves details out (the application's name and
   // version).
   AboutInfo about;
+  // Where an icon given as a file path may be read from (scoped_file.hpp); none by default.
+  ReadScope files = {};
 };
 
 class MenuService final : public bridge::Service, public std::enable_shared_from_this<MenuService> {

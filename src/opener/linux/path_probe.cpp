@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "opener/reveal_plan.hpp"
+
 namespace quillbox::opener::detail {
 namespace {
 
@@ -25,10 +27,15 @@ result<std::string> absolute_path(std::string_view path) {
 }
 
 result<bool> path_exists(const std::string& path) {
+  // stat, never open: opening a pipe waits for a writer.
   std::error_code ec;
-  const bool exists = fs::exists(fs::path(path), ec);
+  const fs::file_status status = fs::status(fs::path(path), ec);
+  if (status.type() == fs::file_type::not_found) return false;
   if (ec) return fail(os_error_text(ec));
-  return exists;
+  if (status.type() != fs::file_type::regular && status.type() != fs::file_type::directory) {
+    return fail(std::string(not_local_text));
+  }
+  return true;
 }
 
 std::optional<std::string> parent_folder(const std::string& path) {

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "base/local_path.hpp"
+#include "opener/reveal_plan.hpp"
 #include "opener/win32/shell_text.hpp"
 
 namespace quillbox::opener::detail {
@@ -48,6 +50,8 @@ result<std::string> absolute_path(std::string_view path) {
 }
 
 result<bool> path_exists(const std::string& path) {
+  // "C:\dir\nul.txt" is the NUL device in every folder; asking about it asks the device.
+  if (base::is_windows_device_name(path)) return fail(std::string(not_local_text));
   const std::wstring wide = win32::to_wide(path);
   if (GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
   const DWORD code = GetLastError();
