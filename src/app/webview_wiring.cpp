@@ -226,12 +226,6 @@ host::WebResponse to_host(bridge::SchemeResponse response) {
   return out;
 }
 
-std::string page_address(const WindowSettings& settings) {
-  if (settings.url.kind == WindowUrl::Kind::external && settings.url.external) return settings.url.external->href();
-  return bridge::custom_scheme_root(bridge::asset_scheme, settings.use_https_scheme) + "/" + settings.url.app_path;
-}
-
-}  // namespace
 // The first value of a header, by name in any case; empty when absent.
 std::string_view header_value(const host::WebHeaders& headers, std::string_view name) {
   for (const auto& [key, value] : headers) {
@@ -245,6 +239,12 @@ std::string_view header_value(const host::WebHeaders& headers, std::string_view 
   return {};
 }
 
+std::string page_address(const WindowSettings& settings) {
+  if (settings.url.kind == WindowUrl::Kind::external && settings.url.external) return settings.url.external->href();
+  return bridge::custom_scheme_root(bridge::asset_scheme, settings.use_https_scheme) + "/" + settings.url.app_path;
+}
+
+}  // namespace
 
 void add_own_command_handler(bridge::OwnCommandHandler handler) { extra_handlers().push_back(std::move(handler)); }
 
@@ -300,16 +300,16 @@ result<void> create_web_view(const AppHandle& app, std::string_view invoke_key, 
                                               [responder = std::move(responder)](bridge::SchemeResponse response) {
                                                 responder(to_host(std::move(response)));
                                               });
+                             },
+                             [dispatcher = parts.dispatcher](const host::WebRequest& head) {
+                               return dispatcher->trusts_sender(header_value(head.headers, "Origin"),
+                                                                header_value(head.headers, bridge::invoke_key_header));
                              }});
   // This program carries no page assets: every asset request is answered 404.
   options.schemes.push_back({std::string(bridge::asset_scheme), nullptr, nullptr});
   bridge::BridgeMessageHandler message_handler(self, dispatch, parts.channel_queue);
   options.message_handler = [message_handler](std::string_view page_url, std::string_view text) {
     message_handler(page_url, text);
-                             },
-                             [dispatcher = parts.dispatcher](const host::WebRequest& head) {
-                               return dispatcher->trusts_sender(header_value(head.headers, "Origin"),
-                                                                header_value(head.headers, bridge::invoke_key_header));
   };
   if (settings.drag_drop_enabled) {
     options.file_drop_handler = [events = parts.events, scopes = wiring.file_scopes,
@@ -320,6 +320,7 @@ result<void> create_web_view(const AppHandle& app, std::string_view invoke_key, 
       emit_window_event(*events, window_label, page_event(event));
     };
   }
+  options.document_committed = [events = parts.events, label] { events->registry().clear(label); };
   options.focus = settings.focus;
 
   host::EventLoop& loop = app.host().loop();
@@ -340,7 +341,6 @@ result<void> create_web_view(const AppHandle& app, std::string_view invoke_key, 
 
   window.add_listener([events = parts.events, table = wiring.table, weak = std::weak_ptr<host::WebViewHost>(view),
                        label, window_label](const host::WindowEvent& event) {
-  options.document_committed = [events = parts.events, label] { events->registry().clear(label); };
     if (const auto* theme = std::get_if<host::WindowThemeChanged>(&event)) {
       if (auto current = weak.lock()) current->set_theme(theme->theme);
     }
