@@ -38,8 +38,9 @@ struct WebResponse {
 using WebResponder = std::function<void(WebResponse)>;
 // Thread: UI.
 using WebSchemeHandler = std::function<void(WebRequest request, WebResponder responder)>;
-// A text the main frame posted on the message channel, with the page URL at that moment.
-// Thread: UI.
+// A text the main frame posted on the message channel, with the origin (or address) of the
+// document that posted it, as the engine tells it rather than as the page claims it. Texts from
+// a document that is no longer the committed one never arrive. Thread: UI.
 using WebMessageHandler = std::function<void(std::string_view page_url, std::string_view text)>;
 
 // A file drag over the web view. Positions are physical pixels relative to the web view.
