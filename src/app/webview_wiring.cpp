@@ -276,6 +276,10 @@ result<void> create_web_view(const AppHandle& app, std::string_view invoke_key, 
   bundle.freeze_prototype = context.config.security.freeze_prototype;
   bundle.use_https_scheme = settings.use_https_scheme;
   bundle.service_scripts = parts.services->page_scripts();
+#ifndef _WIN32
+  // WebKitGTK runs a view's scripts in the page's popups too: the key is handed over per document.
+  bundle.key_from_host = true;
+#endif
 
   host::WebViewOptions options;
   options.label = label;
@@ -320,6 +324,7 @@ result<void> create_web_view(const AppHandle& app, std::string_view invoke_key, 
       emit_window_event(*events, window_label, page_event(event));
     };
   }
+  if (bundle.key_from_host) options.committed_script = bridge::ScriptBundle::invoke_key_delivery(invoke_key);
   options.document_committed = [events = parts.events, label] { events->registry().clear(label); };
   options.focus = settings.focus;
 

@@ -17,12 +17,20 @@ namespace quillbox::bridge {
 
 std::string ScriptBundle::bootstrap() { return std::string(embedded::bootstrap_js); }
 
-std::string ScriptBundle::invoke_script(std::string_view invoke_key, PlatformForm form) {
-  const std::string key = js_string(invoke_key);
+std::string ScriptBundle::invoke_script(std::string_view invoke_key, PlatformForm form, bool key_in_script) {
+  const std::string key = key_in_script ? js_string(invoke_key) : "null";
   const std::string os = js_string(form.os_name);
   const std::string fetch = js_string(channel_fetch_command);
   return render_template(embedded::invoke_js,
                          {{"invoke_key", key}, {"os_name", os}, {"fetch_channel_data_command", fetch}});
+}
+
+std::string ScriptBundle::invoke_key_delivery(std::string_view invoke_key) {
+  // The document's scripts normally ran before this arrives; should they not have, it waits for
+  // them. The key stays inside this closure either way.
+  return "(function deliver(tries) { const take = window.__QUILLBOX_INVOKE_KEY__;"
+         " if (typeof take === 'function') take(" + js_string(invoke_key) + ");"
+         " else if (tries < 500) setTimeout(() => deliver(tries + 1), 10); })(0);";
 }
 
 std::string ScriptBundle::metadata(std::string_view window_label, std::string_view webview_label) {
@@ -54,7 +62,7 @@ std::string ScriptBundle::event_internals() { return std::string(embedded::event
 std::vector<PageScript> ScriptBundle::build(const ScriptBundleOptions& options) {
   std::vector<PageScript> scripts;
   scripts.push_back({bootstrap(), true});
-  scripts.push_back({invoke_script(options.invoke_key, options.form), true});
+  scripts.push_back({invoke_script(options.invoke_key, options.form, !options.key_from_host), true});
   scripts.push_back({metadata(options.window_label, options.webview_label), true});
   scripts.push_back({main_bundle(options.freeze_prototype, options.use_https_scheme, options.form), true});
   for (const std::string& script : options.service_scripts) scripts.push_back({script, false});

@@ -23,14 +23,22 @@ struct ScriptBundleOptions {
   bool use_https_scheme = false;  // the window's HTTPS-scheme setting
   std::vector<std::string> service_scripts;  // in service registration order
   PlatformForm form = platform_form;
+  // Where the engine gives the host's scripts to other views too (the page's popups), the key
+  // stays out of the invoke script and the host hands it to its own documents only, with
+  // invoke_key_delivery.
+  bool key_from_host = false;
 };
 
 // Renders the embedded scripts. Thread: any.
 class ScriptBundle {
  public:
   static std::string bootstrap();
-  // Rendered once per process, right after the key is generated.
-  static std::string invoke_script(std::string_view invoke_key, PlatformForm form = platform_form);
+  // Rendered once per process, right after the key is generated. Without the key in it
+  // (`key_in_script` false), commands wait until invoke_key_delivery has run in the document.
+  static std::string invoke_script(std::string_view invoke_key, PlatformForm form = platform_form,
+                                   bool key_in_script = true);
+  // Evaluated by the host in each document of its own web view once it has committed.
+  static std::string invoke_key_delivery(std::string_view invoke_key);
   static std::string metadata(std::string_view window_label, std::string_view webview_label);
   // Freeze statement (when asked), pattern, ipc, core and event scripts, as one script.
   static std::string main_bundle(bool freeze_prototype, bool use_https_scheme, PlatformForm form = platform_form);

@@ -82,6 +82,9 @@ struct WebViewOptions {
   WebMessageHandler message_handler;
   // When set, the host takes file drops away from the page and reports them here.
   FileDragHandler file_drop_handler;
+  // Evaluated in each document that this web view's main frame commits, and in no other view's
+  // (the engine may give the page's popups the scripts above, but never this). Empty: none.
+  std::string committed_script;
   // The main frame committed a new document (not a same-document navigation): whatever the
   // old document registered with the host is gone with it. Thread: UI.
   std::function<void()> document_committed;

@@ -123,6 +123,7 @@ TEST_F(PageWindow, WindowOpenShowsAPopupWindowThatTheHostDoesNotAnswer) {
   EXPECT_EQ((*popup)["blob"]["status"], 403);
   EXPECT_FALSE((*popup)["invoke"].contains("ok"));
   EXPECT_EQ((*popup)["channel"]["err"], "no reply");
+  EXPECT_EQ((*popup)["sawKey"], false) << "the popup's bridge holds the invoke key";
 
   // The opener's own bridge keeps working over both transports.
   const auto opener = wait_json("opener", 30s);

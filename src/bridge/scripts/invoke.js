@@ -5,7 +5,10 @@
 // captured Reflect.apply, and the objects that carry it have no prototype, so page code that
 // later replaces a built-in or adds a getter to Object.prototype never sees it.
 (function () {
-  const invokeKey = __TEMPLATE_invoke_key__;
+  // Null when the host hands the key to this document after it has committed; commands wait
+  // for it.
+  let invokeKey = __TEMPLATE_invoke_key__;
+  const waiting = [];
   const apply = Reflect.apply;
   const ownKeys = Reflect.ownKeys;
   const create = Object.create;
@@ -128,6 +131,10 @@
   }
 
   function sendIpcMessage(message) {
+    if (invokeKey === null) {
+      waiting[waiting.length] = message;
+      return;
+    }
     if (customProtocolIpcFailed) {
       sendOverMessageChannel(message);
       return;
@@ -159,6 +166,17 @@
         sendOverMessageChannel(message);
       }
     ]);
+  }
+
+  if (invokeKey === null) {
+    Object.defineProperty(window, '__QUILLBOX_INVOKE_KEY__', {
+      value: function (given) {
+        if (invokeKey !== null) return;
+        invokeKey = toText(given);
+        for (let i = 0; i < waiting.length; i++) sendIpcMessage(waiting[i]);
+        waiting.length = 0;
+      }
+    });
   }
 
   void osName;

@@ -33,12 +33,8 @@ PopupWindows::~PopupWindows() {
 
 GtkWidget* PopupWindows::on_create(WebKitWebView* opener, WebKitNavigationAction*, gpointer data) {
   auto* self = static_cast<PopupWindows*>(data);
-  // The engine only loads into a view related to the opener (an unrelated one aborts it). The
-  // popup gets a content manager of its own, so none of the host's scripts, and no key, reach it.
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "user-content-manager", content,
-                                            "settings", webkit_web_view_get_settings(opener), nullptr));
-  g_object_unref(content);
+  // The engine only loads into a view related to the opener (an unrelated one aborts it).
+  GtkWidget* view = GTK_WIDGET(webkit_web_view_new_with_related_view(opener));
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), default_width, default_height);
