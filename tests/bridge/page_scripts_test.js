@@ -23,6 +23,14 @@ function makePage(fetchImpl) {
   return page;
 }
 
+// A request header by name in any case, whether the page handed fetch a Headers object or a record.
+function header(init, name) {
+  const headers = init.headers;
+  if (typeof headers.get === 'function') return headers.get(name);
+  const found = Object.keys(headers).find((k) => k.toLowerCase() === name.toLowerCase());
+  return found === undefined ? null : headers[found];
+}
+
 function reply(body, ok, contentType) {
   return Promise.resolve(
     new Response(body, { headers: { 'Bridge-Response': ok ? 'ok' : 'error', 'content-type': contentType } })
@@ -60,9 +68,12 @@ async function main() {
   const first = requests[0];
   assert.ok(first.url.endsWith('/greet'), first.url);
   assert.strictEqual(first.init.method, 'POST');
-  assert.strictEqual(first.init.headers.get('Content-Type'), 'application/json');
-  assert.strictEqual(first.init.headers.get('Bridge-Invoke-Key'), key);
-  assert.match(first.init.headers.get('Bridge-Callback'), /^\d+$/);
+  // What carries the key has no prototype, so no page getter or replaced built-in runs on it.
+  assert.strictEqual(Object.getPrototypeOf(first.init), null);
+  assert.strictEqual(Object.getPrototypeOf(first.init.headers), null);
+  assert.strictEqual(header(first.init, 'Content-Type'), 'application/json');
+  assert.strictEqual(header(first.init, 'Bridge-Invoke-Key'), key);
+  assert.match(header(first.init, 'Bridge-Callback'), /^\d+$/);
   assert.strictEqual(first.init.body, '{"name":"Ada"}');
   assert.strictEqual(I.callbacks.size, 0, 'both callbacks are removed');
 
@@ -73,12 +84,12 @@ async function main() {
 
   // Option headers come first; the bridge headers replace same-named ones.
   await I.invoke('x', vm.runInContext("new Map([['a', 1]])", page), { headers: { 'X-Extra': 'e', 'Bridge-Invoke-Key': 'forged' } });
-  assert.strictEqual(requests[1].init.headers.get('X-Extra'), 'e');
-  assert.strictEqual(requests[1].init.headers.get('Bridge-Invoke-Key'), key);
+  assert.strictEqual(header(requests[1].init, 'X-Extra'), 'e');
+  assert.strictEqual(header(requests[1].init, 'Bridge-Invoke-Key'), key);
   assert.strictEqual(requests[1].init.body, '{"a":1}');
 
   await I.invoke('bytes', vm.runInContext('new Uint8Array([5, 6])', page));
-  assert.strictEqual(requests[2].init.headers.get('Content-Type'), 'application/octet-stream');
+  assert.strictEqual(header(requests[2].init, 'Content-Type'), 'application/octet-stream');
 
   mode = 'bytes';
   const buffer = await I.invoke('raw');
@@ -129,6 +140,27 @@ async function main() {
   Object.defineProperty(Q, 'ipc', { value: (m) => Q.postMessage(m) });
   assert.deepStrictEqual([await a, await b], [1, 1]);
   assert.ok(requests[count].url.endsWith('/first') && requests[count + 1].url.endsWith('/second'));
+
+  // With the key kept out of the script, commands wait until the host hands it over.
+  const later = makePage((url, init) => {
+    requests.push({ url, init });
+    return reply('2', true, 'application/json');
+  });
+  const hostKeyPath = bundlePath.replace(/bundle\.js$/, 'hostkey.js');
+  const bundleText = fs.readFileSync(hostKeyPath, 'utf8');
+  assert.ok(!bundleText.includes(key), 'the key is not in the scripts');
+  vm.runInContext(bundleText, later);
+  const waitingFor = requests.length;
+  const early = later.__BRIDGE_INTERNALS__.invoke('early');
+  await new Promise((resolve) => setTimeout(resolve, 20));
+  assert.strictEqual(requests.length, waitingFor, 'nothing is sent without the key');
+  vm.runInContext(fs.readFileSync(hostKeyPath + '.deliver', 'utf8'), later);
+  assert.strictEqual(await early, 2);
+  assert.strictEqual(header(requests[waitingFor].init, 'Bridge-Invoke-Key'), key);
+  // A second hand-over, such as one a page might try, changes nothing.
+  later.__QUILLBOX_INVOKE_KEY__('forged');
+  await later.__BRIDGE_INTERNALS__.invoke('again');
+  assert.strictEqual(header(requests[waitingFor + 1].init, 'Bridge-Invoke-Key'), key);
 
   console.log('1 passed, 0 failed');
 }

@@ -39,7 +39,7 @@ TEST(ScriptBundle, OrderAndRendering) {
   const auto scripts = ScriptBundle::build(options);
   ASSERT_EQ(scripts.size(), 6U);
   EXPECT_EQ(scripts[0].source, ScriptBundle::bootstrap());
-  EXPECT_NE(scripts[1].source.find("const invokeKey = \"KEY-0123456789abcdef\";"), std::string::npos);
+  EXPECT_NE(scripts[1].source.find("let invokeKey = \"KEY-0123456789abcdef\";"), std::string::npos);
   EXPECT_NE(scripts[1].source.find("const osName = \"" + std::string(platform_form.os_name) + "\";"), std::string::npos);
   EXPECT_NE(scripts[1].source.find("\"plugin:__BRIDGE_CHANNEL__|fetch\""), std::string::npos);
   EXPECT_NE(scripts[2].source.find("currentWebview: { label: \"view\" }"), std::string::npos);
@@ -86,6 +86,20 @@ TEST(ScriptBundle, PageSideBehaviourUnderNode) {
                                                    .form = platform_form})) {
       out << script.source << "\n;\n";
     }
+  }
+  {
+    std::ofstream out(dir / "hostkey.js");
+    for (const auto& script : ScriptBundle::build({.invoke_key = key,
+                                                   .window_label = "main",
+                                                   .webview_label = "main",
+                                                   .service_scripts = {},
+                                                   .key_from_host = true})) {
+      out << script.source << "\n;\n";
+    }
+  }
+  {
+    std::ofstream out(dir / "hostkey.js.deliver");
+    out << ScriptBundle::invoke_key_delivery(key);
   }
   {
     std::ofstream out(dir / "bundle.js.listen");
