@@ -23,6 +23,7 @@
 #include "bridge/script_bundle.hpp"
 #include "embedded/host_drag_region_js.hpp"
 #include "host/services/base_directory.hpp"
+#include "host/ui_owned.hpp"
 #include "host/web_view_host.hpp"
 #include "opener/link_script.hpp"
 #include "opener/opener_service.hpp"
@@ -332,16 +333,8 @@ result<void> create_web_view(const AppHandle& app, std::string_view invoke_key, 
   auto created = host::WebViewHost::create(loop, window, std::move(options));
   if (!created) return unexpected(std::move(created).error());
   // Workers reach the web view through the table for as long as one call lasts; should the
-  // table let go meanwhile, the worker's reference is the last, and the engine's objects must
-  // still be destroyed on the UI thread.
-  std::shared_ptr<host::WebViewHost> view(created->release(), [&loop](host::WebViewHost* gone) {
-    if (loop.on_ui_thread()) {
-      delete gone;
-      return;
-    }
-    // A closed loop means the process is ending; the view is left to it.
-    (void)loop.post([gone] { delete gone; });
-  });
+  // table let go meanwhile, the worker's reference is the last.
+  std::shared_ptr<host::WebViewHost> view = host::make_ui_owned(loop, std::move(*created));
   wiring.table->add(label, view, window_label);
 
   window.add_listener([events = parts.events, table = wiring.table, weak = std::weak_ptr<host::WebViewHost>(view),

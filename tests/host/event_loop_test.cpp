@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "host/event_loop.hpp"
+#include "host/ui_owned.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -41,6 +45,44 @@ TEST(EventLoop, DeliversTasksFromManyThreadsInPostingOrder) {
 
   ASSERT_EQ(delivered.size(), static_cast<std::size_t>(total));
   for (int i = 0; i < total; ++i) ASSERT_EQ(delivered[static_cast<std::size_t>(i)], i);
+}
+
+// A worker that holds the last reference to a UI object when the UI lets go: the object still
+// dies on the UI thread, and nothing leaks.
+TEST(EventLoop, AUiOwnedObjectReleasedLastByAWorkerDiesOnTheUiThread) {
+  struct Probe {
+    EventLoop* loop;
+    std::atomic<int>* destroyed_on_ui;
+    std::atomic<int>* destroyed_elsewhere;
+    ~Probe() { ++*(loop->on_ui_thread() ? destroyed_on_ui : destroyed_elsewhere); }
+  };
+  EventLoop loop;
+  std::atomic<int> on_ui{0};
+  std::atomic<int> elsewhere{0};
+  constexpr int objects = 50;
+  std::vector<std::thread> workers;
+  ASSERT_TRUE(loop.post([&] {
+    for (int i = 0; i < objects; ++i) {
+      auto object = make_ui_owned(loop, std::unique_ptr<Probe>(new Probe{&loop, &on_ui, &elsewhere}));
+      std::promise<void> taken;
+      auto handed = taken.get_future();
+      workers.emplace_back([copy = object, &taken]() mutable {
+        taken.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        copy.reset();  // the UI's reference is gone by now: this one is the last
+      });
+      handed.wait();
+      object.reset();
+    }
+  }));
+  ASSERT_TRUE(loop.post([&] {
+    for (auto& worker : workers) worker.join();
+    // The releases posted by the workers are queued behind this task.
+    ASSERT_TRUE(loop.post([&] { loop.quit(); }));
+  }));
+  loop.run();
+  EXPECT_EQ(on_ui.load(), objects);
+  EXPECT_EQ(elsewhere.load(), 0);
 }
 
 TEST(EventLoop, TasksPostedByTasksRunAfterTheCurrentBatch) {
