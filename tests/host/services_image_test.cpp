@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "base/file_scopes.hpp"
 #include "bridge/resource_table.hpp"
 #include "host/services/icon_pixels.hpp"
 #include "host/services/image.hpp"
+#include "host/services/image_decoder.hpp"
 #include "host/services/image_service.hpp"
 #include "host/services/resources_service.hpp"
 #include "png_writer.hpp"
@@ -205,6 +207,9 @@ TEST(ImageDecoding, DeclaredSizesBeyondTheCapAreRefusedBeforeThePixels) {
       {"png 9000 x 8000", forge_png(row, 9000, 8000, 4), "9000x8000"},
       {"png 100000 wide", forge_png(row, 100000, 1, 4), "100000x1"},
       {"bmp 16000 square", make_bmp(16000, 16000, std::vector<std::uint8_t>(64, 1)), "16000x16000"},
+      {"bmp 9000 x 8000 top-down", make_bmp(9000, -8000, std::vector<std::uint8_t>(64, 1)), "9000x8000"},
+      {"gif 65535 square", {'G', 'I', 'F', '8', '9', 'a', 0xff, 0xff, 0xff, 0xff, 0, 0, 0, ',', 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 0, 2, 2, 0x44, 0x01, 0, ';'}, "65535x65535"},
+      {"jpeg 65000 x 60000", {0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 0, 0, 0xFF, 0xFF, 0xC0, 0, 11, 8, 0xEA, 0x60, 0xFD, 0xE8, 1, 1, 0x11, 0, 0xFF, 0xD9}, "65000x60000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,6 +218,17 @@ TEST(ImageDecoding, DeclaredSizesBeyondTheCapAreRefusedBeforeThePixels) {
     EXPECT_EQ(image.error().text, "failed to decode image: " + c.size + " is more than " + std::to_string(max_image_pixels) + " pixels");
   }
 }
+
+#ifndef _WIN32
+// The header is also read before any decoder sees the bytes; this is the second gate, inside
+// gdk-pixbuf, for whatever a header read might miss. (WIC decoders read lazily on Windows.)
+TEST(ImageDecoding, SystemDecoderStopsAtTheDeclaredSize) {
+  const std::vector<std::uint8_t> row(4 * 4, 0x7f);
+  auto image = decode_with_system(forge_png(row, 16384, 16384, 4), EncodedFormat::png);
+  ASSERT_FALSE(image);
+  EXPECT_EQ(image.error().text, "failed to decode image: 16384x16384 is more than " + std::to_string(max_image_pixels) + " pixels");
+}
+#endif
 
 TEST(ImageDecoding, OversizedInputIsRefusedUnread) {
   std::vector<std::uint8_t> bytes = encode_png(sample_rgba, 3, 2);
@@ -375,8 +391,14 @@ TEST_F(ImageServiceTest, DeviceAndNetworkPathsAreRefusedFromTheirText) {
   const auto png = encode_png(sample_rgba, 3, 2);
   const std::string dropped[] = {root.string()};
   scopes->admit(dropped);
-  const std::string paths[] = {"\\\\server\\share\\x.png", "\\\\?\\C:\\x", "\\\\.\\pipe\\x", "//server/share/x.png",
-                               "\\??\\C:\\x", "/\\server\\share\\x.png"};
+  const std::vector<std::string> paths = {
+    "\\\\server\\share\\x.png", "\\\\?\\C:\\x", "\\\\.\\pipe\\x", "//server/share/x.png", "\\??\\C:\\x",
+    "/\\server\\share\\x.png",
+#ifdef _WIN32
+    // Device names that every folder holds on Windows.
+    "nul", root.string() + "\\COM1.png", root.string() + "\\con .txt",
+#endif
+  };
 #ifndef _WIN32
   for (const std::string& path : paths) {
     if (path.front() != '/') write_file(root / path, png);

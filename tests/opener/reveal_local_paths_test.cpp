@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/permission_catalogue.hpp"
 #include "app/permission_grant.hpp"
@@ -59,8 +60,13 @@ class RevealLocalPathsTest : public ::testing::Test {
 };
 
 TEST_F(RevealLocalPathsTest, DeviceAndNetworkPathsAreRefusedFromTheirText) {
-  const std::string paths[] = {"\\\\server\\share\\x.png", "\\\\?\\C:\\x", "\\\\.\\pipe\\x", "//server/share/x.png",
-                               "\\??\\C:\\x"};
+  const std::vector<std::string> paths = {
+    "\\\\server\\share\\x.png", "\\\\?\\C:\\x", "\\\\.\\pipe\\x", "//server/share/x.png", "\\??\\C:\\x",
+#ifdef _WIN32
+    // Device names that every folder holds on Windows.
+    "nul", (root / "COM1.png").string(), (root / "con .txt").string(),
+#endif
+  };
 #ifndef _WIN32
   // Here these are ordinary names, and files of those names exist in the working folder: only
   // a refusal from the text keeps them from being shown.

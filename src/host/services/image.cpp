@@ -47,6 +47,77 @@ std::optional<EncodedFormat> sniff_format(std::span<const std::uint8_t> bytes) {
   return std::nullopt;
 }
 
+std::uint32_t read_be16(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return (static_cast<std::uint32_t>(bytes[at]) << 8) | bytes[at + 1];
+}
+
+std::uint32_t read_be32(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return (read_be16(bytes, at) << 16) | read_be16(bytes, at + 2);
+}
+
+struct DeclaredSize {
+  std::uint64_t width;
+  std::uint64_t height;
+};
+
+// The first frame-start segment's size; nothing when the markers end or break first.
+std::optional<DeclaredSize> jpeg_size(std::span<const std::uint8_t> bytes) {
+  std::size_t at = 2;
+  while (at + 4 <= bytes.size()) {
+    if (bytes[at] != 0xFF) return std::nullopt;
+    const std::uint8_t marker = bytes[at + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++at;
+      continue;
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {  // no length
+      at += 2;
+      continue;
+    }
+    if (marker == 0xD9 || marker == 0xDA) return std::nullopt;  // end of image, or scan data before any frame
+    const std::uint32_t length = read_be16(bytes, at + 2);
+    const bool frame_start = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame_start) {
+      if (length < 7 || at + 9 > bytes.size()) return std::nullopt;
+      return DeclaredSize{read_be16(bytes, at + 7), read_be16(bytes, at + 5)};
+    }
+    at += 2 + length;
+  }
+  return std::nullopt;
+}
+
+// The size the header claims, read here so that no system decoder is handed an image too large
+// to allocate (some decode the whole image as soon as they open it). Nothing when the header is
+// too short to tell; the decoder then fails on its own.
+std::optional<DeclaredSize> declared_size(std::span<const std::uint8_t> bytes, EncodedFormat format) {
+  switch (format) {
+    case EncodedFormat::png:
+      if (bytes.size() < 24) return std::nullopt;
+      return DeclaredSize{read_be32(bytes, 16), read_be32(bytes, 20)};
+    case EncodedFormat::gif:
+      if (bytes.size() < 10) return std::nullopt;
+      return DeclaredSize{read_u16(bytes, 6), read_u16(bytes, 8)};
+    case EncodedFormat::bmp: {
+      if (bytes.size() < 26) return std::nullopt;
+      if (read_u32(bytes, 14) == 12) return DeclaredSize{read_u16(bytes, 18), read_u16(bytes, 20)};
+      const auto width = static_cast<std::int32_t>(read_u32(bytes, 18));
+      const auto height = static_cast<std::int32_t>(read_u32(bytes, 22));
+      const auto magnitude = [](std::int32_t v) { return static_cast<std::uint64_t>(v < 0 ? -static_cast<std::int64_t>(v) : v); };
+      return DeclaredSize{magnitude(width), magnitude(height)};
+    }
+    case EncodedFormat::jpeg:
+      return jpeg_size(bytes);
+  }
+  return std::nullopt;
+}
+
+result<Image> decode_checked(std::span<const std::uint8_t> bytes, EncodedFormat format) {
+  if (const auto size = declared_size(bytes, format); size && size->width != 0 && size->height != 0) {
+    if (auto fits = check_decoded_size(size->width, size->height); !fits) return unexpected(std::move(fits).error());
+  }
+  return decode_with_system(bytes, format);
+}
+
 // An icon entry in device-independent bitmap form: a BITMAPINFOHEADER, a palette for up to
 // 8 bits per pixel, the colour rows and then the 1-bit transparency mask, both bottom-up with
 // rows padded to 4 bytes. The header's height counts both parts.
@@ -157,7 +228,7 @@ result<Image> decode_ico(std::span<const std::uint8_t> bytes) {
     return fail("failed to decode image: icon entry outside the file");
   }
   const std::span<const std::uint8_t> data = bytes.subspan(offset, size);
-  if (starts_with_png(data)) return decode_with_system(data, EncodedFormat::png);
+  if (starts_with_png(data)) return decode_checked(data, EncodedFormat::png);
   return decode_icon_bitmap(data);
 }
 
@@ -192,7 +263,7 @@ result<Image> decode_image(std::span<const std::uint8_t> bytes) {
   if (is_ico(bytes) && !starts_with_png(bytes)) return decode_ico(bytes);
   const auto format = sniff_format(bytes);
   if (!format) return fail("failed to decode image: unknown image type");
-  return decode_with_system(bytes, *format);
+  return decode_checked(bytes, *format);
 }
 
 }  // namespace quillbox::host::services
