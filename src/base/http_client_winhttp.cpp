@@ -187,12 +187,24 @@ int timeout_ms(std::optional<Clock::time_point> deadline) {
 
 bool deadline_passed(std::optional<Clock::time_point> deadline) { return deadline && Clock::now() >= *deadline; }
 
-// Limits every blocking WinHTTP call to what is left of the whole request's time.
-void apply_timeouts(HINTERNET request, std::optional<Clock::time_point> deadline) {
+// The per-call limits of a request without a deadline.
+struct QuietLimits {
+  int connect_ms = 0;
+  int low_speed_ms = 0;
+};
+
+int clamp_ms(std::chrono::milliseconds value) {
+  return static_cast<int>(std::clamp<long long>(value.count(), 1, std::numeric_limits<int>::max()));
+}
+
+// Limits every blocking WinHTTP call to what is left of the whole request's time or, without a
+// deadline, connecting to the connect limit and every wait for bytes to the low-speed limit.
+void apply_timeouts(HINTERNET request, std::optional<Clock::time_point> deadline, QuietLimits limits) {
   const int left = timeout_ms(deadline);
-  // Without a limit connecting keeps WinHTTP's own bound, so a dead address still fails.
-  WinHttpSetTimeouts(request, left, deadline ? left : 60000, left, left);
-  DWORD head = static_cast<DWORD>(left);
+  const int connect = deadline ? left : limits.connect_ms;
+  const int wait = deadline ? left : limits.low_speed_ms;
+  WinHttpSetTimeouts(request, connect, connect, wait, wait);
+  DWORD head = static_cast<DWORD>(wait);
   WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &head, sizeof head);
 }
 
@@ -200,20 +212,22 @@ void apply_timeouts(HINTERNET request, std::optional<Clock::time_point> deadline
 class WinHttpTransfer final : public HttpBodySource {
  public:
   WinHttpTransfer(InternetHandle session, InternetHandle connection, InternetHandle request, std::string url,
-                  std::optional<std::uint64_t> announced, std::optional<Clock::time_point> deadline)
+                  std::optional<std::uint64_t> announced, std::optional<Clock::time_point> deadline,
+                  QuietLimits limits)
       : m_session(std::move(session)),
         m_connection(std::move(connection)),
         m_request(std::move(request)),
         m_url(std::move(url)),
         m_announced(announced),
-        m_deadline(deadline) {}
+        m_deadline(deadline),
+        m_limits(limits) {}
 
   result<std::span<const std::byte>, HttpError> next_chunk() override {
     if (m_finished) return std::span<const std::byte>{};
     if (deadline_passed(m_deadline)) {
       return unexpected(make_error(HttpErrorKind::body, HttpFailure::timeout, m_url, "timed out"));
     }
-    apply_timeouts(m_request.get(), m_deadline);
+    apply_timeouts(m_request.get(), m_deadline, m_limits);
     DWORD available = 0;
     if (!WinHttpQueryDataAvailable(m_request.get(), &available)) return unexpected(last_error(HttpErrorKind::body, m_url));
     if (available == 0) return end_of_body();
@@ -245,6 +259,7 @@ class WinHttpTransfer final : public HttpBodySource {
   std::string m_url;
   std::optional<std::uint64_t> m_announced;
   std::optional<Clock::time_point> m_deadline;
+  QuietLimits m_limits;
   std::vector<std::byte> m_buffer;
   std::uint64_t m_received = 0;
   bool m_finished = false;
@@ -306,6 +321,7 @@ class WinHttpClient final : public HttpClient {
     std::optional<std::wstring> session_proxy;
 
     const auto deadline = request.timeout ? std::optional(Clock::now() + *request.timeout) : std::nullopt;
+    const QuietLimits limits{clamp_ms(request.connect_timeout), clamp_ms(request.low_speed_timeout)};
     Url current = std::move(*first);
     HttpHeaders headers = request.headers;
     for (int redirects = 0;; ++redirects) {
@@ -364,7 +380,7 @@ class WinHttpClient final : public HttpClient {
       std::wstring header_block;
       for (const auto& [name, value] : headers.fields()) header_block += widen(name) + L": " + widen(value) + L"\r\n";
 
-      apply_timeouts(handle.get(), deadline);
+      apply_timeouts(handle.get(), deadline, limits);
       if (!WinHttpSendRequest(handle.get(), header_block.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : header_block.c_str(),
                               static_cast<DWORD>(header_block.size()), WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
           !WinHttpReceiveResponse(handle.get(), nullptr)) {
@@ -389,14 +405,19 @@ class WinHttpClient final : public HttpClient {
       if (!is_redirect(static_cast<int>(status)) || location == nullptr) {
         const auto announced = announced_content_length(response_headers);
         auto body = std::make_unique<WinHttpTransfer>(std::move(session), std::move(connection), std::move(handle),
-                                                      url, announced, deadline);
-        return HttpResponse(static_cast<int>(status), reason, std::move(response_headers), url, std::move(body));
+                                                      url, announced, deadline, limits);
+        return HttpResponse(static_cast<int>(status), reason, std::move(response_headers), url, std::move(body),
+                            request.max_body_bytes);
       }
 
       auto next = Url::parse(*location, &current);
       if (!next || (next->scheme() != "http" && next->scheme() != "https")) {
         return unexpected(make_error(HttpErrorKind::redirect, HttpFailure::bad_redirect, url,
                                      "unusable Location " + *location));
+      }
+      if (is_insecure_redirect(current.scheme(), next->scheme()) && !request.allow_insecure_redirects) {
+        return unexpected(make_error(HttpErrorKind::redirect, HttpFailure::bad_redirect, url,
+                                     "redirect from https to http refused: " + next->href()));
       }
       if (redirects >= request.max_redirects) {
         return unexpected(make_error(HttpErrorKind::redirect, HttpFailure::too_many_redirects, next->href(),

@@ -138,6 +138,72 @@ TEST_F(WinHttpClientTest, TimeoutAndShortBody) {
   EXPECT_EQ(cut.error().kind, HttpErrorKind::body) << cut.error().detail;
 }
 
+TEST_F(WinHttpClientTest, RedirectFromHttpsToHttpOnlyWhenAllowed) {
+  auto req = request(https_url("/redirect-to?url=" + http_url("/fixed/8")));
+  req.accept_invalid_certs = true;
+  auto refused = fetch(req);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().failure, HttpFailure::bad_redirect) << refused.error().detail;
+  EXPECT_EQ(refused.error().text(), "error following redirect for url (" + req.url + ")");
+
+  req.allow_insecure_redirects = true;
+  auto followed = fetch(req);
+  ASSERT_TRUE(followed.has_value()) << followed.error().text() << " / " << followed.error().detail;
+  EXPECT_EQ(*followed, pattern(8));
+}
+
+TEST_F(WinHttpClientTest, BodyLimitRefusesAnnouncedAndStreamedExcess) {
+  const struct {
+    std::string path;
+    std::uint64_t limit;
+    bool refused;
+  } cases[] = {
+      {"/fixed/100", 100, false},
+      {"/fixed/101", 100, true},
+      {"/announce/1099511627776", std::uint64_t{1} << 30, true},
+      {"/endless", 1 << 20, true},
+  };
+  auto client = make_http_client().value();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto req = request(http_url(c.path));
+    req.max_body_bytes = c.limit;
+    auto response = client->get(req);
+    ASSERT_TRUE(response.has_value()) << response.error().text() << " / " << response.error().detail;
+    std::uint64_t delivered = 0;
+    auto read = response->read_body([&](std::span<const std::byte> chunk) {
+      delivered += chunk.size();
+      return true;
+    });
+    EXPECT_LE(delivered, c.limit);
+    if (!c.refused) {
+      EXPECT_TRUE(read.has_value());
+      continue;
+    }
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error().failure, HttpFailure::too_large);
+    EXPECT_EQ(read.error().text(), "request or response body error for url (" + req.url + ")");
+  }
+}
+
+// Without an overall timeout a server that goes quiet for 30 s is cut off by the low-speed limit,
+// set to one second here.
+TEST_F(WinHttpClientTest, QuietServersAreCutOffWithoutATimeout) {
+  auto head = request(http_url("/slow-head/30000"));
+  head.low_speed_timeout = 1s;
+  auto silent = fetch(head);
+  ASSERT_FALSE(silent.has_value());
+  EXPECT_EQ(silent.error().failure, HttpFailure::timeout) << silent.error().detail;
+  EXPECT_EQ(silent.error().text(), "error sending request for url (" + head.url + ")");
+
+  auto body = request(http_url("/slow-body/30000"));
+  body.low_speed_timeout = 1s;
+  auto stalled = fetch(body);
+  ASSERT_FALSE(stalled.has_value());
+  EXPECT_EQ(stalled.error().failure, HttpFailure::timeout) << stalled.error().detail;
+  EXPECT_EQ(stalled.error().text(), "request or response body error for url (" + body.url + ")");
+}
+
 TEST_F(WinHttpClientTest, UnknownCertificateRefusedUnlessAccepted) {
   auto refused = fetch(request(https_url("/fixed/10")));
   ASSERT_FALSE(refused.has_value());
