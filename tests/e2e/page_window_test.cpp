@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,10 +14,12 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "child_process.hpp"
+#include "png_writer.hpp"
 #include "file_text.hpp"
 #include "private_x_server.hpp"
 #include "x11_display.hpp"
@@ -89,6 +92,25 @@ class PageWindow : public ::testing::Test {
     return std::to_string(geometry->x + x_offset) + " " + std::to_string(geometry->y + y_offset);
   }
 
+  // Drags `file` from a file-manager-like source window and releases it at (640, 410) of the
+  // web view, moving in small steps as a hand would.
+  void drag_file_onto_web_view(const fs::path& file) {
+    source.emplace(std::vector<std::string>{QUILLBOX_DRAG_SOURCE, file.string()},
+                   std::map<std::string, std::optional<std::string>>{{"DISPLAY", server->display()}});
+    ASSERT_TRUE(x->wait_for_window("drag source", source->pid(), 30s)) << source->stderr_text();
+    const auto target = x->geometry(*window);
+    ASSERT_TRUE(target);
+    std::string actions = "mousemove --sync 100 100 mousedown 1";
+    const int to_x = target->x + 640;
+    const int to_y = target->y + 410;
+    for (int step = 1; step <= 30; ++step) {
+      actions += " mousemove --sync " + std::to_string(100 + (to_x - 100) * step / 30) + " " +
+                 std::to_string(100 + (to_y - 100) * step / 30) + " sleep 0.03";
+    }
+    actions += " sleep 0.2 mouseup 1";
+    pointer(actions);
+  }
+
   void close_main_window() {
     x->request_close(*window);
     EXPECT_EQ(app->wait_for_exit(30s), 0) << app->stderr_text();
@@ -99,6 +121,7 @@ class PageWindow : public ::testing::Test {
   std::optional<X11Display> x;
   std::optional<ChildProcess> pages;
   std::optional<ChildProcess> app;
+  std::optional<ChildProcess> source;
   std::optional<unsigned long> window;
 };
 
@@ -204,24 +227,10 @@ TEST_F(PageWindow, DroppedFileReachesThePageAsDragEventsWithoutNavigating) {
   if (IsSkipped()) return;
   const fs::path file = dir / "dropped file.txt";
   std::ofstream(file) << "dropped\n";
-  ChildProcess source({QUILLBOX_DRAG_SOURCE, file.string()}, {{"DISPLAY", server->display()}});
-  ASSERT_TRUE(x->wait_for_window("drag source", source.pid(), 30s)) << source.stderr_text();
-
-  const auto target = x->geometry(*window);
-  ASSERT_TRUE(target);
-  // Press on the source, travel to the middle of the web view in small steps, release.
-  std::string actions = "mousemove --sync 100 100 mousedown 1";
-  const int to_x = target->x + 640;
-  const int to_y = target->y + 410;
-  for (int step = 1; step <= 30; ++step) {
-    actions += " mousemove --sync " + std::to_string(100 + (to_x - 100) * step / 30) + " " +
-               std::to_string(100 + (to_y - 100) * step / 30) + " sleep 0.03";
-  }
-  actions += " sleep 0.2 mouseup 1";
-  pointer(actions);
+  ASSERT_NO_FATAL_FAILURE(drag_file_onto_web_view(file));
 
   const auto dropped = wait_json("dropped", 30s);
-  ASSERT_TRUE(dropped) << "no drop reached the page; stderr: " << app->stderr_text() << source.stderr_text();
+  ASSERT_TRUE(dropped) << "no drop reached the page; stderr: " << app->stderr_text() << source->stderr_text();
   SCOPED_TRACE(dropped->dump(1));
   // Enter with the path, moves (folded into one entry by the page), the drop with the path at
   // the release point in web-view pixels; no leave before or after the drop.
@@ -236,6 +245,24 @@ TEST_F(PageWindow, DroppedFileReachesThePageAsDragEventsWithoutNavigating) {
   // The page kept its own address and never saw the browser's drop.
   EXPECT_EQ((*dropped)["domDrops"], 0);
   EXPECT_TRUE((*dropped)["location"].get<std::string>().ends_with("/drop.html"));
+  close_main_window();
+}
+
+TEST_F(PageWindow, DroppedImageCanBeReadOnceDroppedAndNotBefore) {
+  ASSERT_NO_FATAL_FAILURE(start(PrivateXServer::WindowManager::none, "drop_image.html"));
+  if (IsSkipped()) return;
+  const fs::path file = dir / "dropped image.png";
+  const auto png = quillbox::host::services::testing::encode_png(std::vector<std::uint8_t>(3 * 2 * 4, 0x80), 3, 2);
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  ASSERT_NO_FATAL_FAILURE(drag_file_onto_web_view(file));
+
+  const auto dropped = wait_json("dropped", 30s);
+  ASSERT_TRUE(dropped) << "no drop reached the page; stderr: " << app->stderr_text() << source->stderr_text();
+  SCOPED_TRACE(dropped->dump(1));
+  // Passing over the window grants nothing; the drop admits the file before the page hears of it.
+  EXPECT_EQ((*dropped)["onEnter"]["err"],
+            "failed to read image file " + file.string() + ": outside the dropped files and the download folder");
+  EXPECT_EQ((*dropped)["onDrop"]["ok"], nlohmann::json::parse(R"({"width":3,"height":2})"));
   close_main_window();
 }
 
