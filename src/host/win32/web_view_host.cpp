@@ -93,7 +93,7 @@ bool announces_too_much(const WebHeaders& headers) {
     if (_stricmp(name.c_str(), "Content-Length") != 0) continue;
     if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) continue;
     // More digits than the cap has cannot fit under it.
-    if (value.size() > 20) return true;
+    if (value.size() > 19) return true;
     if (std::stoull(value) > max_web_request_body) return true;
   }
   return false;
