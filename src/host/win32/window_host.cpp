@@ -295,8 +295,9 @@ result<std::unique_ptr<WindowHost>> WindowHost::create(EventLoop& loop, const Wi
   window_class.lpfnWndProc = &Impl::procedure;
   window_class.hInstance = instance;
   window_class.lpszClassName = window_class_name;
+  // A class that cannot be registered is told in the system's own words.
   if (!RegisterClassExW(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-    return fail(win32::last_error_text("RegisterClassExW"));
+    return fail("runtime error: " + win32::system_error_text(GetLastError()));
 
   auto impl = std::make_unique<Impl>();
   impl->loop = &loop;
