@@ -3,6 +3,8 @@
 #include "host/window_host.hpp"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <gtk/gtk.h>
 
 #include <chrono>
@@ -67,6 +69,25 @@ TEST_F(WindowHostTest, OpensWithItsSizeCentredOnTheWorkArea) {
   const PhysicalPosition expected{area.x + (area.width - 1280) / 2, area.y + (area.height - 820) / 2};
   EXPECT_TRUE(pump_until([&] { return host.inner_position() == expected; }))
       << host.inner_position().x << "," << host.inner_position().y;
+}
+
+TEST_F(WindowHostTest, TakesTheIconItIsGiven) {
+  WindowOptions options = main_options();
+  WindowIcon icon{std::vector<std::uint8_t>(32 * 32 * 4), 32, 32};
+  for (std::size_t i = 0; i < icon.rgba.size(); ++i) icon.rgba[i] = static_cast<std::uint8_t>(i * 7);
+  options.icon = icon;
+  auto window = WindowHost::create(loop, options);
+  ASSERT_TRUE(window) << window.error().text;
+  GdkPixbuf* shown = gtk_window_get_icon(GTK_WINDOW((*window)->native_handle()));
+  ASSERT_NE(shown, nullptr);
+  ASSERT_EQ(gdk_pixbuf_get_width(shown), 32);
+  ASSERT_EQ(gdk_pixbuf_get_height(shown), 32);
+  ASSERT_TRUE(gdk_pixbuf_get_has_alpha(shown));
+  const int stride = gdk_pixbuf_get_rowstride(shown);
+  const guchar* pixels = gdk_pixbuf_read_pixels(shown);
+  for (std::size_t row = 0; row < 32; ++row) {
+    ASSERT_EQ(std::memcmp(pixels + row * static_cast<std::size_t>(stride), icon.rgba.data() + row * 32 * 4, 32 * 4), 0) << row;
+  }
 }
 
 TEST_F(WindowHostTest, CannotBeMadeSmallerThanItsMinimum) {

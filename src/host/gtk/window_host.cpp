@@ -167,6 +167,17 @@ result<std::unique_ptr<WindowHost>> WindowHost::create(EventLoop& loop, const Wi
   impl->window = widget;
   gtk_window_set_title(window, options.title.c_str());
   gtk_window_set_decorated(window, options.decorations ? TRUE : FALSE);
+  if (options.icon && options.icon->width > 0 && options.icon->height > 0 &&
+      options.icon->rgba.size() == std::size_t{options.icon->width} * options.icon->height * 4) {
+    // The pixbuf reads the caller's pixels in place; a copy keeps them alive as long as it lives.
+    GBytes* pixels = g_bytes_new(options.icon->rgba.data(), options.icon->rgba.size());
+    GdkPixbuf* icon = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(options.icon->width),
+                                                static_cast<int>(options.icon->height),
+                                                static_cast<int>(options.icon->width * 4));
+    g_bytes_unref(pixels);
+    gtk_window_set_icon(window, icon);
+    g_object_unref(icon);
+  }
 
   const double width = clamp_dimension(options.width, options.min_width, options.max_width);
   const double height = clamp_dimension(options.height, options.min_height, options.max_height);
