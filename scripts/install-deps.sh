@@ -18,6 +18,10 @@ packages=(
   clang
 )
 
+# The page client's compiler comes from the npm registry through npm; a Node.js that already
+# brings its own npm needs no second one.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
