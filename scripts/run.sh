@@ -27,7 +27,15 @@ if [ ! -f "$certdir/cert.pem" ] || ! openssl x509 -checkend 86400 -noout -in "$c
     -keyout "$certdir/key.pem" -out "$certdir/cert.pem" >/dev/null 2>&1
 fi
 
-python3 tools/demo_server.py --port "$port" --root examples/demo-app --cert-dir "$certdir" &
+# The demo application is one static folder: its page beside the built page client.
+scripts/build-client.sh build/client-demo
+site=build/demo-site
+rm -rf "$site"
+mkdir -p "$site"
+cp -R examples/demo-app/. "$site/"
+cp -R build/client-demo/dist "$site/client"
+
+python3 tools/demo_server.py --port "$port" --root "$site" --cert-dir "$certdir" &
 pids+=($!)
 
 # Its own preset and build folder: the development certificate never reaches a release build.
