@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/granted_command_arguments.hpp"
 
+#include <initializer_list>
+
 #include <nlohmann/json.hpp>
 
 #include "app/permission_catalogue.hpp"
