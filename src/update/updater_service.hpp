@@ -22,6 +22,7 @@ using bridge::ResourceTables;
 inline constexpr std::string_view updater_service_name = "updater";
 
 // Runs a task on the process's network task pool, where update commands wait on the server.
+// Thread: any.
 bridge::Spawner network_pool_spawner();
 
 // A verified package kept for the page between `download` and `install`.
