@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/greet.hpp"
+#include "base/utf8.hpp"
 #include "app/page_services.hpp"
 #include "bridge/message_handler.hpp"
 #include "bridge/scheme_handler.hpp"
@@ -147,9 +148,8 @@ result<Wiring> build_wiring(const AppHandle& app, std::string_view invoke_key) {
 // <local application data>\<identifier>. Without that folder the name alone stands, and the
 // web view's creation reports what the system says about it.
 std::filesystem::path user_data_folder(const std::string& identifier) {
-  const auto utf8_path = [](const std::string& text) { return std::filesystem::path(std::u8string(text.begin(), text.end())); };
   const auto local_data = host::services::system_folder_lookup()(host::services::BaseDirectory::local_data);
-  return local_data ? utf8_path(*local_data) / utf8_path(identifier) : utf8_path(identifier);
+  return local_data ? base::utf8_path(*local_data) / base::utf8_path(identifier) : base::utf8_path(identifier);
 }
 #else
 // $XDG_DATA_HOME/<identifier>, or ~/.local/share/<identifier>.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "base/file_scopes.hpp"
 
+#include "base/utf8.hpp"
+
 #include <system_error>
 
 #include "base/local_path.hpp"
@@ -28,7 +30,6 @@ bool is_within(const fs::path& path, const fs::path& root) {
   return true;
 }
 
-fs::path utf8_path(std::string_view text) { return fs::path(std::u8string(text.begin(), text.end())); }
 
 void FileScopes::admit(std::span<const std::string> paths) {
   std::vector<fs::path> admitted;

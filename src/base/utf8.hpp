@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// UTF-8 <-> code point conversion for text that crosses the URL and domain code.
+// UTF-8 <-> code point conversion for text that crosses the URL and domain code, and paths as
+// UTF-8 text.
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -17,5 +19,12 @@ void utf8_append(std::string& out, char32_t code_point);
 
 // Replaces every ill-formed sequence with U+FFFD; well-formed text comes back unchanged.
 std::string utf8_sanitize(std::string_view text);
+
+// Paths travel as UTF-8 text on every platform; the narrow native encoding of Windows is not
+// UTF-8, so neither path(std::string) nor path::string() will do there. Thread: any.
+std::filesystem::path utf8_path(std::string_view text);
+std::string path_utf8(const std::filesystem::path& path);
+// With forward slashes as separators.
+std::string generic_path_utf8(const std::filesystem::path& path);
 
 }  // namespace quillbox::base

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "base/zip_archive.hpp"
 
+#include "base/utf8.hpp"
+
 #include <zip.h>
 
 #include <algorithm>
@@ -32,15 +34,6 @@ bool is_device_name(std::string_view component) {
   if (std::find(fixed.begin(), fixed.end(), stem) != fixed.end()) return true;
   return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '0' &&
          stem[3] <= '9';
-}
-
-std::filesystem::path utf8_path(std::string_view text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
-std::string path_text(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
 }
 
 unexpected<error> refused(std::string_view name) {
@@ -159,7 +152,7 @@ result<void> ZipArchive::extract_all(const std::filesystem::path& target) const 
     std::ofstream out(destination, std::ios::binary | std::ios::trunc);
     if (!out) {
       zip_fclose(file);
-      return fail("could not create " + path_text(destination));
+      return fail("could not create " + path_utf8(destination));
     }
     while (true) {
       const zip_int64_t read = zip_fread(file, buffer.data(), buffer.size());
@@ -172,7 +165,7 @@ result<void> ZipArchive::extract_all(const std::filesystem::path& target) const 
       out.write(buffer.data(), static_cast<std::streamsize>(read));
       if (!out) {
         zip_fclose(file);
-        return fail("could not write " + path_text(destination));
+        return fail("could not write " + path_utf8(destination));
       }
     }
     // zip_fclose reports a CRC mismatch only here.
@@ -185,7 +178,7 @@ result<void> ZipArchive::extract_all(const std::filesystem::path& target) const 
       zip_error_fini(&close_error);
       return fail(std::move(text));
     }
-    if (!out) return fail("could not write " + path_text(destination));
+    if (!out) return fail("could not write " + path_utf8(destination));
   }
   return {};
 }

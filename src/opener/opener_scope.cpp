@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "opener/opener_scope.hpp"
 
+#include "base/utf8.hpp"
+
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -17,15 +19,6 @@ constexpr bool backslash_is_separator = true;
 #else
 constexpr bool backslash_is_separator = false;
 #endif
-
-fs::path to_path(std::string_view utf8) {
-  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
-}
-
-std::string to_text(const fs::path& path) {
-  const std::u8string text = path.generic_u8string();
-  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
-}
 
 // Brackets rather than backslashes, because on Windows a backslash in a pattern is a separator.
 // A backslash itself only survives into the scope form on systems where it is a name character.
@@ -114,14 +107,14 @@ namespace detail {
 std::optional<std::string> scope_path_form(std::string_view path) {
   if (path.empty() || path.find('\0') != std::string_view::npos) return std::nullopt;
   std::error_code ec;
-  fs::path absolute = fs::absolute(to_path(path), ec);
+  fs::path absolute = fs::absolute(base::utf8_path(path), ec);
   if (ec) return std::nullopt;
   absolute = absolute.lexically_normal();
   // Following links keeps a link inside an allowed folder from opening what it points to
   // elsewhere; the part of the path that does not exist stays lexical.
   fs::path resolved = fs::weakly_canonical(absolute, ec);
   if (ec) resolved = absolute;
-  std::string text = to_text(resolved);
+  std::string text = base::generic_path_utf8(resolved);
   while (text.size() > 1 && text.back() == '/' && !(text.size() == 3 && text[1] == ':')) text.pop_back();
   return text;
 }

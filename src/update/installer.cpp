@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/random_bytes.hpp"
+#include "base/utf8.hpp"
 #include "base/zip_archive.hpp"
 
 #ifdef _WIN32
@@ -72,16 +73,7 @@ class FolderGuard {
   bool m_kept = false;
 };
 
-std::filesystem::path utf8_path(const std::string& text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
 }  // namespace
-
-std::string path_to_utf8(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
 
 std::optional<PackageFormat> detect_package_format(std::span<const std::byte> bytes) noexcept {
   if (starts_with(bytes, {0x50, 0x4B, 0x03, 0x04}) || starts_with(bytes, {0x50, 0x4B, 0x05, 0x06}) ||
@@ -102,7 +94,7 @@ UpdateResult<PreparedInstaller> prepare_installer(const UpdateInfo& update, std:
   auto suffix = random_suffix();
   if (!suffix) return update_failure(std::move(suffix).error());
   const std::string stem = update.settings.product_name + "-" + update.version;
-  const std::filesystem::path folder = temp_dir / utf8_path(stem + "-updater-" + *suffix);
+  const std::filesystem::path folder = temp_dir / base::utf8_path(stem + "-updater-" + *suffix);
   std::error_code ec;
   if (!std::filesystem::create_directory(folder, ec)) {
     return update_failure(UpdateError::io(ec ? ec.message() : std::make_error_code(std::errc::file_exists).message()));
@@ -120,7 +112,7 @@ UpdateResult<PreparedInstaller> prepare_installer(const UpdateInfo& update, std:
     bool found = false;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
       if (!entry.is_regular_file(ec)) continue;
-      const std::string extension = path_to_utf8(entry.path().extension());
+      const std::string extension = base::path_utf8(entry.path().extension());
       if (extension == ".exe" || extension == ".msi") {
         prepared.kind = extension == ".exe" ? InstallerKind::nsis : InstallerKind::msi;
         prepared.installer = entry.path();
@@ -131,7 +123,7 @@ UpdateResult<PreparedInstaller> prepare_installer(const UpdateInfo& update, std:
     if (!found) return update_failure(UpdateError::no_installer_in_archive());
   } else {
     prepared.kind = *format == PackageFormat::nsis ? InstallerKind::nsis : InstallerKind::msi;
-    prepared.installer = folder / utf8_path(stem + (*format == PackageFormat::nsis ? "-installer.exe" : "-installer.msi"));
+    prepared.installer = folder / base::utf8_path(stem + (*format == PackageFormat::nsis ? "-installer.exe" : "-installer.msi"));
     if (auto written = write_file(prepared.installer, bytes); !written) return update_failure(std::move(written).error());
   }
   guard.keep();
@@ -141,7 +133,7 @@ UpdateResult<PreparedInstaller> prepare_installer(const UpdateInfo& update, std:
 InstallerLaunch installer_launch(const UpdateInfo& update, const PreparedInstaller& prepared,
                                  const std::optional<std::string>& system_root) {
   const auto relaunch = relaunch_arguments(update.settings.process_args);
-  const std::string installer = path_to_utf8(prepared.installer);
+  const std::string installer = base::path_utf8(prepared.installer);
   if (prepared.kind == InstallerKind::nsis) {
     return {installer, nsis_parameters(update.settings.install_mode, relaunch, update.settings.installer_args)};
   }

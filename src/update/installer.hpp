@@ -53,7 +53,4 @@ UpdateResult<void> install(const UpdateInfo& update, std::span<const std::byte> 
 // download, then install with the verified bytes.
 UpdateResult<void> download_and_install(const UpdateInfo& update, const DownloadProgress& progress);
 
-// UTF-8 text of a path on every platform.
-std::string path_to_utf8(const std::filesystem::path& path);
-
 }  // namespace quillbox::update

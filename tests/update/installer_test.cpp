@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "base/utf8.hpp"
 #include "update/installer.hpp"
 
 #include <fstream>
@@ -146,7 +147,7 @@ TEST_F(InstallerTest, WritesNsisInstaller) {
   EXPECT_EQ(read_file(prepared->installer), package);
 
   const auto launch = installer_launch(update(), *prepared, std::string("C:\\Windows"));
-  EXPECT_EQ(launch.file, path_to_utf8(prepared->installer));
+  EXPECT_EQ(launch.file, base::path_utf8(prepared->installer));
   EXPECT_EQ(launch.parameters, "/P /R /UPDATE /ARGS --open \"C:\\My Files\\a.pdf\"");
 }
 
@@ -160,7 +161,7 @@ TEST_F(InstallerTest, WritesMsiPackage) {
 
   const auto launch = installer_launch(update(), *prepared, std::nullopt);
   EXPECT_EQ(launch.file, "msiexec.exe");
-  EXPECT_EQ(launch.parameters, "/i \"" + path_to_utf8(prepared->installer) +
+  EXPECT_EQ(launch.parameters, "/i \"" + base::path_utf8(prepared->installer) +
                                    "\" /passive /promptrestart AUTOLAUNCHAPP=True "
                                    "LAUNCHAPPARGS=\"--open \"\"C:\\My Files\\a.pdf\"\"\"");
 }

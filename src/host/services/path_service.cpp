@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "host/services/path_service.hpp"
 
+#include "base/utf8.hpp"
+
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -16,13 +18,7 @@ using bridge::CommandInvocation;
 std::string process_current_dir() {
   std::error_code ignored;
   const auto path = std::filesystem::current_path(ignored);
-#ifdef _WIN32
-  // Paths travel as UTF-8 text.
-  const auto text = path.u8string();
-  return std::string(text.begin(), text.end());
-#else
-  return path.string();
-#endif
+  return base::path_utf8(path);
 }
 
 }  // namespace
