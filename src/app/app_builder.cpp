@@ -10,7 +10,7 @@ std::string ServiceInitError::debug_form() const {
 }
 
 result<AppBuilder> AppBuilder::create() {
-  auto key = InvokeKey::generate();
+  auto key = bridge::InvokeKey::generate();
   if (!key) return unexpected(std::move(key).error());
   return AppBuilder(std::move(*key));
 }

@@ -11,7 +11,7 @@
 
 #include "app/app_context.hpp"
 #include "app/app_handle.hpp"
-#include "app/invoke_key.hpp"
+#include "bridge/invoke_key.hpp"
 #include "base/result.hpp"
 
 namespace quillbox::app {
@@ -42,7 +42,7 @@ class AppBuilder {
   AppBuilder& add_service(ServiceEntry service);
   AppBuilder& set_setup_hook(SetupHook hook);
 
-  const InvokeKey& invoke_key() const noexcept { return m_invoke_key; }
+  const bridge::InvokeKey& invoke_key() const noexcept { return m_invoke_key; }
   const std::vector<ServiceEntry>& services() const noexcept { return m_services; }
   // Moves the hook out, so that it can run at most once; empty afterwards.
   SetupHook take_setup_hook() { return std::exchange(m_setup, nullptr); }
@@ -52,9 +52,9 @@ class AppBuilder {
   result<void, ServiceInitError> initialise_services(const AppContext& context) const;
 
  private:
-  explicit AppBuilder(InvokeKey key) : m_invoke_key(std::move(key)) {}
+  explicit AppBuilder(bridge::InvokeKey key) : m_invoke_key(std::move(key)) {}
 
-  InvokeKey m_invoke_key;
+  bridge::InvokeKey m_invoke_key;
   std::vector<ServiceEntry> m_services;
   SetupHook m_setup;
 };

@@ -9,10 +9,12 @@
 
 namespace quillbox::bridge {
 
-result<std::string> generate_invoke_key() {
-  std::array<std::byte, invoke_key_bytes> bytes{};
-  if (auto filled = base::fill_random(bytes); !filled) return unexpected(filled.error());
-  return base::z85_encode(std::span<const std::byte>(bytes));
+result<InvokeKey> InvokeKey::generate() {
+  std::array<std::byte, byte_count> bytes{};
+  if (auto filled = base::fill_random(bytes); !filled) return unexpected(std::move(filled).error());
+  auto text = base::z85_encode(std::span<const std::byte>(bytes));
+  if (!text) return unexpected(std::move(text).error());
+  return InvokeKey(std::move(*text));
 }
 
 }  // namespace quillbox::bridge

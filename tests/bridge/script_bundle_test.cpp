@@ -8,7 +8,6 @@
 #include <fstream>
 #include <string>
 
-#include "bridge/invoke_key.hpp"
 #include "bridge/page_listener_registry.hpp"
 #include "bridge/script_template.hpp"
 #include "embedded/bootstrap_js.hpp"
@@ -17,16 +16,6 @@
 
 namespace quillbox::bridge {
 namespace {
-
-TEST(InvokeKey, TwentyZ85Characters) {
-  const auto a = generate_invoke_key();
-  const auto b = generate_invoke_key();
-  ASSERT_TRUE(a && b);
-  EXPECT_EQ(a->size(), invoke_key_length);
-  EXPECT_NE(*a, *b);
-  const std::string alphabet = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-:+=^!/*?&<>()[]{}@%$#";
-  EXPECT_EQ(a->find_first_not_of(alphabet), std::string::npos);
-}
 
 TEST(ScriptBundle, OrderAndRendering) {
   const ScriptBundleOptions options{.invoke_key = "KEY-0123456789abcdef",

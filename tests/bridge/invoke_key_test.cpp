@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/invoke_key.hpp"
+#include "bridge/invoke_key.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +8,17 @@
 
 #include "base/z85.hpp"
 
-namespace quillbox::app {
+namespace quillbox::bridge {
 namespace {
 
 TEST(InvokeKey, IsTwentyZ85CharactersOfSixteenRandomBytes) {
+  const std::string alphabet = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-:+=^!/*?&<>()[]{}@%$#";
   std::set<std::string> seen;
   for (int i = 0; i < 64; ++i) {
     auto key = InvokeKey::generate();
     ASSERT_TRUE(key) << key.error().text;
-    ASSERT_EQ(key->text().size(), 20U);
+    ASSERT_EQ(key->text().size(), InvokeKey::text_length);
+    EXPECT_EQ(key->text().find_first_not_of(alphabet), std::string::npos) << key->text();
     auto decoded = base::z85_decode(key->text());
     ASSERT_TRUE(decoded) << key->text();
     EXPECT_EQ(decoded->size(), 16U);
@@ -26,4 +28,4 @@ TEST(InvokeKey, IsTwentyZ85CharactersOfSixteenRandomBytes) {
 }
 
 }  // namespace
-}  // namespace quillbox::app
+}  // namespace quillbox::bridge
