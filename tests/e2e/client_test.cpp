@@ -12,6 +12,7 @@
 
 #include "child_process.hpp"
 #include "file_text.hpp"
+#include "page_server.hpp"
 #include "x11_display.hpp"
 
 namespace quillbox::e2e {
@@ -27,20 +28,18 @@ class PageClient : public ::testing::Test {
     dir = fs::path(QUILLBOX_BINARY_DIR) / "client_test";
     fs::remove_all(dir);
     fs::create_directories(dir / "home");
-    server.emplace(std::vector<std::string>{"/usr/bin/python3", QUILLBOX_E2E_DIR "/page_server.py", QUILLBOX_CLIENT_SITE,
-                                            dir.string(), (dir / "port").string()});
-    ASSERT_TRUE(wait_until([&] { return fs::exists(dir / "port"); }, 10s)) << server->stderr_text();
-    port = *read_file(dir / "port");
+    server.emplace(QUILLBOX_CLIENT_SITE, dir);
+    ASSERT_TRUE(server->wait_ready()) << server->stderr_text();
+    port = server->port();
   }
 
   std::optional<nlohmann::json> wait_json(const std::string& name, std::chrono::milliseconds timeout) {
-    if (!wait_until([&] { return fs::exists(dir / (name + ".json")); }, timeout)) return std::nullopt;
-    return nlohmann::json::parse(*read_file(dir / (name + ".json")));
+    return server->wait_json(name, timeout);
   }
 
   X11Display x;
   fs::path dir;
-  std::optional<ChildProcess> server;
+  std::optional<PageServer> server;
   std::string port;
 };
 

@@ -16,6 +16,7 @@
 
 #include "child_process.hpp"
 #include "file_text.hpp"
+#include "page_server.hpp"
 #include "x11_display.hpp"
 
 namespace quillbox::e2e {
@@ -33,10 +34,9 @@ class HostilePage : public ::testing::Test {
     dir = fs::path(QUILLBOX_BINARY_DIR) / ("hostile_page_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir / "home");
-    server.emplace(std::vector<std::string>{"/usr/bin/python3", QUILLBOX_E2E_DIR "/page_server.py", QUILLBOX_E2E_DIR "/pages",
-                                            dir.string(), (dir / "port").string()});
-    ASSERT_TRUE(wait_until([&] { return fs::exists(dir / "port"); }, 10s)) << server->stderr_text();
-    port = *read_file(dir / "port");
+    server.emplace(QUILLBOX_E2E_DIR "/pages", dir);
+    ASSERT_TRUE(server->wait_ready()) << server->stderr_text();
+    port = server->port();
   }
 
   std::string app_url(const std::string& page) const { return "http://127.0.0.1:" + port + "/" + page; }
@@ -51,8 +51,7 @@ class HostilePage : public ::testing::Test {
   }
 
   std::optional<nlohmann::json> wait_json(const std::string& name, std::chrono::milliseconds timeout) {
-    if (!wait_until([&] { return fs::exists(dir / (name + ".json")); }, timeout)) return std::nullopt;
-    return nlohmann::json::parse(*read_file(dir / (name + ".json")));
+    return server->wait_json(name, timeout);
   }
 
   void close_and_expect_exit() {
@@ -62,7 +61,7 @@ class HostilePage : public ::testing::Test {
 
   X11Display x;
   fs::path dir;
-  std::optional<ChildProcess> server;
+  std::optional<PageServer> server;
   std::optional<ChildProcess> app;
   std::optional<unsigned long> window;
   std::string port;

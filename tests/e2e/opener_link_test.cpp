@@ -21,6 +21,7 @@
 
 #include "child_process.hpp"
 #include "file_text.hpp"
+#include "page_server.hpp"
 #include "private_x_server.hpp"
 #include "x11_display.hpp"
 
@@ -59,10 +60,9 @@ class OpenerLinks : public ::testing::Test {
       fs::create_directories(dir / sub);
     }
     write_recorder();
-    server.emplace(std::vector<std::string>{"/usr/bin/python3", QUILLBOX_E2E_DIR "/page_server.py",
-                                            QUILLBOX_E2E_DIR "/pages", dir.string(), (dir / "port").string()});
-    ASSERT_TRUE(wait_until([&] { return fs::exists(dir / "port"); }, 10s)) << server->stderr_text();
-    port = *read_file(dir / "port");
+    server.emplace(QUILLBOX_E2E_DIR "/pages", dir);
+    ASSERT_TRUE(server->wait_ready()) << server->stderr_text();
+    port = server->port();
   }
 
   // The user's default program for web and mail addresses: writes its arguments, each ended
@@ -120,8 +120,7 @@ class OpenerLinks : public ::testing::Test {
   }
 
   std::optional<nlohmann::json> wait_json(const std::string& name, std::chrono::milliseconds timeout) {
-    if (!wait_until([&] { return fs::exists(dir / (name + ".json")); }, timeout)) return std::nullopt;
-    return nlohmann::json::parse(*read_file(dir / (name + ".json")));
+    return server->wait_json(name, timeout);
   }
 
   void xdotool(const std::string& actions) {
@@ -150,7 +149,7 @@ class OpenerLinks : public ::testing::Test {
   std::optional<PrivateXServer> display;
   std::optional<X11Display> x;
   fs::path dir;
-  std::optional<ChildProcess> server;
+  std::optional<PageServer> server;
   std::string port;
   nlohmann::json ready;
   unsigned long window = 0;

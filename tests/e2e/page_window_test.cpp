@@ -21,6 +21,7 @@
 #include "child_process.hpp"
 #include "png_writer.hpp"
 #include "file_text.hpp"
+#include "page_server.hpp"
 #include "private_x_server.hpp"
 #include "x11_display.hpp"
 
@@ -58,10 +59,9 @@ class PageWindow : public ::testing::Test {
     x.emplace(server->display());
     ASSERT_TRUE(x->ok());
 
-    pages.emplace(std::vector<std::string>{"/usr/bin/python3", QUILLBOX_E2E_DIR "/page_server.py",
-                                           QUILLBOX_E2E_DIR "/pages", dir.string(), (dir / "port").string()});
-    ASSERT_TRUE(wait_until([&] { return fs::exists(dir / "port"); }, 10s)) << pages->stderr_text();
-    const std::string port = *read_file(dir / "port");
+    pages.emplace(QUILLBOX_E2E_DIR "/pages", dir);
+    ASSERT_TRUE(pages->wait_ready()) << pages->stderr_text();
+    const std::string port = pages->port();
 
     app.emplace(std::vector<std::string>{QUILLBOX_WEBVIEW_PROBE, "http://127.0.0.1:" + port + "/" + page},
                 std::map<std::string, std::optional<std::string>>{{"DISPLAY", server->display()},
@@ -75,8 +75,7 @@ class PageWindow : public ::testing::Test {
   }
 
   std::optional<nlohmann::json> wait_json(const std::string& name, std::chrono::milliseconds timeout) {
-    if (!wait_until([&] { return fs::exists(dir / (name + ".json")); }, timeout)) return std::nullopt;
-    return nlohmann::json::parse(*read_file(dir / (name + ".json")));
+    return pages->wait_json(name, timeout);
   }
 
   // xdotool on this test's display.
@@ -119,7 +118,7 @@ class PageWindow : public ::testing::Test {
   fs::path dir;
   std::optional<PrivateXServer> server;
   std::optional<X11Display> x;
-  std::optional<ChildProcess> pages;
+  std::optional<PageServer> pages;
   std::optional<ChildProcess> app;
   std::optional<ChildProcess> source;
   std::optional<unsigned long> window;

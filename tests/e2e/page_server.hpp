@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The end-to-end tests' loopback page server (page_server.py): serves a folder of pages and keeps
+// what the pages POST to /<name> as <name>.json in the test's own folder.
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "child_process.hpp"
+#include "file_text.hpp"
+
+namespace quillbox::e2e {
+
+class PageServer {
+ public:
+  PageServer(const std::string& root, std::filesystem::path out_dir)
+      : m_out(std::move(out_dir)),
+        m_process({"/usr/bin/python3", QUILLBOX_E2E_DIR "/page_server.py", root, m_out.string(), (m_out / "port").string()}) {}
+
+  // False when the server has not told its port within ten seconds.
+  bool wait_ready() {
+    using namespace std::chrono_literals;
+    if (!wait_until([&] { return std::filesystem::exists(m_out / "port"); }, 10s)) return false;
+    m_port = read_file(m_out / "port").value_or("");
+    return !m_port.empty();
+  }
+
+  const std::string& port() const { return m_port; }
+  std::string stderr_text() const { return m_process.stderr_text(); }
+
+  // What a page posted to /<name>, once it arrives within `timeout`.
+  std::optional<nlohmann::json> wait_json(const std::string& name, std::chrono::milliseconds timeout) const {
+    const auto file = m_out / (name + ".json");
+    if (!wait_until([&] { return std::filesystem::exists(file); }, timeout)) return std::nullopt;
+    return nlohmann::json::parse(*read_file(file));
+  }
+
+ private:
+  std::filesystem::path m_out;
+  ChildProcess m_process;
+  std::string m_port;
+};
+
+}  // namespace quillbox::e2e
