@@ -5,7 +5,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+stage_start=$SECONDS
+times=()
+# Records how long the stage that just ended took; all of them are printed at the end.
+stage_done() {
+  times+=("$1 $((SECONDS - stage_start)) s")
+  stage_start=$SECONDS
+}
+
 scripts/install-deps.sh
+stage_done "dependencies"
 
 jobs=$(nproc)
 
@@ -14,6 +23,7 @@ cmake --build --preset dev -j"$jobs"
 # A private display and session bus, so GUI tests never touch the user's desktop.
 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
   dbus-run-session -- ctest --preset dev -j"$jobs"
+stage_done "linux"
 
 # The unit and integration suites again under AddressSanitizer and UndefinedBehaviorSanitizer with
 # leak checking, then the bridge's thread-safety tests under ThreadSanitizer. Only the test
@@ -29,9 +39,13 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan -j"$jobs" --target quillbox_tests_unit quillbox_tests_integration
 env "${sanitizer_env[@]}" xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
   dbus-run-session -- ctest --preset asan -j"$jobs" -L 'unit|integration'
+stage_done "asan"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j"$jobs" --target quillbox_tests_concurrency
 env "${sanitizer_env[@]}" ctest --preset tsan -j"$jobs" -L concurrency
+stage_done "tsan"
 
 # The Windows GUI tests need a display too (Wine's X11 driver).
 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" scripts/windows-build.sh --test
+stage_done "windows"
+printf 'test.sh stage time: %s\n' "${times[@]}"
