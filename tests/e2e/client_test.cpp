@@ -21,26 +21,9 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-class PageClient : public ::testing::Test {
+class PageClient : public PageServerTest {
  protected:
-  void SetUp() override {
-    if (!x.ok()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    dir = fs::path(QUILLBOX_BINARY_DIR) / "client_test";
-    fs::remove_all(dir);
-    fs::create_directories(dir / "home");
-    server.emplace(QUILLBOX_CLIENT_SITE, dir);
-    ASSERT_TRUE(server->wait_ready()) << server->stderr_text();
-    port = server->port();
-  }
-
-  std::optional<nlohmann::json> wait_json(const std::string& name, std::chrono::milliseconds timeout) {
-    return server->wait_json(name, timeout);
-  }
-
-  X11Display x;
-  fs::path dir;
-  std::optional<PageServer> server;
-  std::string port;
+  void SetUp() override { serve(QUILLBOX_CLIENT_SITE, "client_test"); }
 };
 
 TEST_F(PageClient, DrivesCommandsEventsChannelsUpdatesOpenerAndTheCloseRequest) {

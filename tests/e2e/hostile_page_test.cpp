@@ -27,16 +27,11 @@ namespace fs = std::filesystem;
 
 const std::string greeting_suffix = "! You've been greeted from C++!";
 
-class HostilePage : public ::testing::Test {
+class HostilePage : public PageServerTest {
  protected:
   void SetUp() override {
-    if (!x.ok()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    dir = fs::path(QUILLBOX_BINARY_DIR) / ("hostile_page_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "home");
-    server.emplace(QUILLBOX_E2E_DIR "/pages", dir);
-    ASSERT_TRUE(server->wait_ready()) << server->stderr_text();
-    port = server->port();
+    serve(QUILLBOX_E2E_DIR "/pages",
+          "hostile_page_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
   }
 
   std::string app_url(const std::string& page) const { return "http://127.0.0.1:" + port + "/" + page; }
@@ -50,21 +45,13 @@ class HostilePage : public ::testing::Test {
     ASSERT_TRUE(window) << app->stderr_text();
   }
 
-  std::optional<nlohmann::json> wait_json(const std::string& name, std::chrono::milliseconds timeout) {
-    return server->wait_json(name, timeout);
-  }
-
   void close_and_expect_exit() {
     x.request_close(*window);
     EXPECT_EQ(app->wait_for_exit(30s), 0) << app->stderr_text();
   }
 
-  X11Display x;
-  fs::path dir;
-  std::optional<PageServer> server;
   std::optional<ChildProcess> app;
   std::optional<unsigned long> window;
-  std::string port;
 };
 
 // A foreign page that posts on the message channel while the window is being navigated,

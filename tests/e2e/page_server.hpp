@@ -9,10 +9,12 @@
 #include <string>
 #include <utility>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "child_process.hpp"
 #include "file_text.hpp"
+#include "x11_display.hpp"
 
 namespace quillbox::e2e {
 
@@ -44,6 +46,31 @@ class PageServer {
   std::filesystem::path m_out;
   ChildProcess m_process;
   std::string m_port;
+};
+
+// A test with a fresh folder of its own (a home inside it) and a page server recording into it;
+// skipped without an X display.
+class PageServerTest : public ::testing::Test {
+ protected:
+  // Call from SetUp. `folder` names the test's folder under the build tree.
+  void serve(const std::string& root, const std::string& folder) {
+    if (!x.ok()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    dir = std::filesystem::path(QUILLBOX_BINARY_DIR) / folder;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "home");
+    server.emplace(root, dir);
+    ASSERT_TRUE(server->wait_ready()) << server->stderr_text();
+    port = server->port();
+  }
+
+  std::optional<nlohmann::json> wait_json(const std::string& name, std::chrono::milliseconds timeout) const {
+    return server->wait_json(name, timeout);
+  }
+
+  X11Display x;
+  std::filesystem::path dir;
+  std::optional<PageServer> server;
+  std::string port;
 };
 
 }  // namespace quillbox::e2e
