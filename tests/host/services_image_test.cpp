@@ -243,12 +243,12 @@ TEST(ImageDecoding, OnlyTheKnownFormatsReachADecoder) {
   const std::vector<std::vector<std::uint8_t>> others = {
       bytes_of("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1\" height=\"1\"/>"),
       bytes_of("<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\"/>"),
-      bytes_of("II*\0\x08\0\0\0"),  // TIFF
+      bytes_of(std::string_view("II*\0\x08\0\0\0", 8)),  // TIFF
       bytes_of("/* XPM */\nstatic char * x[] = {\"1 1 1 1\", \"a c #ff0000\", \"a\"};\n"),
-      bytes_of("P6\n1 1\n255\n\xff\0\0"),  // PNM
+      bytes_of(std::string_view("P6\n1 1\n255\n\xff\0\0", 14)),  // PNM
   };
   for (const auto& bytes : others) {
-    SCOPED_TRACE(std::string(bytes.begin(), bytes.begin() + 8));
+    SCOPED_TRACE(std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(8, bytes.size()))));
     auto image = decode_image(bytes);
     ASSERT_FALSE(image);
     EXPECT_EQ(image.error().text, "failed to decode image: unknown image type");
