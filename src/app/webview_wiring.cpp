@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/webview_wiring.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -19,6 +17,7 @@
 #include "app/greet.hpp"
 #include "base/utf8.hpp"
 #include "app/page_services.hpp"
+#include "bridge/header_map.hpp"
 #include "bridge/message_handler.hpp"
 #include "bridge/scheme_handler.hpp"
 #include "bridge/script_bundle.hpp"
@@ -229,13 +228,9 @@ host::WebResponse to_host(bridge::SchemeResponse response) {
 
 // The first value of a header, by name in any case; empty when absent.
 std::string_view header_value(const host::WebHeaders& headers, std::string_view name) {
+  const bridge::HeaderNameLess less;
   for (const auto& [key, value] : headers) {
-    if (key.size() == name.size() &&
-        std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
-          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        })) {
-      return value;
-    }
+    if (!less(key, name) && !less(name, key)) return value;
   }
   return {};
 }

@@ -2,12 +2,15 @@
 #pragma once
 // What a web view is made from. Platform-neutral: the back end maps these onto its engine.
 
+#include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -56,6 +59,24 @@ using FileDragHandler = std::function<void(const FileDragEvent&)>;
 // Larger request bodies are answered by the back end itself with 413 and
 // "request body too large", without being copied.
 inline constexpr std::size_t max_web_request_body = 64 * 1024 * 1024;
+
+// Whether a "Content-Length" among `headers` announces more than max_web_request_body, so that
+// the body can be refused before a byte of it is read. Thread: any.
+inline bool announces_body_over_cap(const WebHeaders& headers) {
+  constexpr std::string_view content_length = "content-length";
+  for (const auto& [name, value] : headers) {
+    if (name.size() != content_length.size() ||
+        !std::equal(name.begin(), name.end(), content_length.begin(),
+                    [](char a, char b) { return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b; })) {
+      continue;
+    }
+    std::uint64_t length = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
+    if (ec == std::errc::result_out_of_range) return true;
+    if (ec == std::errc() && end == value.data() + value.size() && length > max_web_request_body) return true;
+  }
+  return false;
+}
 
 struct WebCustomScheme {
   std::string name;  // e.g. "ipc"

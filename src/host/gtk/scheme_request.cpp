@@ -4,7 +4,6 @@
 #include <libsoup/soup.h>
 
 #include <atomic>
-#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -61,18 +60,6 @@ struct PendingRequest {
 SchemeRequestReader::SchemeRequestReader(WebKitURISchemeRequest* request, std::string body_token)
     : m_request(request), m_token(std::move(body_token)) {}
 
-// An announced length above the cap is refused before anything is read.
-bool announces_too_much(const WebHeaders& headers) {
-  for (const auto& [name, value] : headers) {
-    if (!same_ascii_case(name, "Content-Length")) continue;
-    std::uint64_t length = 0;
-    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
-    if (ec == std::errc::result_out_of_range) return true;
-    if (ec == std::errc() && end == value.data() + value.size() && length > max_web_request_body) return true;
-  }
-  return false;
-}
-
 result<WebRequest> SchemeRequestReader::read(const std::function<bool(const WebRequest& head)>& may_read_body) const {
   WebRequest out;
   const char* method = webkit_uri_scheme_request_get_http_method(m_request);
@@ -96,7 +83,7 @@ result<WebRequest> SchemeRequestReader::read(const std::function<bool(const WebR
   if (method_has_no_body(out.method)) return out;
   // Who sent it is known from the head alone; a stranger's body is never touched.
   if (may_read_body && !may_read_body(out)) return out;
-  if (announces_too_much(out.headers)) return fail(std::string(body_too_large_text));
+  if (announces_body_over_cap(out.headers)) return fail(std::string(body_too_large_text));
   if (!marked) return fail("request body rejected: send it as a string or an ArrayBuffer from the main document");
   if (GInputStream* stream = webkit_uri_scheme_request_get_http_body(m_request)) {
     auto body = read_stream(stream);

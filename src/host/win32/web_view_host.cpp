@@ -87,18 +87,6 @@ std::wstring main_frame_only(const std::string& script) {
   return L"if (window === window.top) {\n" + win32::to_wide(script) + L"\n}";
 }
 
-// Whether a "Content-Length" header announces more than the body cap.
-bool announces_too_much(const WebHeaders& headers) {
-  for (const auto& [name, value] : headers) {
-    if (_stricmp(name.c_str(), "Content-Length") != 0) continue;
-    if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) continue;
-    // More digits than the cap has cannot fit under it.
-    if (value.size() > 19) return true;
-    if (std::stoull(value) > max_web_request_body) return true;
-  }
-  return false;
-}
-
 WebResponse plain_response(int status, std::string_view text) {
   return WebResponse{status,
                      {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}},
@@ -238,7 +226,7 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
     // Who sent it is known from the head alone; a stranger's body is never touched, and a body
     // over the cap is refused without being copied.
     if (!scheme->may_read_body || scheme->may_read_body(*read)) {
-      if (announces_too_much(read->headers)) {
+      if (announces_body_over_cap(read->headers)) {
         answer_now(args, plain_response(413, "request body too large"));
         return;
       }
