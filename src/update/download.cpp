@@ -41,7 +41,7 @@ UpdateResult<std::vector<std::byte>> download(const UpdateInfo& update, const Do
 
   const auto total = base::announced_content_length(response->headers());
   if (total && *total > limit) return update_failure(too_large_failure(limit));
-  StreamingSignatureCheck check(update.signature, update.settings.pubkey);
+  StreamingSignatureCheck check(update.signature, update.settings.pubkey, update.version);
   std::vector<std::byte> buffer;
   // Room for the announced size up front, so a large package is never copied while it grows (a
   // doubling vector peaks at twice the package). A server that announces more than it sends costs

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "base/base64.hpp"
+#include "base/minisign_trusted_comment.hpp"
+#include "base/semver.hpp"
 #include "base/utf8.hpp"
 
 namespace quillbox::update {
@@ -34,25 +36,46 @@ UpdateResult<ParsedPair> parse_pair(std::string_view signature_b64, std::string_
   return ParsedPair{*key, std::move(*signature)};
 }
 
+// Runs only on a verified comment, so the field is the maker's word. Versions compare as
+// Semantic Versioning, build metadata included; leading "v"s are skipped as in the manifest.
+UpdateResult<void> check_signed_version(std::string_view trusted_comment,
+                                        std::optional<std::string_view> release_version) {
+  if (!release_version) return {};
+  auto signed_version = base::trusted_comment_field(trusted_comment, "version");
+  if (!signed_version) return {};
+  while (signed_version->starts_with('v')) signed_version->remove_prefix(1);
+  const auto signed_parsed = base::SemVer::parse(*signed_version);
+  const auto release_parsed = base::SemVer::parse(*release_version);
+  if (!signed_parsed || !release_parsed || !(*signed_parsed == *release_parsed)) {
+    return update_failure(UpdateError::signature(std::string(base::minisign_verification_failed_text)));
+  }
+  return {};
+}
+
 }  // namespace
 
 UpdateResult<void> verify_signature(std::span<const std::byte> data, std::string_view signature_b64,
-                                    std::string_view pubkey_b64) {
+                                    std::string_view pubkey_b64, std::optional<std::string_view> release_version) {
   auto pair = parse_pair(signature_b64, pubkey_b64);
   if (!pair) return update_failure(std::move(pair).error());
   auto verified = base::verify_minisign(pair->key, pair->signature, data);
   if (!verified) return update_failure(UpdateError::signature(verified.error().text));
-  return {};
+  return check_signed_version(pair->signature.trusted_comment, release_version);
 }
 
-StreamingSignatureCheck::StreamingSignatureCheck(std::string signature_b64, std::string pubkey_b64)
-    : m_signature_b64(std::move(signature_b64)), m_pubkey_b64(std::move(pubkey_b64)) {
+StreamingSignatureCheck::StreamingSignatureCheck(std::string signature_b64, std::string pubkey_b64,
+                                                 std::optional<std::string> release_version)
+    : m_signature_b64(std::move(signature_b64)),
+      m_pubkey_b64(std::move(pubkey_b64)),
+      m_release_version(std::move(release_version)) {
   // Only a well-formed prehashed pair is streamed; everything else (legacy signatures keep the
   // whole message anyway) is checked at the end, so failures surface after the download as well.
   auto pair = parse_pair(m_signature_b64, m_pubkey_b64);
   if (!pair || pair->signature.algorithm != base::MinisignAlgorithm::prehashed) return;
   auto verifier = base::MinisignVerifier::start(pair->key, pair->signature);
-  if (verifier) m_verifier.emplace(std::move(*verifier));
+  if (!verifier) return;
+  m_verifier.emplace(std::move(*verifier));
+  m_trusted_comment = pair->signature.trusted_comment;
 }
 
 void StreamingSignatureCheck::update(std::span<const std::byte> chunk) {
@@ -60,11 +83,11 @@ void StreamingSignatureCheck::update(std::span<const std::byte> chunk) {
 }
 
 UpdateResult<void> StreamingSignatureCheck::finish(std::span<const std::byte> whole) {
-  if (!m_verifier) return verify_signature(whole, m_signature_b64, m_pubkey_b64);
+  if (!m_verifier) return verify_signature(whole, m_signature_b64, m_pubkey_b64, m_release_version);
   auto verified = m_verifier->finish();
   m_verifier.reset();
   if (!verified) return update_failure(UpdateError::signature(verified.error().text));
-  return {};
+  return check_signed_version(m_trusted_comment, m_release_version);
 }
 
 }  // namespace quillbox::update

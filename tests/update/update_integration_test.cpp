@@ -420,5 +420,46 @@ TEST_F(UpdateIntegrationTest, StartupRoutineConsoleLines) {
   EXPECT_EQ(err, Lines{"Update check error: error sending request for url (http://127.0.0.1:1/latest.json)\n"});
 }
 
+// A server that lists an older signed package under a newer version: the version the maker
+// signed into the trusted comment must be the listed one. Signatures that name no version keep
+// working.
+TEST_F(UpdateIntegrationTest, SignedVersionMustBeTheListedOne) {
+  struct Case {
+    const char* listed;
+    const char* trusted_comment;
+    const char* flags;
+    bool installs;
+  };
+  const Case cases[] = {
+      {"2.0.0", "timestamp:1\tfile:q.bin\tversion:2.0.0", "", true},
+      {"v2.0.0", "timestamp:1\tfile:q.bin\tversion:2.0.0", "", true},
+      {"2.0.0", "timestamp:1\tfile:q.bin\thashed", "", true},
+      {"2.0.0", "timestamp:1\tfile:q.bin\tversion:1.5.0", "", false},
+      {"2.0.0", "timestamp:1\tfile:q.bin\tversion:1.5.0", "-l", false},
+      {"2.0.0", "timestamp:1\tfile:q.bin\tversion:2.0.0+relabelled", "", false},
+      {"2.0.0", "timestamp:1\tfile:q.bin\tversion:not-a-version", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.listed) + " / " + c.trusted_comment + " " + c.flags);
+    const std::string package = package_bytes(9000, 4);
+    const fs::path file = dir / "www" / "q.bin";
+    write_file(file, package);
+    const fs::path signature = dir / "q.bin.minisig";
+    run("minisign -S " + std::string(c.flags) + " -s " + (dir / "test.key").string() + " -m " + file.string() +
+        " -x " + signature.string() + " -t \"$(printf '" + c.trusted_comment + "')\" >/dev/null");
+    serve_manifest(c.listed, "q.bin", base::base64_encode(read_file(signature)));
+    const auto found = check();
+    ASSERT_TRUE(found.has_value() && found->has_value());
+    const auto result = download_update(**found);
+    if (c.installs) {
+      EXPECT_TRUE(result.bytes.has_value()) << result.bytes.error().text();
+    } else {
+      ASSERT_FALSE(result.bytes.has_value());
+      EXPECT_EQ(result.bytes.error().text(), "The signature verification failed");
+      EXPECT_EQ(result.finished, 1);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillbox::update
