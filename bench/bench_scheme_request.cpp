@@ -11,8 +11,8 @@
 #include <string>
 
 #include "app/greet.hpp"
-#include "bridge/dispatcher.hpp"
-#include "bridge/scheme_handler.hpp"
+#include "bridge/command/dispatcher.hpp"
+#include "bridge/command/scheme_handler.hpp"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "base/base64.hpp"
-#include "base/url.hpp"
+#include "base/url/url.hpp"
 #include "support/child_process.hpp"
 #include "support/loopback_http_server.hpp"
 #include "support/report_row.hpp"

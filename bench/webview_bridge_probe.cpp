@@ -9,7 +9,7 @@
 #include "app/app_context.hpp"
 #include "app/run.hpp"
 #include "app/webview_wiring.hpp"
-#include "bridge/command_invocation.hpp"
+#include "bridge/command/command_invocation.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "bridge/scheme_handler.hpp"
+#include "bridge/command/scheme_handler.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/url.hpp"
+#include "base/url/url.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using quillbox::base::Url;

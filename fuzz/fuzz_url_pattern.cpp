@@ -7,8 +7,8 @@
 #include <optional>
 #include <string_view>
 
-#include "base/url.hpp"
-#include "base/url_pattern.hpp"
+#include "base/url/url.hpp"
+#include "base/url_pattern/url_pattern.hpp"
 
 namespace {
 

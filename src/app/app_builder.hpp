@@ -11,7 +11,7 @@
 
 #include "app/app_context.hpp"
 #include "app/app_handle.hpp"
-#include "bridge/invoke_key.hpp"
+#include "bridge/command/invoke_key.hpp"
 #include "base/result.hpp"
 
 namespace quillbox::app {
@@ -58,5 +58,11 @@ class AppBuilder {
   std::vector<ServiceEntry> m_services;
   SetupHook m_setup;
 };
+
+// The program's own services, in the order run() registers them.
+// "updater": reads its UpdaterSettings from the "updater" service settings when initialised.
+ServiceEntry updater_service();
+// "opener": opens links clicked in the page with the user's default program; no settings.
+ServiceEntry opener_service();
 
 }  // namespace quillbox::app

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/window_settings.hpp"
-#include "base/url.hpp"
+#include "base/url/url.hpp"
 
 namespace quillbox::app {
 

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The start-up worker thread that builds the generated context. Building the context needs
+// The start-up threads. The worker thread builds the generated context. Building the context needs
 // more stack than the main thread's 1 MiB reservation, so it runs on its own thread.
 
 #include <cstddef>
 #include <functional>
 #include <source_location>
+#include <string_view>
 
 #include "base/result.hpp"
 
@@ -20,5 +21,9 @@ inline constexpr std::size_t context_thread_stack_size = 8 * 1024 * 1024;
 // Thread: any.
 result<void> run_on_context_thread(std::function<void()> work,
                                    std::source_location where = std::source_location::current());
+
+// Names the calling thread for debuggers and process listings (at most 15 bytes are kept on
+// Linux). Best effort: a failure is ignored. Thread: any.
+void name_current_thread(std::string_view name);
 
 }  // namespace quillbox::app

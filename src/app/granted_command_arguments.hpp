@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "bridge/resolved_grant.hpp"
+#include "bridge/command/resolved_grant.hpp"
 
 namespace quillbox::app {
 

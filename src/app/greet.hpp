@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/command_invocation.hpp"
+#include "bridge/command/command_invocation.hpp"
 
 namespace quillbox::app {
 

@@ -5,7 +5,7 @@
 
 #include "app/app_updater_host.hpp"
 #include "app/installer_kind.hpp"
-#include "host/services/builtin_services.hpp"
+#include "app/services/builtin_services.hpp"
 #include "opener/base_directories.hpp"
 #include "update/updater_service.hpp"
 

@@ -8,7 +8,7 @@
 #include "app/app_handle.hpp"
 #include "base/file_scopes.hpp"
 #include "base/result.hpp"
-#include "bridge/event_service.hpp"
+#include "bridge/event/event_service.hpp"
 #include "bridge/resource_table.hpp"
 #include "bridge/service_registry.hpp"
 #include "bridge/webview_port.hpp"

@@ -7,7 +7,7 @@
 
 #include "app/permission_manifest.hpp"
 #include "base/result.hpp"
-#include "bridge/resolved_grant.hpp"
+#include "bridge/command/resolved_grant.hpp"
 
 namespace quillbox::app {
 

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bridge/resolved_grant.hpp"
+#include "bridge/command/resolved_grant.hpp"
 
 namespace quillbox::app {
 

@@ -9,8 +9,7 @@
 
 #include "app/app_builder.hpp"
 #include "app/context_thread.hpp"
-#include "app/on_setup.hpp"
-#include "app/services.hpp"
+#include "app/startup_update.hpp"
 #include "app/web_runtime_location.hpp"
 #include "app/webview_wiring.hpp"
 #include "app/window_options.hpp"

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/app_updater_host.hpp"
+#include "base/task_pool.hpp"
 #include "update/startup_update.hpp"
 
 namespace quillbox::app {
@@ -17,6 +18,13 @@ void startup_update(AppHandle app) {
     return;
   }
   update::startup_update(*host);
+}
+
+result<void> on_setup(AppHandle& app) {
+  // Detached: nothing waits for the update check, and its outcome never comes back here. On the
+  // network pool, so a stalled update server leaves the shared pool to the page's commands.
+  base::network_task_pool().spawn([handle = app] { startup_update(handle); });
+  return {};
 }
 
 }  // namespace quillbox::app

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 #include "app/app_handle.hpp"
+#include "base/result.hpp"
 
 namespace quillbox::app {
 
 // The start-up update routine: checks for a newer release and installs it. Runs detached on
 // the task pool and reports only on the console. Thread: task pool.
 void startup_update(AppHandle app);
+
+// The start-up hook: spawns startup_update on the network task pool (created by this first
+// use) with a copy of the handle and returns at once. Never fails. Thread: UI.
+result<void> on_setup(AppHandle& app);
 
 }  // namespace quillbox::app

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.hpp"
-#include "base/url.hpp"
+#include "base/url/url.hpp"
 
 namespace quillbox::app {
 

@@ -11,8 +11,8 @@
 #include "app/app_handle.hpp"
 #include "app/window_settings.hpp"
 #include "base/result.hpp"
-#include "bridge/dispatcher.hpp"
-#include "bridge/event_service.hpp"
+#include "bridge/command/dispatcher.hpp"
+#include "bridge/event/event_service.hpp"
 #include "bridge/service_registry.hpp"
 #include "host/window_host.hpp"
 

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/url.hpp"
+#include "base/url/url.hpp"
 
 namespace quillbox::app {
 

@@ -48,7 +48,7 @@ std::vector<std::string> Application::window_labels() const {
 
 WindowHost* Application::live_window(std::string_view label) const {
   WindowHost* host = window(label);
-  if (!host || host->is_destroyed() || !host->native_handle()) return nullptr;
+  if (!host || host->is_destroyed()) return nullptr;
   return host;
 }
 

@@ -30,6 +30,10 @@ std::vector<std::string> relaunch_arguments(const std::filesystem::path& executa
 // working directory and standard streams. It is not waited for. Thread: any.
 result<void> spawn_detached(std::span<const std::string> argv);
 
+// Sets an environment variable of this process, for itself and the processes it starts. Fails
+// with the operating system's error. Thread: UI, before other threads read the environment.
+result<void> set_environment_variable(const std::string& name, const std::filesystem::path& value);
+
 // Flushes the standard streams and ends the process with `code` at once: no destructor,
 // exit handler or pending work (e.g. on the task pool) is waited for. Thread: any.
 [[noreturn]] void end_process(int code);

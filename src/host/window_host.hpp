@@ -56,11 +56,10 @@ class WindowHost {
   // Destroys the window without asking; reports WindowDestroyed.
   void destroy();
 
-  // The back end's native window (a GtkWindow* with GTK, an HWND on Windows); for the web
-  // view host of the same back end. Null once destroyed.
-  void* native_handle() const;
-
+  // The back end's part of the window; a complete type only inside the back end, which reaches
+  // its native window through it.
   struct Impl;
+  Impl& impl() const { return *m_impl; }
 
  private:
   explicit WindowHost(std::unique_ptr<Impl> impl);

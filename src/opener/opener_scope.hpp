@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/access_authority.hpp"
+#include "bridge/command/access_authority.hpp"
 #include "opener/base_directories.hpp"
 #include "opener/scope_entry.hpp"
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/url.hpp"
+#include "base/url/url.hpp"
 #include "opener/reveal_plan.hpp"
 
 namespace quillbox::opener {

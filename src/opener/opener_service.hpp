@@ -6,8 +6,8 @@
 #include <memory>
 #include <string_view>
 
-#include "bridge/command_invocation.hpp"
-#include "bridge/event_service.hpp"
+#include "bridge/command/command_invocation.hpp"
+#include "bridge/event/event_service.hpp"
 #include "bridge/service.hpp"
 #include "opener/base_directories.hpp"
 #include "opener/desktop_launcher.hpp"

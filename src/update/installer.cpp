@@ -10,10 +10,7 @@
 #include "base/random_bytes.hpp"
 #include "base/utf8.hpp"
 #include "base/zip_archive.hpp"
-
-#ifdef _WIN32
-#include "update/win32/installer_launch.hpp"
-#endif
+#include "update/installer_launch.hpp"
 
 namespace quillbox::update {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "base/rfc3339.hpp"
 #include "base/semver.hpp"
-#include "base/url.hpp"
+#include "base/url/url.hpp"
 #include "update/update_error.hpp"
 
 namespace quillbox::update {

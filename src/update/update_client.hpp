@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "base/http_client.hpp"
+#include "base/http/http_client.hpp"
 #include "base/semver.hpp"
-#include "base/url.hpp"
+#include "base/url/url.hpp"
 #include "update/update_error.hpp"
 #include "update/update_info.hpp"
 #include "update/update_target.hpp"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/http_client.hpp"
+#include "base/http/http_client.hpp"
 #include "update/update_error.hpp"
 #include "update/update_info.hpp"
 

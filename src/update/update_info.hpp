@@ -13,9 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/http_client.hpp"
+#include "base/http/http_client.hpp"
 #include "base/rfc3339.hpp"
-#include "base/url.hpp"
+#include "base/url/url.hpp"
 #include "update/installer_arguments.hpp"
 
 namespace quillbox::update {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "base/http_client.hpp"
+#include "base/http/http_client.hpp"
 #include "base/result.hpp"
 #include "base/semver.hpp"
-#include "base/url.hpp"
+#include "base/url/url.hpp"
 #include "update/installer_arguments.hpp"
 #include "update/update_target.hpp"
 

@@ -8,8 +8,8 @@
 
 #include "base/rfc3339.hpp"
 #include "base/task_pool.hpp"
-#include "bridge/command_invocation.hpp"
-#include "bridge/command_response.hpp"
+#include "bridge/command/command_invocation.hpp"
+#include "bridge/command/command_response.hpp"
 #include "bridge/json_read.hpp"
 #include "update/download.hpp"
 #include "update/installer.hpp"

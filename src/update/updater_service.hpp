@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/event_service.hpp"
+#include "bridge/event/event_service.hpp"
 #include "bridge/service.hpp"
 #include "bridge/resource_table.hpp"
 #include "update/update_client.hpp"

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/services.hpp"
 
 namespace quillbox::app {
 namespace {

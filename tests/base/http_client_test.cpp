@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The libcurl client against a real loopback server (tools/https_test_server.py).
-#include "base/http_client.hpp"
+#include "base/http/http_client.hpp"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "base/http_client_curl.hpp"
+#include "base/http/http_client_curl.hpp"
 #include "loopback_server.hpp"
 
 namespace quillbox::base {

@@ -2,7 +2,7 @@
 // The WinHTTP client under Wine against a real loopback server (tools/https_test_server.py,
 // started through Wine from the build machine's Python). Wine's TLS check differs from Windows
 // (every refusal is 12157, no secure-failure flags), so only the outcome is compared.
-#include "base/http_client.hpp"
+#include "base/http/http_client.hpp"
 
 #include <gtest/gtest.h>
 #include <windows.h>

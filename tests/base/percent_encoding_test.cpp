@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "base/percent_encoding.hpp"
+#include "base/url/percent_encoding.hpp"
 
 #include <gtest/gtest.h>
 

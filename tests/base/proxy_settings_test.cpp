@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "base/proxy_settings.hpp"
+#include "base/http/proxy_settings.hpp"
 
 #include <gtest/gtest.h>
 

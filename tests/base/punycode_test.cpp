@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "base/punycode.hpp"
+#include "base/url/punycode.hpp"
 
 #include <gtest/gtest.h>
 

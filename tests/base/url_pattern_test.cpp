@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "base/url_pattern.hpp"
+#include "base/url_pattern/url_pattern.hpp"
 
 #include <gtest/gtest.h>
 

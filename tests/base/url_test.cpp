@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "base/url.hpp"
+#include "base/url/url.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "bridge/command_invocation.hpp"
+#include "bridge/command/command_invocation.hpp"
 
 #include <gtest/gtest.h>
 

@@ -16,11 +16,11 @@
 #include <string>
 
 #include "base/task_pool.hpp"
-#include "bridge/callback_script.hpp"
-#include "bridge/channel_data_queue.hpp"
-#include "bridge/message_handler.hpp"
-#include "bridge/reply_channel.hpp"
-#include "bridge/scheme_handler.hpp"
+#include "bridge/scripts/callback_script.hpp"
+#include "bridge/channel/channel_data_queue.hpp"
+#include "bridge/command/message_handler.hpp"
+#include "bridge/channel/reply_channel.hpp"
+#include "bridge/command/scheme_handler.hpp"
 #include "dispatch_harness.hpp"
 
 namespace quillbox::bridge {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "bridge/dispatcher.hpp"
+#include "bridge/command/dispatcher.hpp"
 #include "fake_webview.hpp"
 
 namespace quillbox::bridge::testing {

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "bridge/dispatcher.hpp"
+#include "bridge/command/dispatcher.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "app/greet.hpp"
-#include "bridge/access_authority.hpp"
+#include "bridge/command/access_authority.hpp"
 #include "dispatch_harness.hpp"
 
 namespace quillbox::bridge {

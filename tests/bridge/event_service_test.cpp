@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "bridge/event_service.hpp"
+#include "bridge/event/event_service.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <future>
 #include <string>
 
-#include "bridge/command_invocation.hpp"
-#include "bridge/event_name.hpp"
+#include "bridge/command/command_invocation.hpp"
+#include "bridge/event/event_name.hpp"
 #include "fake_webview.hpp"
 
 namespace quillbox::bridge {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "bridge/scheme_handler.hpp"
+#include "bridge/command/scheme_handler.hpp"
 #include "dispatch_harness.hpp"
 
 namespace quillbox::bridge {

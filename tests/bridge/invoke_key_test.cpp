@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "bridge/invoke_key.hpp"
+#include "bridge/command/invoke_key.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "bridge/message_handler.hpp"
+#include "bridge/command/message_handler.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "bridge/callback_script.hpp"
+#include "bridge/scripts/callback_script.hpp"
 #include "fake_webview.hpp"
 
 namespace quillbox::bridge {

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "bridge/reply_channel.hpp"
+#include "bridge/channel/reply_channel.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "bridge/callback_script.hpp"
-#include "bridge/channel_fetch_service.hpp"
-#include "bridge/command_invocation.hpp"
+#include "bridge/scripts/callback_script.hpp"
+#include "bridge/channel/channel_fetch_service.hpp"
+#include "bridge/command/command_invocation.hpp"
 #include "fake_webview.hpp"
 
 namespace quillbox::bridge {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "bridge/callback_script.hpp"
-#include "bridge/command_invocation.hpp"
-#include "bridge/message_handler.hpp"
-#include "bridge/scheme_handler.hpp"
+#include "bridge/scripts/callback_script.hpp"
+#include "bridge/command/command_invocation.hpp"
+#include "bridge/command/message_handler.hpp"
+#include "bridge/command/scheme_handler.hpp"
 #include "dispatch_harness.hpp"
 
 namespace quillbox::bridge {

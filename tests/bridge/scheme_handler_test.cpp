@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "bridge/scheme_handler.hpp"
+#include "bridge/command/scheme_handler.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "bridge/script_bundle.hpp"
+#include "bridge/scripts/script_bundle.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "bridge/page_listener_registry.hpp"
-#include "bridge/script_template.hpp"
+#include "bridge/event/page_listener_registry.hpp"
+#include "bridge/scripts/script_template.hpp"
 #include "embedded/bootstrap_js.hpp"
 #include "embedded/core_js.hpp"
 #include "embedded/listen_js.hpp"

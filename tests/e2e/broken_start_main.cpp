@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "app/run.hpp"
-#include "app/thread_name.hpp"
+#include "app/context_thread.hpp"
 
 int main(int argc, char** argv) {
   const std::string_view mode = argc > 1 ? argv[1] : "";

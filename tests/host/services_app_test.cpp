@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
-#include "host/services/app_service.hpp"
+#include "app/services/app_service.hpp"
 #include "services_harness.hpp"
 
 namespace quillbox::host::services {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
-#include "host/services/builtin_services.hpp"
+#include "app/services/builtin_services.hpp"
 #include "services_harness.hpp"
 
 namespace quillbox::host::services {

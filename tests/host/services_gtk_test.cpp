@@ -14,11 +14,12 @@
 #include <string>
 #include <thread>
 
+#include "gtk/host/native_window.hpp"
 #include "host/application.hpp"
-#include "host/services/host_window_backend.hpp"
-#include "host/services/menu_service.hpp"
-#include "host/services/webview_service.hpp"
-#include "host/services/window_service.hpp"
+#include "app/services/host_window_backend.hpp"
+#include "app/services/menu_service.hpp"
+#include "app/services/webview_service.hpp"
+#include "app/services/window_service.hpp"
 #include "host/web_view_host.hpp"
 #include "services_harness.hpp"
 
@@ -85,7 +86,7 @@ class GtkServicesTest : public ::testing::Test {
     options.height = 480;
     auto window = application->create_window(options);
     ASSERT_TRUE(window) << window.error().text;
-    widget = static_cast<GtkWidget*>((*window)->native_handle());
+    widget = GTK_WIDGET(host::gtk::native_window(**window));
     ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(widget); }));
     backend = make_host_window_backend(*application);
     harness.add(std::make_shared<WindowService>(backend, &run_here));

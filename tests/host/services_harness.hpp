@@ -16,7 +16,7 @@
 #include "../bridge/fake_webview.hpp"
 #include "app/permission_catalogue.hpp"
 #include "app/permission_grant.hpp"
-#include "bridge/dispatcher.hpp"
+#include "bridge/command/dispatcher.hpp"
 
 namespace quillbox::host::services::testing {
 

@@ -13,11 +13,11 @@
 
 #include "base/file_scopes.hpp"
 #include "bridge/resource_table.hpp"
-#include "host/services/icon_pixels.hpp"
-#include "host/services/image.hpp"
-#include "host/services/image_decoder.hpp"
-#include "host/services/image_service.hpp"
-#include "host/services/resources_service.hpp"
+#include "app/services/icon_pixels.hpp"
+#include "app/services/image.hpp"
+#include "app/services/image_decoder.hpp"
+#include "app/services/image_service.hpp"
+#include "app/services/resources_service.hpp"
 #include "png_writer.hpp"
 #include "services_harness.hpp"
 

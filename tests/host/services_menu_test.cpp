@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
-#include "host/services/image_service.hpp"
-#include "host/services/menu_accelerator.hpp"
-#include "host/services/menu_service.hpp"
+#include "app/services/image_service.hpp"
+#include "app/services/menu_accelerator.hpp"
+#include "app/services/menu_service.hpp"
 #include "services_harness.hpp"
 
 namespace quillbox::host::services {

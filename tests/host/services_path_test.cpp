@@ -3,8 +3,8 @@
 
 #include <map>
 
-#include "host/services/path_rules.hpp"
-#include "host/services/path_service.hpp"
+#include "app/services/path_rules.hpp"
+#include "app/services/path_service.hpp"
 #include "services_harness.hpp"
 
 namespace quillbox::host::services {

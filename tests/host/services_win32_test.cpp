@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "win32/host/native_window.hpp"
 #include "host/application.hpp"
-#include "host/services/menu_service.hpp"
-#include "host/win32/message_hook.hpp"
+#include "app/services/menu_service.hpp"
+#include "win32/host/message_hook.hpp"
 #include "services_harness.hpp"
 
 namespace quillbox::host::services {
@@ -62,7 +63,7 @@ class Win32MenusTest : public ::testing::Test {
     options.height = 480;
     auto window = application->create_window(options);
     ASSERT_TRUE(window) << window.error().text;
-    hwnd = static_cast<HWND>((*window)->native_handle());
+    hwnd = host::win32::native_window(**window);
     harness.add(std::make_shared<MenuService>(MenuServiceOptions{
         .tables = std::make_shared<bridge::ResourceTables>(),
         .native = make_native_menus(*application),

@@ -4,8 +4,8 @@
 #include <deque>
 #include <map>
 
-#include "host/services/webview_service.hpp"
-#include "host/services/window_service.hpp"
+#include "app/services/webview_service.hpp"
+#include "app/services/window_service.hpp"
 #include "services_harness.hpp"
 
 namespace quillbox::host::services {

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "host/win32/webview2/browser_arguments.hpp"
-#include "host/win32/webview2/runtime_missing_dialog.hpp"
-#include "host/win32/webview2/runtime_search_rules.hpp"
-#include "host/win32/webview2/runtime_version.hpp"
+#include "win32/webview2/browser_arguments.hpp"
+#include "win32/webview2/runtime_missing_dialog.hpp"
+#include "win32/webview2/runtime_search_rules.hpp"
+#include "win32/webview2/runtime_version.hpp"
 
 namespace quillbox::host::win32::webview2 {
 namespace {

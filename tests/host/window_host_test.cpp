@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The GTK window host against a real X server (no window manager).
+#include "gtk/host/native_window.hpp"
 #include "host/window_host.hpp"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ TEST_F(WindowHostTest, OpensWithItsSizeCentredOnTheWorkArea) {
   auto window = WindowHost::create(loop, main_options());
   ASSERT_TRUE(window) << window.error().text;
   WindowHost& host = **window;
-  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(static_cast<GtkWidget*>(host.native_handle())); }));
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(host::gtk::native_window(host))); }));
 
   EXPECT_EQ(host.title(), "Quillbox");
   EXPECT_EQ(host.label(), "main");
@@ -78,7 +79,7 @@ TEST_F(WindowHostTest, TakesTheIconItIsGiven) {
   options.icon = icon;
   auto window = WindowHost::create(loop, options);
   ASSERT_TRUE(window) << window.error().text;
-  GdkPixbuf* shown = gtk_window_get_icon(GTK_WINDOW((*window)->native_handle()));
+  GdkPixbuf* shown = gtk_window_get_icon(host::gtk::native_window(**window));
   ASSERT_NE(shown, nullptr);
   ASSERT_EQ(gdk_pixbuf_get_width(shown), 32);
   ASSERT_EQ(gdk_pixbuf_get_height(shown), 32);
@@ -98,11 +99,11 @@ TEST_F(WindowHostTest, CannotBeMadeSmallerThanItsMinimum) {
   host.add_listener([&](const WindowEvent& event) {
     if (const auto* r = std::get_if<WindowResized>(&event)) resized.push_back(r->inner_size);
   });
-  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(static_cast<GtkWidget*>(host.native_handle())); }));
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(host::gtk::native_window(host))); }));
 
-  gtk_window_resize(GTK_WINDOW(host.native_handle()), 1100, 750);
+  gtk_window_resize(host::gtk::native_window(host), 1100, 750);
   ASSERT_TRUE(pump_until([&] { return !resized.empty() && resized.back() == PhysicalSize{1100, 750}; }));
-  gtk_window_resize(GTK_WINDOW(host.native_handle()), 200, 150);
+  gtk_window_resize(host::gtk::native_window(host), 200, 150);
   EXPECT_TRUE(pump_until([&] { return resized.back() == PhysicalSize{1024, 700}; }));
   pump_until([] { return false; }, 200ms);
   EXPECT_EQ(host.inner_size(), (PhysicalSize{1024, 700}));
@@ -131,7 +132,7 @@ TEST_F(WindowHostTest, CloseGuardKeepsTheWindowOpenAfterListenersHeardTheRequest
   host.request_close();
   EXPECT_TRUE(host.is_destroyed());
   EXPECT_EQ(seen, (std::vector<std::string>{"close requested", "guard", "close requested", "guard", "destroyed"}));
-  EXPECT_EQ(host.native_handle(), nullptr);
+  EXPECT_EQ(host::gtk::native_window(host), nullptr);
 }
 
 TEST_F(WindowHostTest, DeleteEventFromTheWindowSystemIsACloseRequest) {
@@ -140,10 +141,10 @@ TEST_F(WindowHostTest, DeleteEventFromTheWindowSystemIsACloseRequest) {
   WindowHost& host = **window;
   bool destroyed = false;
   host.add_listener([&](const WindowEvent& event) { destroyed |= std::holds_alternative<WindowDestroyed>(event); });
-  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(static_cast<GtkWidget*>(host.native_handle())); }));
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(host::gtk::native_window(host))); }));
 
   GdkEvent* event = gdk_event_new(GDK_DELETE);
-  event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(static_cast<GtkWidget*>(host.native_handle()))));
+  event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(host::gtk::native_window(host)))));
   gtk_main_do_event(event);
   gdk_event_free(event);
   EXPECT_TRUE(destroyed);

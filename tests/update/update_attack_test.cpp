@@ -14,11 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include "base/http_client_curl.hpp"
+#include "base/http/http_client_curl.hpp"
 #include "loopback_server.hpp"
 #include "base/task_pool.hpp"
-#include "bridge/command_invocation.hpp"
-#include "bridge/event_service.hpp"
+#include "bridge/command/command_invocation.hpp"
+#include "bridge/event/event_service.hpp"
 #include "update/download.hpp"
 #include "update/updater_service.hpp"
 #include "update/update_client.hpp"

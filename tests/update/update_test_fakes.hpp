@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "base/http_client.hpp"
+#include "base/http/http_client.hpp"
 #include "update/update_info.hpp"
 #include "update/updater_host.hpp"
 

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "base/base64.hpp"
-#include "bridge/command_invocation.hpp"
+#include "bridge/command/command_invocation.hpp"
 #include "update_test_fakes.hpp"
 
 namespace quillbox::update {

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "fake_webview2_runtime.hpp"
-#include "host/win32/webview2/com_memory.hpp"
-#include "host/win32/webview2/com_ptr.hpp"
-#include "host/win32/webview2/webview2_abi.hpp"
+#include "win32/webview2/com_memory.hpp"
+#include "win32/webview2/com_ptr.hpp"
+#include "win32/webview2/webview2_abi.hpp"
 
 QUILLBOX_WEBVIEW2_ABI_BEGIN
 

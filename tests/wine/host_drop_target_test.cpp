@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The OLE drop target of the web view on real windows (Wine's X11 driver under Xvfb), driven the
 // way OLE drives it during a drag, with data objects built here.
-#include "host/win32/host_drop_target.hpp"
+#include "win32/web_view/host_drop_target.hpp"
 
 #include <windows.h>
 #include <ole2.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/win32/wide_text.hpp"
+#include "win32/host/wide_text.hpp"
 
 namespace quillbox::host::win32 {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/win32/wide_text.hpp"
+#include "win32/host/wide_text.hpp"
 #include "update/installer.hpp"
 
 namespace {

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/win32/command_line.hpp"
-#include "host/win32/wide_text.hpp"
+#include "win32/host/command_line.hpp"
+#include "win32/host/wide_text.hpp"
 
 namespace {
 

@@ -22,11 +22,12 @@
 #include <variant>
 #include <vector>
 
+#include "win32/host/native_window.hpp"
 #include "fake_webview2_runtime.hpp"
 #include "host/event_loop.hpp"
 #include "host/web_view_host.hpp"
-#include "host/win32/message_hook.hpp"
-#include "host/win32/webview2/runtime_presence.hpp"
+#include "win32/host/message_hook.hpp"
+#include "win32/webview2/runtime_presence.hpp"
 #include "host/window_host.hpp"
 #include "host/window_system.hpp"
 
@@ -397,7 +398,7 @@ TEST_F(WebViewHostOnFakeRuntime, ANewMainFrameDocumentIsReported) {
 TEST_F(WebViewHostOnFakeRuntime, MenuKeysPressedInThePageReachTheWindowsAcceleratorTable) {
   auto view = WebViewHost::create(m_loop, *m_window, options());
   ASSERT_TRUE(view) << view.error().text;
-  const HWND window = static_cast<HWND>(m_window->native_handle());
+  const HWND window = host::win32::native_window(*m_window);
   ACCEL entry{FVIRTKEY, VK_F7, 40001};
   const HACCEL table = CreateAcceleratorTableW(&entry, 1);
   ASSERT_NE(table, nullptr);

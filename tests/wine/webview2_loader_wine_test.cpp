@@ -14,12 +14,12 @@
 #include <string>
 
 #include "fake_webview2_runtime.hpp"
-#include "host/win32/webview2/com_callback.hpp"
-#include "host/win32/webview2/com_memory.hpp"
-#include "host/win32/webview2/environment_options.hpp"
-#include "host/win32/webview2/webview2_abi.hpp"
-#include "host/win32/webview2/webview2_error.hpp"
-#include "host/win32/webview2/webview2_loader.hpp"
+#include "win32/webview2/com_callback.hpp"
+#include "win32/webview2/com_memory.hpp"
+#include "win32/webview2/environment_options.hpp"
+#include "win32/webview2/webview2_abi.hpp"
+#include "win32/webview2/webview2_error.hpp"
+#include "win32/webview2/webview2_loader.hpp"
 
 QUILLBOX_WEBVIEW2_ABI_BEGIN
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "host/win32/command_line.hpp"
-#include "host/win32/system_error.hpp"
-#include "host/win32/system_theme.hpp"
-#include "host/win32/wide_text.hpp"
+#include "win32/host/command_line.hpp"
+#include "win32/host/system_error.hpp"
+#include "win32/host/system_theme.hpp"
+#include "win32/host/wide_text.hpp"
 
 namespace quillbox::host::win32 {
 namespace {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "win32/host/native_window.hpp"
 #include "app/window_icon.hpp"
 #include "host/event_loop.hpp"
 #include "host/window_geometry.hpp"
@@ -43,7 +44,7 @@ class Win32Window : public ::testing::Test {
     if (!created && !std::getenv("DISPLAY")) GTEST_SKIP() << "no X display: " << created.error().text;
     ASSERT_TRUE(created) << created.error().text;
     window = std::move(*created);
-    hwnd = static_cast<HWND>(window->native_handle());
+    hwnd = host::win32::native_window(*window);
     window->add_listener([this](const WindowEvent& event) { events.push_back(event); });
   }
 
@@ -187,7 +188,7 @@ TEST_F(Win32Window, CloseRequestAsksListenersThenTheGuard) {
   ASSERT_EQ(seen<WindowDestroyed>().size(), 1U);
   // Destroyed comes last.
   EXPECT_TRUE(std::holds_alternative<WindowDestroyed>(events.back()));
-  EXPECT_EQ(window->native_handle(), nullptr);
+  EXPECT_EQ(host::win32::native_window(*window), nullptr);
 }
 
 TEST_F(Win32Window, AFailureInAListenerStopsTheLoop) {
@@ -208,9 +209,9 @@ TEST(Win32WindowTheme, AForcedThemeIsKept) {
   if (!created && !std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
   ASSERT_TRUE(created) << created.error().text;
   EXPECT_EQ((*created)->theme(), Theme::dark);
-  EXPECT_FALSE(IsWindowVisible(static_cast<HWND>((*created)->native_handle())));
+  EXPECT_FALSE(IsWindowVisible(host::win32::native_window(**created)));
   // The system's own setting changing does not override it.
-  SendMessageW(static_cast<HWND>((*created)->native_handle()), WM_SETTINGCHANGE, 0,
+  SendMessageW(host::win32::native_window(**created), WM_SETTINGCHANGE, 0,
                reinterpret_cast<LPARAM>(L"ImmersiveColorSet"));
   EXPECT_EQ((*created)->theme(), Theme::dark);
 }
@@ -258,7 +259,7 @@ TEST(Win32WindowIcon, TheWindowShowsTheContextsIcon) {
   auto created = WindowHost::create(loop, options);
   if (!created && !std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
   ASSERT_TRUE(created) << created.error().text;
-  const HWND hwnd = static_cast<HWND>((*created)->native_handle());
+  const HWND hwnd = host::win32::native_window(**created);
 
   int big_side = 0;
   const auto big = icon_rgba(reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0)), big_side);

@@ -1,0 +1,415 @@
+// SPDX-License-Identifier: MIT
+#include "base/http/http_client_curl.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <limits>
+#include <mutex>
+
+namespace quillbox::base {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void ensure_curl() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+HttpError make_error(HttpErrorKind kind, HttpFailure failure, std::string url, std::string detail) {
+  return HttpError{kind, failure, std::move(url), std::move(detail)};
+}
+
+HttpFailure failure_of(CURLcode code) {
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT: return HttpFailure::timeout;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return HttpFailure::connect;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS: return HttpFailure::tls;
+    case CURLE_PARTIAL_FILE: return HttpFailure::truncated_body;
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL: return HttpFailure::invalid_request;
+    case CURLE_GOT_NOTHING:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM: return HttpFailure::protocol;
+    case CURLE_ABORTED_BY_CALLBACK:
+    case CURLE_WRITE_ERROR: return HttpFailure::aborted;
+    default: return HttpFailure::other;
+  }
+}
+
+std::string_view trim(std::string_view text) {
+  constexpr std::string_view space = " \t\r\n";
+  const auto begin = text.find_first_not_of(space);
+  if (begin == std::string_view::npos) return {};
+  return text.substr(begin, text.find_last_not_of(space) - begin + 1);
+}
+
+struct CurlUrlDeleter {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+using CurlUrl = std::unique_ptr<CURLU, CurlUrlDeleter>;
+
+struct CurlStringDeleter {
+  void operator()(char* text) const { curl_free(text); }
+};
+
+std::optional<std::string> url_part(CURLU* url, CURLUPart part) {
+  char* raw = nullptr;
+  if (curl_url_get(url, part, &raw, 0) != CURLUE_OK || raw == nullptr) return std::nullopt;
+  std::unique_ptr<char, CurlStringDeleter> owned(raw);
+  return std::string(raw);
+}
+
+struct ParsedUrl {
+  std::string href;
+  std::string scheme;
+  std::string host;
+  std::string port;
+};
+
+// Parses `text`, relative to `base` when one is given, as curl will read it.
+std::optional<ParsedUrl> parse_url(const std::string& text, const std::string* base) {
+  CurlUrl url(curl_url());
+  if (!url) return std::nullopt;
+  if (base != nullptr && curl_url_set(url.get(), CURLUPART_URL, base->c_str(), 0) != CURLUE_OK) return std::nullopt;
+  if (curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  ParsedUrl out;
+  auto href = url_part(url.get(), CURLUPART_URL);
+  auto scheme = url_part(url.get(), CURLUPART_SCHEME);
+  auto host = url_part(url.get(), CURLUPART_HOST);
+  if (!href || !scheme || !host) return std::nullopt;
+  out.href = std::move(*href);
+  out.scheme = std::move(*scheme);
+  out.host = std::move(*host);
+  out.port = url_part(url.get(), CURLUPART_PORT).value_or("");
+  return out;
+}
+
+// The connection cache lives in the multi handle, so every hop of one request shares it.
+struct CurlMulti {
+  CURLM* handle = curl_multi_init();
+  ~CurlMulti() {
+    if (handle != nullptr) curl_multi_cleanup(handle);
+  }
+  CurlMulti() = default;
+  CurlMulti(const CurlMulti&) = delete;
+  CurlMulti& operator=(const CurlMulti&) = delete;
+};
+
+struct TransferSettings {
+  std::string url;
+  const HttpRequest* request = nullptr;
+  const HttpHeaders* headers = nullptr;
+  std::optional<std::string> proxy;
+  std::optional<std::chrono::milliseconds> timeout;
+  const CurlClientOptions* options = nullptr;
+};
+
+long to_curl_ms(std::chrono::milliseconds value) {
+  return static_cast<long>(std::clamp<std::int64_t>(value.count(), 1, std::numeric_limits<long>::max()));
+}
+
+// One request to one URL. Head and body are pulled by driving the multi handle only when the
+// caller asks for more, so nothing is buffered beyond what one transfer step delivers.
+class CurlTransfer final : public HttpBodySource {
+ public:
+  explicit CurlTransfer(std::shared_ptr<CurlMulti> multi) : m_multi(std::move(multi)) {}
+
+  ~CurlTransfer() override {
+    if (m_easy != nullptr) {
+      if (m_added) curl_multi_remove_handle(m_multi->handle, m_easy);
+      curl_easy_cleanup(m_easy);
+    }
+    if (m_header_list != nullptr) curl_slist_free_all(m_header_list);
+  }
+
+  CurlTransfer(const CurlTransfer&) = delete;
+  CurlTransfer& operator=(const CurlTransfer&) = delete;
+
+  HttpResult start(const TransferSettings& settings) {
+    m_url = settings.url;
+    m_easy = curl_easy_init();
+    if (m_easy == nullptr || m_multi->handle == nullptr) {
+      return unexpected(make_error(HttpErrorKind::builder, HttpFailure::other, m_url, "curl could not start"));
+    }
+    for (const auto& [name, value] : settings.headers->fields()) {
+      // "Name;" is how curl is told to send a header with an empty value.
+      const std::string line = value.empty() ? name + ";" : name + ": " + value;
+      curl_slist* extended = curl_slist_append(m_header_list, line.c_str());
+      if (extended == nullptr) {
+        return unexpected(make_error(HttpErrorKind::builder, HttpFailure::other, m_url, "out of memory"));
+      }
+      m_header_list = extended;
+    }
+    const HttpRequest& request = *settings.request;
+    bool ok = true;
+    auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(m_easy, option, value) == CURLE_OK; };
+    set(CURLOPT_URL, m_url.c_str());
+    set(CURLOPT_HTTPGET, 1L);
+    set(CURLOPT_FOLLOWLOCATION, 0L);
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_ERRORBUFFER, m_error_buffer.data());
+    set(CURLOPT_HEADERFUNCTION, &CurlTransfer::on_header);
+    set(CURLOPT_HEADERDATA, this);
+    set(CURLOPT_WRITEFUNCTION, &CurlTransfer::on_body);
+    set(CURLOPT_WRITEDATA, this);
+    set(CURLOPT_HTTPHEADER, m_header_list);
+    if (!request.user_agent.empty()) set(CURLOPT_USERAGENT, request.user_agent.c_str());
+    // An empty proxy string stops curl from reading the environment on its own.
+    set(CURLOPT_PROXY, settings.proxy ? settings.proxy->c_str() : "");
+    set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    set(CURLOPT_SSL_VERIFYPEER, request.accept_invalid_certs ? 0L : 1L);
+    set(CURLOPT_SSL_VERIFYHOST, (request.accept_invalid_certs || request.accept_invalid_hostnames) ? 0L : 2L);
+    if (settings.options->ca_file) set(CURLOPT_CAINFO, settings.options->ca_file->c_str());
+    if (settings.timeout) {
+      set(CURLOPT_TIMEOUT_MS, to_curl_ms(*settings.timeout));
+    } else {
+      set(CURLOPT_CONNECTTIMEOUT_MS, to_curl_ms(request.connect_timeout));
+      // curl's own low-speed check counts whole seconds and also runs while the caller is busy
+      // with a chunk; the pump measures only the time spent waiting for bytes.
+      m_low_speed_timeout = request.low_speed_timeout;
+    }
+    if (!ok) return unexpected(make_error(HttpErrorKind::builder, HttpFailure::invalid_request, m_url, "unsupported option"));
+    if (curl_multi_add_handle(m_multi->handle, m_easy) != CURLM_OK) {
+      return unexpected(make_error(HttpErrorKind::builder, HttpFailure::other, m_url, "curl could not start"));
+    }
+    m_added = true;
+    return {};
+  }
+
+  // Drives the transfer until the final response head is in.
+  HttpResult read_head() {
+    if (auto pumped = pump([this] { return m_head_done; }, HttpErrorKind::request); !pumped) return pumped;
+    // A transfer can complete, failed, within the step that delivered its head; the failure then
+    // belongs to the body and is reported when the body is read.
+    if (!m_head_done && m_done && m_result != CURLE_OK) {
+      return unexpected(make_error(HttpErrorKind::request, failure_of(m_result), m_url, detail()));
+    }
+    if (!m_head_done) {
+      return unexpected(make_error(HttpErrorKind::request, HttpFailure::protocol, m_url, "no response head"));
+    }
+    return {};
+  }
+
+  result<std::span<const std::byte>, HttpError> next_chunk() override {
+    m_current.clear();
+    if (auto pumped = pump([this] { return !m_chunks.empty(); }, HttpErrorKind::body); !pumped) {
+      return unexpected(std::move(pumped).error());
+    }
+    if (!m_chunks.empty()) {
+      m_current = std::move(m_chunks.front());
+      m_chunks.pop_front();
+      return std::span<const std::byte>(m_current);
+    }
+    if (m_result != CURLE_OK) {
+      return unexpected(make_error(HttpErrorKind::body, failure_of(m_result), m_url, detail()));
+    }
+    return std::span<const std::byte>{};
+  }
+
+  int status() const noexcept { return m_status; }
+  const std::string& reason() const noexcept { return m_reason; }
+  HttpHeaders take_headers() { return std::move(m_headers); }
+  const HttpHeaders& headers() const noexcept { return m_headers; }
+  const std::string& url() const noexcept { return m_url; }
+
+ private:
+  template <class Ready>
+  HttpResult pump(Ready ready, HttpErrorKind kind) {
+    auto last_progress = Clock::now();
+    std::uint64_t seen = m_bytes_seen;
+    while (!ready() && !m_done) {
+      int running = 0;
+      const CURLMcode performed = curl_multi_perform(m_multi->handle, &running);
+      if (performed != CURLM_OK) {
+        return unexpected(make_error(HttpErrorKind::request, HttpFailure::other, m_url, curl_multi_strerror(performed)));
+      }
+      int left = 0;
+      while (CURLMsg* message = curl_multi_info_read(m_multi->handle, &left)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy) {
+          m_done = true;
+          m_result = message->data.result;
+        }
+      }
+      if (ready() || m_done) break;
+      int wait_ms = 1000;
+      if (m_low_speed_timeout) {
+        const auto now = Clock::now();
+        if (m_bytes_seen != seen) {
+          seen = m_bytes_seen;
+          last_progress = now;
+        }
+        const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(now - last_progress);
+        if (quiet >= *m_low_speed_timeout) {
+          return unexpected(make_error(kind, HttpFailure::timeout, m_url,
+                                       "no data received for " + std::to_string(quiet.count()) + " ms"));
+        }
+        wait_ms = static_cast<int>(std::min<std::int64_t>(wait_ms, (*m_low_speed_timeout - quiet).count()));
+      }
+      curl_multi_poll(m_multi->handle, nullptr, 0, wait_ms, nullptr);
+    }
+    return {};
+  }
+
+  std::string detail() const {
+    const std::string text(m_error_buffer.data());
+    return text.empty() ? curl_easy_strerror(m_result) : text;
+  }
+
+  static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* self = static_cast<CurlTransfer*>(user);
+    const std::string_view line(data, size * count);
+    self->m_bytes_seen += line.size();
+    if (line.starts_with("HTTP/")) {
+      // A new status line: an interim 1xx response, or the final one.
+      self->m_headers.clear();
+      self->m_head_done = false;
+      const auto first_space = line.find(' ');
+      const std::string_view rest = first_space == std::string_view::npos ? std::string_view{} : line.substr(first_space + 1);
+      int status = 0;
+      std::size_t i = 0;
+      while (i < rest.size() && i < 3 && rest[i] >= '0' && rest[i] <= '9') status = status * 10 + (rest[i++] - '0');
+      self->m_status = status;
+      self->m_reason = std::string(trim(rest.substr(i)));
+    } else if (trim(line).empty()) {
+      if (self->m_status >= 200) self->m_head_done = true;
+    } else if ((line.front() == ' ' || line.front() == '\t') && !self->m_headers.empty()) {
+      // Folded continuation of the previous field.
+      auto fields = self->m_headers.fields();
+      fields.back().second += " " + std::string(trim(line));
+      self->m_headers.clear();
+      for (auto& [name, value] : fields) self->m_headers.add(std::move(name), std::move(value));
+    } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+      self->m_headers.add(std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))));
+    }
+    return size * count;
+  }
+
+  static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* self = static_cast<CurlTransfer*>(user);
+    const std::size_t length = size * count;
+    self->m_bytes_seen += length;
+    if (length > 0) {
+      const auto* bytes = reinterpret_cast<const std::byte*>(data);
+      self->m_chunks.emplace_back(bytes, bytes + length);
+    }
+    return length;
+  }
+
+  std::shared_ptr<CurlMulti> m_multi;
+  CURL* m_easy = nullptr;
+  bool m_added = false;
+  curl_slist* m_header_list = nullptr;
+  std::array<char, CURL_ERROR_SIZE> m_error_buffer{};
+  std::string m_url;
+  int m_status = 0;
+  std::string m_reason;
+  HttpHeaders m_headers;
+  bool m_head_done = false;
+  bool m_done = false;
+  CURLcode m_result = CURLE_OK;
+  std::deque<std::vector<std::byte>> m_chunks;
+  std::vector<std::byte> m_current;
+  std::optional<std::chrono::milliseconds> m_low_speed_timeout;
+  std::uint64_t m_bytes_seen = 0;  // head and body bytes, for the low-speed check
+};
+
+class CurlHttpClient final : public HttpClient {
+ public:
+  explicit CurlHttpClient(CurlClientOptions options) : m_options(std::move(options)) {}
+
+  result<HttpResponse, HttpError> get(const HttpRequest& request) override {
+    auto current = parse_url(request.url, nullptr);
+    if (!current || (current->scheme != "http" && current->scheme != "https")) {
+      return unexpected(make_error(HttpErrorKind::builder, HttpFailure::invalid_request, request.url, "not an http(s) URL"));
+    }
+    for (const auto& [name, value] : request.headers.fields()) {
+      if (!is_valid_header_name(name) || !is_valid_header_value(value)) {
+        return unexpected(make_error(HttpErrorKind::builder, HttpFailure::invalid_request, request.url,
+                                     "invalid header " + name));
+      }
+    }
+    if (!is_valid_header_value(request.user_agent)) {
+      return unexpected(make_error(HttpErrorKind::builder, HttpFailure::invalid_request, request.url, "invalid user agent"));
+    }
+    auto multi = std::make_shared<CurlMulti>();
+    const auto deadline = request.timeout ? std::optional(Clock::now() + *request.timeout) : std::nullopt;
+    HttpHeaders headers = request.headers;
+    for (int redirects = 0;; ++redirects) {
+      std::optional<std::chrono::milliseconds> remaining;
+      if (deadline) {
+        remaining = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
+        if (remaining->count() <= 0) {
+          return unexpected(make_error(HttpErrorKind::request, HttpFailure::timeout, current->href, "timed out"));
+        }
+      }
+      auto transfer = std::make_unique<CurlTransfer>(multi);
+      TransferSettings settings{current->href, &request, &headers, request.proxy.proxy_for(current->scheme, current->host),
+                                remaining, &m_options};
+      if (auto started = transfer->start(settings); !started) return unexpected(std::move(started).error());
+      if (auto head = transfer->read_head(); !head) return unexpected(std::move(head).error());
+
+      const std::string* location = transfer->headers().find("Location");
+      if (!is_redirect(transfer->status()) || location == nullptr) {
+        const int status = transfer->status();
+        std::string reason = transfer->reason();
+        HttpHeaders response_headers = transfer->take_headers();
+        std::string url = transfer->url();
+        return HttpResponse(status, std::move(reason), std::move(response_headers), std::move(url), std::move(transfer),
+                            request.max_body_bytes);
+      }
+      auto next = parse_url(*location, &current->href);
+      if (!next || (next->scheme != "http" && next->scheme != "https")) {
+        return unexpected(make_error(HttpErrorKind::redirect, HttpFailure::bad_redirect, current->href,
+                                     "unusable Location " + *location));
+      }
+      if (is_insecure_redirect(current->scheme, next->scheme) && !request.allow_insecure_redirects) {
+        return unexpected(make_error(HttpErrorKind::redirect, HttpFailure::bad_redirect, current->href,
+                                     "redirect from https to http refused: " + next->href));
+      }
+      if (redirects >= request.max_redirects) {
+        return unexpected(make_error(HttpErrorKind::redirect, HttpFailure::too_many_redirects, next->href,
+                                     "too many redirects"));
+      }
+      if (next->host != current->host || next->scheme != current->scheme || next->port != current->port) {
+        // Credentials meant for one server are not handed to another.
+        HttpHeaders kept;
+        for (const auto& [name, value] : headers.fields()) {
+          if (!is_credential_header(name)) kept.add(name, value);
+        }
+        headers = std::move(kept);
+      }
+      current = std::move(next);
+    }
+  }
+
+ private:
+  CurlClientOptions m_options;
+};
+
+}  // namespace
+
+result<std::unique_ptr<HttpClient>, HttpError> make_curl_http_client(CurlClientOptions options) {
+  ensure_curl();
+  return std::unique_ptr<HttpClient>(std::make_unique<CurlHttpClient>(std::move(options)));
+}
+
+result<std::unique_ptr<HttpClient>, HttpError> make_http_client() { return make_curl_http_client(); }
+
+}  // namespace quillbox::base

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The one reply to a command: a JSON success, a raw success, or a failure value.
+
+#include <string>
+#include <utility>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "bridge/command/command_request.hpp"
+#include "bridge/json_text.hpp"
+
+namespace quillbox::bridge {
+
+class CommandResponse {
+ public:
+  enum class Kind { json, raw, failure };
+
+  // `text` must be serialised JSON; it is passed on without being parsed again.
+  static CommandResponse json_text(std::string text) { return CommandResponse(Json{std::move(text)}); }
+  static CommandResponse json_value(const nlohmann::json& value) { return json_text(to_json_text(value)); }
+  static CommandResponse raw(Bytes bytes) { return CommandResponse(std::move(bytes)); }
+  static CommandResponse failure(nlohmann::json value) { return CommandResponse(Failure{std::move(value)}); }
+
+  Kind kind() const noexcept { return static_cast<Kind>(m_value.index()); }
+  bool is_failure() const noexcept { return kind() == Kind::failure; }
+  // Each accessor requires the matching kind.
+  const std::string& json() const { return std::get<Json>(m_value).text; }
+  const Bytes& bytes() const { return std::get<Bytes>(m_value); }
+  const nlohmann::json& failure_value() const { return std::get<Failure>(m_value).value; }
+
+ private:
+  struct Json {
+    std::string text;
+  };
+  struct Failure {
+    nlohmann::json value;
+  };
+  using Value = std::variant<Json, Bytes, Failure>;
+  explicit CommandResponse(Value value) : m_value(std::move(value)) {}
+  Value m_value;
+};
+
+}  // namespace quillbox::bridge

@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: MIT
+#include "bridge/command/message_handler.hpp"
+
+#include <utility>
+
+#include "bridge/scripts/callback_script.hpp"
+#include "bridge/json_read.hpp"
+#include "bridge/channel/reply_channel.hpp"
+
+namespace quillbox::bridge {
+namespace {
+
+using nlohmann::json;
+
+constexpr int max_json_depth = 128;
+
+template <class T>
+result<T> required_member(const json& object, std::string_view name) {
+  const auto it = object.find(name);
+  if (it == object.end()) return fail("missing field `" + std::string(name) + "`");
+  auto value = read_json<T>(*it);
+  if (!value) return fail(value.error().text + " for field `" + std::string(name) + "`");
+  return value;
+}
+
+result<void> read_options(const json& message, BridgeMessage& out) {
+  const auto it = message.find("options");
+  if (it == message.end() || it->is_null()) return {};
+  if (!it->is_object()) return fail(invalid_type_text(*it, "struct options") + " for field `options`");
+  if (const auto headers = it->find("headers"); headers != it->end() && !headers->is_null()) {
+    if (!headers->is_object()) return fail(invalid_type_text(*headers, "a map") + " for field `headers`");
+    for (const auto& [name, value] : headers->items()) {
+      if (!value.is_string()) return fail(invalid_type_text(value, "a string") + " for header `" + name + "`");
+      out.headers.insert_or_assign(name, value.get<std::string>());
+    }
+  }
+  if (const auto blocked = it->find("customProtocolIpcBlocked"); blocked != it->end() && !blocked->is_null()) {
+    if (!blocked->is_boolean()) {
+      return fail(invalid_type_text(*blocked, "a boolean") + " for field `customProtocolIpcBlocked`");
+    }
+    out.custom_protocol_ipc_blocked = blocked->get<bool>();
+  }
+  return {};
+}
+
+// Evaluates the reply in the page.
+void deliver(const WebViewRef& webview, const std::shared_ptr<ChannelDataQueue>& queue, const BridgeMessage& message,
+             bool channel_allowed, const CommandResponse& response) {
+  std::string script;
+  switch (response.kind()) {
+    case CommandResponse::Kind::failure:
+      script = callback_script(message.error, value_expression(response.failure_value()));
+      break;
+    case CommandResponse::Kind::raw:
+      if (channel_allowed) {
+        ReplyChannel channel(ReplyChannel::Kind::plain, message.callback, webview, queue);
+        (void)channel.send_raw(response.bytes());
+        return;
+      }
+      script = callback_script(message.callback, value_expression(std::string_view(bytes_json_array(response.bytes()))));
+      break;
+    case CommandResponse::Kind::json: {
+      const std::string& text = response.json();
+      if (channel_allowed && !text.empty() && (text.front() == '{' || text.front() == '[')) {
+        ReplyChannel channel(ReplyChannel::Kind::plain, message.callback, webview, queue);
+        (void)channel.send_json(text);
+        return;
+      }
+      script = callback_script(message.callback, value_expression(std::string_view(text)));
+      break;
+    }
+  }
+  // A failed evaluation of a reply is not retried.
+  (void)webview.eval(std::move(script));
+}
+
+}  // namespace
+
+result<BridgeMessage> parse_bridge_message(std::string_view text) {
+  // Copying or printing a value recurses once per level, so a page must not be able to send
+  // nesting deep enough to exhaust the stack; the parser itself keeps its stack on the heap.
+  bool too_deep = false;
+  const json::parser_callback_t limit_depth = [&too_deep](int depth, json::parse_event_t event, json&) {
+    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+        depth >= max_json_depth) {
+      too_deep = true;
+    }
+    return !too_deep;
+  };
+  json message;
+  try {
+    message = json::parse(text, limit_depth);
+  } catch (const json::exception& e) {
+    return fail(e.what());
+  }
+  if (too_deep) return fail("recursion limit exceeded");
+  if (!message.is_object()) return fail(invalid_type_text(message, "struct message"));
+  BridgeMessage out;
+  auto cmd = required_member<std::string>(message, "cmd");
+  if (!cmd) return unexpected(cmd.error());
+  out.cmd = std::move(*cmd);
+  auto callback = required_member<std::uint32_t>(message, "callback");
+  if (!callback) return unexpected(callback.error());
+  out.callback = *callback;
+  auto error = required_member<std::uint32_t>(message, "error");
+  if (!error) return unexpected(error.error());
+  out.error = *error;
+  if (const auto payload = message.find("payload"); payload != message.end()) out.payload = *payload;
+  if (auto options = read_options(message, out); !options) return unexpected(options.error());
+  auto key = required_member<std::string>(message, "__BRIDGE_INVOKE_KEY__");
+  if (!key) return unexpected(key.error());
+  out.invoke_key = std::move(*key);
+  return out;
+}
+
+BridgeMessageHandler::BridgeMessageHandler(WebViewRef webview, DispatchFn dispatch, std::shared_ptr<ChannelDataQueue> queue)
+    : m_webview(std::move(webview)), m_dispatch(std::move(dispatch)), m_queue(std::move(queue)) {}
+
+void BridgeMessageHandler::operator()(std::string_view page_url, std::string_view text) const {
+  if (!m_webview.exists()) return;
+  auto parsed = parse_bridge_message(text);
+  if (!parsed) {
+    const std::string reason = json(parsed.error().text).dump(-1, ' ', false, json::error_handler_t::replace);
+    (void)m_webview.eval("console.error(" + reason + ")");
+    return;
+  }
+  auto message = std::make_shared<BridgeMessage>(std::move(*parsed));
+
+  CommandRequest request;
+  request.command = message->cmd;
+  request.callback = message->callback;
+  request.error = message->error;
+  if (auto origin = base::Url::parse(page_url)) request.origin = std::move(*origin);
+  request.body = std::move(message->payload);
+  request.headers = std::move(message->headers);
+  request.invoke_key = message->invoke_key;
+
+  const bool channel_allowed = message->cmd != channel_fetch_command && !message->custom_protocol_ipc_blocked;
+  CommandResponder responder([webview = m_webview, queue = m_queue, message, channel_allowed](CommandResponse response) {
+    deliver(webview, queue, *message, channel_allowed, response);
+  });
+  m_dispatch(m_webview, std::move(request), std::move(responder));
+}
+
+}  // namespace quillbox::bridge

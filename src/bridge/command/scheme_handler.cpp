@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: MIT
+#include "bridge/command/scheme_handler.hpp"
+
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "base/url/percent_encoding.hpp"
+#include "base/utf8.hpp"
+#include "bridge/detail/http_text.hpp"
+#include "bridge/json_text.hpp"
+
+namespace quillbox::bridge {
+namespace {
+
+constexpr std::string_view callback_header = "Bridge-Callback";
+constexpr std::string_view error_header = "Bridge-Error";
+constexpr int max_json_depth = 128;
+
+Bytes to_bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+SchemeResponse text_response(int status, std::string_view body) {
+  SchemeResponse response;
+  response.status = status;
+  response.headers.emplace("Content-Type", "text/plain");
+  response.body = to_bytes(body);
+  return response;
+}
+
+const std::string* find_header(const HeaderMap& headers, std::string_view name) {
+  const auto it = headers.find(name);
+  return it == headers.end() ? nullptr : &it->second;
+}
+
+result<std::uint32_t> read_callback_header(const HeaderMap& headers, std::string_view name, std::string_view what) {
+  const std::string* value = find_header(headers, name);
+  if (value == nullptr) return fail("missing " + std::string(name) + " header");
+  if (!detail::is_visible_ascii(*value)) return fail("Bridge " + std::string(what) + " header value must be a string");
+  const auto id = detail::parse_u32_decimal(*value);
+  if (!id) return fail("Bridge " + std::string(what) + " header value must be a numeric string");
+  return *id;
+}
+
+void send_with_cors(const SchemeResponder& responder, SchemeResponse response) {
+  response.headers.insert_or_assign("Access-Control-Allow-Origin", "*");
+  response.headers.insert_or_assign("Access-Control-Expose-Headers", "Bridge-Response");
+  responder(std::move(response));
+}
+
+}  // namespace
+
+result<CommandRequest> parse_scheme_request(const SchemeRequest& request) {
+  CommandRequest parsed;
+  // The page percent-encodes the command name; ":" and "|" must come back exactly.
+  const std::string_view path = detail::url_path(request.url);
+  parsed.command = base::utf8_sanitize(base::percent_decode(path.substr(1)));
+
+  std::string essence = "application/octet-stream";
+  if (const std::string* content_type = find_header(request.headers, "Content-Type");
+      content_type != nullptr && detail::is_visible_ascii(*content_type)) {
+    const auto media = detail::parse_media_type(*content_type);
+    if (!media) return fail("unknown content type");
+    essence = media->essence;
+  }
+
+  const std::string* key = find_header(request.headers, invoke_key_header);
+  if (key == nullptr) return fail("missing " + std::string(invoke_key_header) + " header");
+  if (!detail::is_visible_ascii(*key)) return fail("Bridge invoke key header value must be a string");
+  parsed.invoke_key = *key;
+
+  const std::string* origin = find_header(request.headers, "Origin");
+  if (origin == nullptr) return fail("missing Origin header");
+  if (!detail::is_visible_ascii(*origin)) return fail("Origin header value must be a string");
+  auto origin_url = base::Url::parse(*origin);
+  if (!origin_url) return fail("Origin header is not a valid URL");
+  parsed.origin = std::move(*origin_url);
+
+  auto callback = read_callback_header(request.headers, callback_header, "callback");
+  if (!callback) return unexpected(callback.error());
+  parsed.callback = *callback;
+  auto error = read_callback_header(request.headers, error_header, "error");
+  if (!error) return unexpected(error.error());
+  parsed.error = *error;
+
+  if (essence == "application/octet-stream") {
+    parsed.body = request.body;
+  } else if (essence == "application/json") {
+    if (request.body.empty()) {
+      parsed.body = nlohmann::json::object();
+    } else {
+      // Copying or printing a value recurses once per level, so a page must not be able to send
+      // nesting deep enough to exhaust the stack; the parser itself keeps its stack on the heap.
+      bool too_deep = false;
+      const nlohmann::json::parser_callback_t limit_depth = [&too_deep](int depth, nlohmann::json::parse_event_t event,
+                                                                         nlohmann::json&) {
+        if ((event == nlohmann::json::parse_event_t::object_start ||
+             event == nlohmann::json::parse_event_t::array_start) &&
+            depth >= max_json_depth) {
+          too_deep = true;
+        }
+        return !too_deep;
+      };
+      nlohmann::json value = nlohmann::json::parse(request.body.begin(), request.body.end(), limit_depth, false);
+      if (too_deep) return fail("recursion limit exceeded");
+      if (value.is_discarded()) {
+        // Parse again with exceptions only to obtain the reader's message.
+        try {
+          value = nlohmann::json::parse(request.body.begin(), request.body.end());
+        } catch (const nlohmann::json::exception& e) {
+          return fail(e.what());
+        }
+      }
+      parsed.body = std::move(value);
+    }
+  } else {
+    const std::string* content_type = find_header(request.headers, "Content-Type");
+    return fail("content type " + std::string(content_type != nullptr ? *content_type : essence) + " is not implemented");
+  }
+
+  parsed.headers = request.headers;
+  return parsed;
+}
+
+SchemeResponse scheme_reply(const CommandResponse& response) {
+  SchemeResponse reply;
+  reply.status = 200;
+  switch (response.kind()) {
+    case CommandResponse::Kind::json:
+      reply.headers.emplace("Bridge-Response", "ok");
+      reply.headers.emplace("Content-Type", "application/json");
+      reply.body = to_bytes(response.json());
+      break;
+    case CommandResponse::Kind::raw:
+      reply.headers.emplace("Bridge-Response", "ok");
+      reply.headers.emplace("Content-Type", "application/octet-stream");
+      reply.body = response.bytes();
+      break;
+    case CommandResponse::Kind::failure:
+      reply.headers.emplace("Bridge-Response", "error");
+      reply.headers.emplace("Content-Type", "application/json");
+      reply.body = to_bytes(to_json_text(response.failure_value()));
+      break;
+  }
+  return reply;
+}
+
+BridgeSchemeHandler::BridgeSchemeHandler(WebViewRef webview, DispatchFn dispatch)
+    : m_webview(std::move(webview)), m_dispatch(std::move(dispatch)) {}
+
+void BridgeSchemeHandler::operator()(SchemeRequest request, SchemeResponder responder) const {
+  if (request.method == "OPTIONS") {
+    SchemeResponse response;
+    response.headers.emplace("Access-Control-Allow-Headers", "*");
+    send_with_cors(responder, std::move(response));
+    return;
+  }
+  if (request.method != "POST") {
+    send_with_cors(responder, text_response(405, "only POST and OPTIONS are allowed"));
+    return;
+  }
+  if (!m_webview.exists()) {
+    send_with_cors(responder, text_response(500, "failed to acquire webview reference"));
+    return;
+  }
+  auto parsed = parse_scheme_request(request);
+  if (!parsed) {
+    send_with_cors(responder, text_response(500, parsed.error().text));
+    return;
+  }
+  CommandResponder command_responder([responder = std::move(responder)](CommandResponse response) {
+    send_with_cors(responder, scheme_reply(response));
+  });
+  m_dispatch(m_webview, std::move(*parsed), std::move(command_responder));
+}
+
+}  // namespace quillbox::bridge

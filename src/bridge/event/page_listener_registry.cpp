@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: MIT
+#include "bridge/event/page_listener_registry.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "bridge/scripts/script_bundle.hpp"
+
+namespace quillbox::bridge {
+
+std::string event_delivery_script(std::string_view event, std::string_view payload_json,
+                                  const std::vector<std::uint32_t>& ids) {
+  std::string script = "(function () { const fn = window['";
+  script += listeners_function_name;
+  script += "']; fn && fn({event: '";
+  script += event;  // event names hold no quote or backslash: checked before delivery
+  script += "', payload: ";
+  script += payload_json;
+  script += "}, [";
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i != 0) script += ',';
+    script += std::to_string(ids[i]);
+  }
+  script += "]) })()";
+  return script;
+}
+
+void PageListenerRegistry::add(std::string_view webview_label, std::string_view event, std::uint32_t id, EmitTarget target) {
+  std::lock_guard lock(m_mutex);
+  auto& by_event = m_listeners[std::string(webview_label)];
+  by_event[std::string(event)].push_back(Listener{id, std::move(target)});
+}
+
+void PageListenerRegistry::remove(std::string_view event, std::uint32_t id) {
+  std::lock_guard lock(m_mutex);
+  for (auto& [label, by_event] : m_listeners) {
+    const auto it = by_event.find(event);
+    if (it == by_event.end()) continue;
+    std::erase_if(it->second, [&](const Listener& listener) { return listener.id == id; });
+    if (it->second.empty()) by_event.erase(it);
+  }
+}
+
+void PageListenerRegistry::clear(std::string_view webview_label) {
+  std::lock_guard lock(m_mutex);
+  if (const auto it = m_listeners.find(webview_label); it != m_listeners.end()) m_listeners.erase(it);
+}
+
+void PageListenerRegistry::deliver(std::string_view event, std::string_view payload_json,
+                                   const std::optional<EmitTarget>& filter,
+                                   const std::function<void(const std::string&, std::string)>& eval) const {
+  std::lock_guard lock(m_mutex);
+  for (const auto& [label, by_event] : m_listeners) {
+    const auto it = by_event.find(event);
+    if (it == by_event.end()) continue;
+    std::vector<std::uint32_t> ids;
+    for (const Listener& listener : it->second) {
+      if (!filter || emit_target_matches(*filter, listener.target)) ids.push_back(listener.id);
+    }
+    eval(label, event_delivery_script(event, payload_json, ids));
+  }
+}
+
+std::vector<PageListenerRegistry::Listener> PageListenerRegistry::listeners(std::string_view webview_label,
+                                                                            std::string_view event) const {
+  std::lock_guard lock(m_mutex);
+  const auto by_label = m_listeners.find(webview_label);
+  if (by_label == m_listeners.end()) return {};
+  const auto it = by_label->second.find(event);
+  if (it == by_label->second.end()) return {};
+  return it->second;
+}
+
+}  // namespace quillbox::bridge

@@ -1,0 +1,318 @@
+// SPDX-License-Identifier: MIT
+#include "host/window_host.hpp"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "gtk/host/native_window.hpp"
+#include "gtk/host/portal_color_scheme.hpp"
+
+namespace quillbox::host {
+
+struct WindowHost::Impl {
+  EventLoop* loop = nullptr;
+  std::string label;
+  GtkWidget* window = nullptr;  // owned by GTK's toplevel list; null once destroyed
+  GtkSettings* settings = nullptr;
+  std::vector<gulong> settings_handlers;
+  std::unique_ptr<detail::PortalColorScheme> portal;  // only while following the desktop
+  std::optional<Theme> forced_theme;
+  Theme theme = Theme::light;
+  PhysicalSize last_size;
+  PhysicalPosition last_position;
+  int last_scale = 1;
+  WindowListeners listeners;
+
+  void emit(const WindowEvent& event) {
+    listeners.emit(event);
+  }
+
+  // Native callbacks are C frames: a failure must not unwind through them.
+  template <class F>
+  void guarded(F&& body) {
+    try {
+      body();
+    } catch (...) {
+      loop->report_failure(std::current_exception());
+    }
+  }
+
+  void disconnect_settings() {
+    for (gulong handler : settings_handlers) g_signal_handler_disconnect(settings, handler);
+    settings_handlers.clear();
+    portal.reset();
+  }
+
+  // The settings portal's preference wins; GTK's own settings decide without one.
+  Theme desktop_theme() const {
+    if (portal && portal->preference()) return *portal->preference();
+    gboolean prefer_dark = FALSE;
+    gchar* theme_name = nullptr;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &theme_name, nullptr);
+    const Theme result = theme_from_desktop(prefer_dark != FALSE, theme_name ? theme_name : "");
+    g_free(theme_name);
+    return result;
+  }
+
+  PhysicalPosition outer_position() const {
+    gint x = 0;
+    gint y = 0;
+    if (GdkWindow* gdk = gtk_widget_get_window(window)) gdk_window_get_root_origin(gdk, &x, &y);
+    return {to_physical(x, last_scale), to_physical(y, last_scale)};
+  }
+
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    self->guarded([self] { self->handle_close_request(); });
+    return TRUE;  // the window is destroyed by handle_close_request unless prevented
+  }
+
+  void handle_close_request() {
+    emit(WindowCloseRequested{});
+    if (listeners.close_vetoed()) return;
+    if (window) gtk_widget_destroy(window);
+  }
+
+  static void on_destroy(GtkWidget*, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    self->window = nullptr;
+    self->disconnect_settings();
+    self->guarded([self] { self->emit(WindowDestroyed{}); });
+  }
+
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    self->guarded([self, event] {
+      const PhysicalSize size{to_physical(event->width, self->last_scale), to_physical(event->height, self->last_scale)};
+      if (size != self->last_size) {
+        self->last_size = size;
+        self->emit(WindowResized{size});
+      }
+      const PhysicalPosition position = self->outer_position();
+      if (position != self->last_position && self->window) {
+        self->last_position = position;
+        self->emit(WindowMoved{position});
+      }
+    });
+    return FALSE;
+  }
+
+  static gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    self->guarded([self, event] { self->listeners.emit_focus(event->in != 0); });
+    return FALSE;
+  }
+
+  static void on_scale_factor(GObject*, GParamSpec*, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    self->guarded([self] {
+      if (!self->window) return;
+      const int scale = gtk_widget_get_scale_factor(self->window);
+      if (scale == self->last_scale) return;
+      self->last_scale = scale;
+      gint width = 0;
+      gint height = 0;
+      gtk_window_get_size(GTK_WINDOW(self->window), &width, &height);
+      self->last_size = {to_physical(width, scale), to_physical(height, scale)};
+      self->emit(WindowScaleFactorChanged{static_cast<double>(scale), self->last_size});
+    });
+  }
+
+  static void on_desktop_theme(GObject*, GParamSpec*, gpointer data) { on_desktop_theme_changed(static_cast<Impl*>(data)); }
+
+  static void on_desktop_theme_changed(Impl* self) {
+    self->guarded([self] {
+      if (self->forced_theme || !self->window) return;
+      const Theme theme = self->desktop_theme();
+      if (theme == self->theme) return;
+      self->theme = theme;
+      self->emit(WindowThemeChanged{theme});
+    });
+  }
+};
+
+namespace {
+
+GdkMonitor* primary_monitor(GdkDisplay* display) {
+  if (GdkMonitor* primary = gdk_display_get_primary_monitor(display)) return primary;
+  return gdk_display_get_monitor(display, 0);
+}
+
+// Logical inner size clamped to the configured limits.
+double clamp_dimension(double value, const std::optional<double>& min, const std::optional<double>& max) {
+  if (max) value = std::min(value, *max);
+  if (min) value = std::max(value, *min);
+  return value;
+}
+
+}  // namespace
+
+result<std::unique_ptr<WindowHost>> WindowHost::create(EventLoop& loop, const WindowOptions& options) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return fail("no display is open");
+
+  auto impl = std::make_unique<Impl>();
+  impl->loop = &loop;
+  impl->label = options.label;
+  impl->settings = gtk_settings_get_default();
+  impl->forced_theme = options.theme;
+
+  GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(widget);
+  impl->window = widget;
+  gtk_window_set_title(window, options.title.c_str());
+  gtk_window_set_decorated(window, options.decorations ? TRUE : FALSE);
+  if (options.icon && options.icon->width > 0 && options.icon->height > 0 &&
+      options.icon->rgba.size() == std::size_t{options.icon->width} * options.icon->height * 4) {
+    // The pixbuf reads the caller's pixels in place; a copy keeps them alive as long as it lives.
+    GBytes* pixels = g_bytes_new(options.icon->rgba.data(), options.icon->rgba.size());
+    GdkPixbuf* icon = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(options.icon->width),
+                                                static_cast<int>(options.icon->height),
+                                                static_cast<int>(options.icon->width * 4));
+    g_bytes_unref(pixels);
+    gtk_window_set_icon(window, icon);
+    g_object_unref(icon);
+  }
+
+  const double width = clamp_dimension(options.width, options.min_width, options.max_width);
+  const double height = clamp_dimension(options.height, options.min_height, options.max_height);
+  gtk_window_set_default_size(window, static_cast<gint>(std::lround(width)), static_cast<gint>(std::lround(height)));
+
+  GdkGeometry hints{};
+  int hint_mask = 0;
+  if (options.min_width || options.min_height) {
+    hints.min_width = static_cast<gint>(std::ceil(options.min_width.value_or(0)));
+    hints.min_height = static_cast<gint>(std::ceil(options.min_height.value_or(0)));
+    hint_mask |= GDK_HINT_MIN_SIZE;
+  }
+  if (options.max_width || options.max_height) {
+    hints.max_width = options.max_width ? static_cast<gint>(std::floor(*options.max_width)) : G_MAXINT / 2;
+    hints.max_height = options.max_height ? static_cast<gint>(std::floor(*options.max_height)) : G_MAXINT / 2;
+    hint_mask |= GDK_HINT_MAX_SIZE;
+  }
+  if (hint_mask != 0) gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(hint_mask));
+  gtk_window_set_resizable(window, options.resizable ? TRUE : FALSE);
+
+  GdkMonitor* monitor = primary_monitor(display);
+  impl->last_scale = monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
+  const int scale = impl->last_scale;
+  const PhysicalSize physical_size{to_physical(width, scale), to_physical(height, scale)};
+
+  if (options.x && options.y) {
+    gtk_window_move(window, static_cast<gint>(std::lround(*options.x)), static_cast<gint>(std::lround(*options.y)));
+  } else if (options.center && monitor) {
+    // GDK reports the work area in logical pixels; centring itself is done in physical ones.
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    const PhysicalRect physical_area{{area.x * scale, area.y * scale}, {area.width * scale, area.height * scale}};
+    const PhysicalPosition position = centred_position(physical_area, physical_size);
+    gtk_window_move(window, position.x / scale, position.y / scale);
+  }
+
+  if (options.theme) {
+    // GTK has no per-window colour scheme; the preference is process-wide.
+    g_object_set(impl->settings, "gtk-application-prefer-dark-theme", *options.theme == Theme::dark, nullptr);
+    impl->theme = *options.theme;
+  } else {
+    impl->portal = std::make_unique<detail::PortalColorScheme>(
+        [self = impl.get()] { Impl::on_desktop_theme_changed(self); });
+    impl->theme = impl->desktop_theme();
+  }
+
+  Impl* self = impl.get();
+  g_signal_connect(widget, "delete-event", G_CALLBACK(&Impl::on_delete), self);
+  g_signal_connect(widget, "destroy", G_CALLBACK(&Impl::on_destroy), self);
+  g_signal_connect(widget, "configure-event", G_CALLBACK(&Impl::on_configure), self);
+  g_signal_connect(widget, "focus-in-event", G_CALLBACK(&Impl::on_focus), self);
+  g_signal_connect(widget, "focus-out-event", G_CALLBACK(&Impl::on_focus), self);
+  g_signal_connect(widget, "notify::scale-factor", G_CALLBACK(&Impl::on_scale_factor), self);
+  impl->settings_handlers.push_back(
+      g_signal_connect(impl->settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(&Impl::on_desktop_theme), self));
+  impl->settings_handlers.push_back(
+      g_signal_connect(impl->settings, "notify::gtk-theme-name", G_CALLBACK(&Impl::on_desktop_theme), self));
+
+  impl->last_size = physical_size;
+  if (!options.focus) gtk_window_set_focus_on_map(window, FALSE);
+  if (options.visible) {
+    gtk_widget_show_all(widget);
+    if (options.focus) gtk_window_present(window);
+  } else {
+    gtk_widget_realize(widget);
+  }
+  impl->last_position = impl->outer_position();
+
+  return std::unique_ptr<WindowHost>(new WindowHost(std::move(impl)));
+}
+
+WindowHost::WindowHost(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+
+WindowHost::~WindowHost() {
+  m_impl->disconnect_settings();
+  if (GtkWidget* window = std::exchange(m_impl->window, nullptr)) {
+    g_signal_handlers_disconnect_by_data(window, m_impl.get());
+    gtk_widget_destroy(window);
+  }
+}
+
+const std::string& WindowHost::label() const { return m_impl->label; }
+
+std::string WindowHost::title() const {
+  if (!m_impl->window) return {};
+  const gchar* title = gtk_window_get_title(GTK_WINDOW(m_impl->window));
+  return title ? title : "";
+}
+
+double WindowHost::scale_factor() const { return static_cast<double>(m_impl->last_scale); }
+
+PhysicalSize WindowHost::inner_size() const {
+  if (!m_impl->window) return {};
+  gint width = 0;
+  gint height = 0;
+  gtk_window_get_size(GTK_WINDOW(m_impl->window), &width, &height);
+  return {to_physical(width, m_impl->last_scale), to_physical(height, m_impl->last_scale)};
+}
+
+PhysicalPosition WindowHost::inner_position() const {
+  if (!m_impl->window) return {};
+  gint x = 0;
+  gint y = 0;
+  if (GdkWindow* gdk = gtk_widget_get_window(m_impl->window)) gdk_window_get_origin(gdk, &x, &y);
+  return {to_physical(x, m_impl->last_scale), to_physical(y, m_impl->last_scale)};
+}
+
+Theme WindowHost::theme() const { return m_impl->theme; }
+
+bool WindowHost::is_destroyed() const { return m_impl->window == nullptr; }
+
+WindowHost::ListenerId WindowHost::add_listener(Listener listener) {
+  return m_impl->listeners.add(std::move(listener));
+}
+
+void WindowHost::remove_listener(ListenerId id) { m_impl->listeners.remove(id); }
+
+void WindowHost::set_close_guard(CloseGuard guard) { m_impl->listeners.set_close_guard(std::move(guard)); }
+
+void WindowHost::report_focus(bool focused) {
+  if (m_impl->window) m_impl->guarded([this, focused] { m_impl->listeners.emit_focus(focused); });
+}
+
+void WindowHost::request_close() {
+  if (m_impl->window) m_impl->handle_close_request();
+}
+
+void WindowHost::destroy() {
+  if (m_impl->window) gtk_widget_destroy(m_impl->window);
+}
+
+GtkWindow* gtk::native_window(const WindowHost& window) {
+  GtkWidget* widget = window.impl().window;
+  return widget ? GTK_WINDOW(widget) : nullptr;
+}
+
+}  // namespace quillbox::host

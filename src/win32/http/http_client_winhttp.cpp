@@ -1,0 +1,445 @@
+// SPDX-License-Identifier: MIT
+// The WinHTTP back end of HttpClient (Windows builds only). Synchronous WinHTTP on the calling
+// thread; redirects and proxies are handled here rather than by WinHTTP, so that both back ends
+// follow the same rules.
+#include "base/http/http_client.hpp"
+
+#include <windows.h>
+#include <winhttp.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/url/url.hpp"
+#include "win32/base/wide_text.hpp"
+
+namespace quillbox::base {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct InternetCloser {
+  void operator()(void* handle) const { WinHttpCloseHandle(static_cast<HINTERNET>(handle)); }
+};
+using InternetHandle = std::unique_ptr<void, InternetCloser>;
+
+std::wstring widen(std::string_view text) { return win32::to_wide(text); }
+std::string narrow(std::wstring_view text) { return win32::to_utf8(text); }
+
+// WinHTTP's own errors carry their texts in winhttp.dll, not in the system message table.
+std::string system_message(DWORD code) {
+  wchar_t* buffer = nullptr;
+  DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  HMODULE module = nullptr;
+  if (code >= WINHTTP_ERROR_BASE && code <= WINHTTP_ERROR_LAST) {
+    module = GetModuleHandleW(L"winhttp.dll");
+    if (module != nullptr) flags |= FORMAT_MESSAGE_FROM_HMODULE;
+  }
+  const DWORD length =
+      FormatMessageW(flags, module, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::string text = length > 0 ? narrow(std::wstring_view(buffer, length)) : std::string();
+  if (buffer != nullptr) LocalFree(buffer);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  return "WinHTTP error " + std::to_string(code) + (text.empty() ? "" : ": " + text);
+}
+
+HttpFailure failure_of(DWORD code) {
+  switch (code) {
+    case ERROR_WINHTTP_TIMEOUT:
+    case ERROR_TIMEOUT:
+    case WSAETIMEDOUT: return HttpFailure::timeout;  // Wine passes the socket's own code through
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+    case ERROR_WINHTTP_CANNOT_CONNECT:
+    case ERROR_WINHTTP_CONNECTION_ERROR:
+    case WSAECONNREFUSED: return HttpFailure::connect;
+    // Wine reports every certificate problem as 12157; Windows uses 12175 with the specific
+    // codes (12045 unknown CA, 12038 wrong name, ...) underneath. All of them are TLS failures.
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+    case ERROR_WINHTTP_SECURE_FAILURE:
+    case ERROR_WINHTTP_SECURE_INVALID_CA:
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
+    case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
+    case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
+    case ERROR_WINHTTP_SECURE_INVALID_CERT:
+    case ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED: return HttpFailure::tls;
+    case ERROR_WINHTTP_INVALID_URL:
+    case ERROR_WINHTTP_UNRECOGNIZED_SCHEME: return HttpFailure::invalid_request;
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
+    case ERROR_WINHTTP_HEADER_NOT_FOUND: return HttpFailure::protocol;
+    case ERROR_WINHTTP_REDIRECT_FAILED: return HttpFailure::bad_redirect;
+    case ERROR_WINHTTP_OPERATION_CANCELLED: return HttpFailure::aborted;
+    default: return HttpFailure::other;
+  }
+}
+
+HttpError last_error(HttpErrorKind kind, const std::string& url) {
+  const DWORD code = GetLastError();
+  HttpFailure failure = failure_of(code);
+  if (failure == HttpFailure::invalid_request) kind = HttpErrorKind::builder;
+  if (kind == HttpErrorKind::body && code == ERROR_WINHTTP_CONNECTION_ERROR) failure = HttpFailure::truncated_body;
+  return HttpError{kind, failure, url, system_message(code)};
+}
+
+HttpError make_error(HttpErrorKind kind, HttpFailure failure, std::string url, std::string detail) {
+  return HttpError{kind, failure, std::move(url), std::move(detail)};
+}
+
+std::string_view trim(std::string_view text) {
+  constexpr std::string_view space = " \t\r\n";
+  const auto begin = text.find_first_not_of(space);
+  if (begin == std::string_view::npos) return {};
+  return text.substr(begin, text.find_last_not_of(space) - begin + 1);
+}
+
+std::string percent_decode(std::string_view text) {
+  auto hex = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// A proxy URL split for WinHTTP, which takes "host:port" and the credentials separately.
+struct ProxyTarget {
+  std::wstring server;
+  std::wstring user;
+  std::wstring password;
+};
+
+result<ProxyTarget, HttpError> proxy_target(const std::string& proxy_url, const std::string& request_url) {
+  const auto separator = proxy_url.find("://");
+  const std::string scheme = separator == std::string::npos ? "http" : proxy_url.substr(0, separator);
+  if (scheme != "http") {
+    // WinHTTP speaks only to HTTP proxies; going direct instead would ignore the user's setting.
+    return unexpected(make_error(HttpErrorKind::builder, HttpFailure::invalid_request, request_url,
+                                 "unsupported proxy scheme " + scheme));
+  }
+  std::string authority = separator == std::string::npos ? proxy_url : proxy_url.substr(separator + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  ProxyTarget out;
+  if (const auto at = authority.rfind('@'); at != std::string::npos) {
+    const std::string userinfo = authority.substr(0, at);
+    authority = authority.substr(at + 1);
+    const auto colon = userinfo.find(':');
+    out.user = widen(percent_decode(userinfo.substr(0, colon)));
+    if (colon != std::string::npos) out.password = widen(percent_decode(userinfo.substr(colon + 1)));
+  }
+  if (authority.empty()) {
+    return unexpected(make_error(HttpErrorKind::builder, HttpFailure::invalid_request, request_url, "empty proxy host"));
+  }
+  out.server = widen(authority);
+  return out;
+}
+
+struct UrlParts {
+  bool secure = false;
+  std::wstring host;
+  INTERNET_PORT port = 0;
+  std::wstring path_and_query;
+};
+
+std::optional<UrlParts> crack(const std::string& url) {
+  std::wstring wide = widen(url);
+  URL_COMPONENTS components{};
+  components.dwStructSize = sizeof components;
+  components.dwHostNameLength = static_cast<DWORD>(-1);
+  components.dwUrlPathLength = static_cast<DWORD>(-1);
+  components.dwExtraInfoLength = static_cast<DWORD>(-1);
+  components.dwSchemeLength = static_cast<DWORD>(-1);
+  if (!WinHttpCrackUrl(wide.c_str(), static_cast<DWORD>(wide.size()), 0, &components)) return std::nullopt;
+  if (components.nScheme != INTERNET_SCHEME_HTTP && components.nScheme != INTERNET_SCHEME_HTTPS) return std::nullopt;
+  UrlParts out;
+  out.secure = components.nScheme == INTERNET_SCHEME_HTTPS;
+  out.host.assign(components.lpszHostName, components.dwHostNameLength);
+  out.port = components.nPort;
+  out.path_and_query.assign(components.lpszUrlPath, components.dwUrlPathLength);
+  // The fragment never goes on the wire.
+  std::wstring extra(components.lpszExtraInfo, components.dwExtraInfoLength);
+  extra = extra.substr(0, extra.find(L'#'));
+  out.path_and_query += extra;
+  if (out.path_and_query.empty()) out.path_and_query = L"/";
+  return out;
+}
+
+int timeout_ms(std::optional<Clock::time_point> deadline) {
+  if (!deadline) return 0;  // 0: no limit
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(left, 1, std::numeric_limits<int>::max()));
+}
+
+bool deadline_passed(std::optional<Clock::time_point> deadline) { return deadline && Clock::now() >= *deadline; }
+
+// The per-call limits of a request without a deadline.
+struct QuietLimits {
+  int connect_ms = 0;
+  int low_speed_ms = 0;
+};
+
+int clamp_ms(std::chrono::milliseconds value) {
+  return static_cast<int>(std::clamp<long long>(value.count(), 1, std::numeric_limits<int>::max()));
+}
+
+// Limits every blocking WinHTTP call to what is left of the whole request's time or, without a
+// deadline, connecting to the connect limit and every wait for bytes to the low-speed limit.
+void apply_timeouts(HINTERNET request, std::optional<Clock::time_point> deadline, QuietLimits limits) {
+  const int left = timeout_ms(deadline);
+  const int connect = deadline ? left : limits.connect_ms;
+  const int wait = deadline ? left : limits.low_speed_ms;
+  WinHttpSetTimeouts(request, connect, connect, wait, wait);
+  DWORD head = static_cast<DWORD>(wait);
+  WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &head, sizeof head);
+}
+
+// The final response of one request; owns the WinHTTP handles until the body has been read.
+class WinHttpTransfer final : public HttpBodySource {
+ public:
+  WinHttpTransfer(InternetHandle session, InternetHandle connection, InternetHandle request, std::string url,
+                  std::optional<std::uint64_t> announced, std::optional<Clock::time_point> deadline,
+                  QuietLimits limits)
+      : m_session(std::move(session)),
+        m_connection(std::move(connection)),
+        m_request(std::move(request)),
+        m_url(std::move(url)),
+        m_announced(announced),
+        m_deadline(deadline),
+        m_limits(limits) {}
+
+  result<std::span<const std::byte>, HttpError> next_chunk() override {
+    if (m_finished) return std::span<const std::byte>{};
+    if (deadline_passed(m_deadline)) {
+      return unexpected(make_error(HttpErrorKind::body, HttpFailure::timeout, m_url, "timed out"));
+    }
+    apply_timeouts(m_request.get(), m_deadline, m_limits);
+    DWORD available = 0;
+    if (!WinHttpQueryDataAvailable(m_request.get(), &available)) return unexpected(last_error(HttpErrorKind::body, m_url));
+    if (available == 0) return end_of_body();
+    m_buffer.resize(available);
+    DWORD read = 0;
+    if (!WinHttpReadData(m_request.get(), m_buffer.data(), available, &read)) {
+      return unexpected(last_error(HttpErrorKind::body, m_url));
+    }
+    if (read == 0) return end_of_body();
+    m_received += read;
+    return std::span<const std::byte>(m_buffer.data(), read);
+  }
+
+ private:
+  result<std::span<const std::byte>, HttpError> end_of_body() {
+    m_finished = true;
+    // WinHTTP may end quietly when the server closes early; a body short of its own length is
+    // still a failed body.
+    if (m_announced && m_received < *m_announced) {
+      return unexpected(make_error(HttpErrorKind::body, HttpFailure::truncated_body, m_url,
+                                   "connection closed before the announced length"));
+    }
+    return std::span<const std::byte>{};
+  }
+
+  InternetHandle m_session;
+  InternetHandle m_connection;
+  InternetHandle m_request;
+  std::string m_url;
+  std::optional<std::uint64_t> m_announced;
+  std::optional<Clock::time_point> m_deadline;
+  QuietLimits m_limits;
+  std::vector<std::byte> m_buffer;
+  std::uint64_t m_received = 0;
+  bool m_finished = false;
+};
+
+std::optional<std::wstring> query_text(HINTERNET request, DWORD info) {
+  DWORD size = 0;
+  WinHttpQueryHeaders(request, info, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER, &size,
+                      WINHTTP_NO_HEADER_INDEX);
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return std::nullopt;
+  std::wstring text(size / sizeof(wchar_t), L'\0');
+  if (!WinHttpQueryHeaders(request, info, WINHTTP_HEADER_NAME_BY_INDEX, text.data(), &size, WINHTTP_NO_HEADER_INDEX)) {
+    return std::nullopt;
+  }
+  text.resize(size / sizeof(wchar_t));
+  return text;
+}
+
+HttpHeaders parse_raw_headers(const std::string& raw) {
+  HttpHeaders headers;
+  std::string_view rest = raw;
+  bool status_line = true;
+  while (!rest.empty()) {
+    const auto end = rest.find("\r\n");
+    const std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 2);
+    if (status_line) {
+      status_line = false;
+      continue;
+    }
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    headers.add(std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))));
+  }
+  return headers;
+}
+
+class WinHttpClient final : public HttpClient {
+ public:
+  result<HttpResponse, HttpError> get(const HttpRequest& request) override {
+    for (const auto& [name, value] : request.headers.fields()) {
+      if (!is_valid_header_name(name) || !is_valid_header_value(value)) {
+        return unexpected(make_error(HttpErrorKind::builder, HttpFailure::invalid_request, request.url,
+                                     "invalid header " + name));
+      }
+    }
+    if (!is_valid_header_value(request.user_agent)) {
+      return unexpected(make_error(HttpErrorKind::builder, HttpFailure::invalid_request, request.url, "invalid user agent"));
+    }
+    auto first = Url::parse(request.url);
+    if (!first || (first->scheme() != "http" && first->scheme() != "https")) {
+      return unexpected(make_error(HttpErrorKind::builder, HttpFailure::invalid_request, request.url, "not an http(s) URL"));
+    }
+
+    const std::wstring agent = widen(request.user_agent);
+    // The proxy is a property of the session (WinHTTP ignores it on request handles under Wine), so a
+    // hop that needs another proxy than the last one gets a session of its own.
+    InternetHandle session;
+    std::optional<std::wstring> session_proxy;
+
+    const auto deadline = request.timeout ? std::optional(Clock::now() + *request.timeout) : std::nullopt;
+    const QuietLimits limits{clamp_ms(request.connect_timeout), clamp_ms(request.low_speed_timeout)};
+    Url current = std::move(*first);
+    HttpHeaders headers = request.headers;
+    for (int redirects = 0;; ++redirects) {
+      const std::string url = current.href();
+      if (deadline_passed(deadline)) {
+        return unexpected(make_error(HttpErrorKind::request, HttpFailure::timeout, url, "timed out"));
+      }
+      const auto parts = crack(url);
+      if (!parts) {
+        return unexpected(make_error(HttpErrorKind::builder, HttpFailure::invalid_request, url, "not an http(s) URL"));
+      }
+      std::optional<ProxyTarget> proxy;
+      if (auto proxy_url = request.proxy.proxy_for(current.scheme(), current.hostname())) {
+        auto target = proxy_target(*proxy_url, url);
+        if (!target) return unexpected(std::move(target).error());
+        proxy = std::move(*target);
+      }
+      const std::optional<std::wstring> wanted = proxy ? std::optional(proxy->server) : std::nullopt;
+      if (!session || wanted != session_proxy) {
+        session.reset(proxy ? WinHttpOpen(agent.empty() ? nullptr : agent.c_str(), WINHTTP_ACCESS_TYPE_NAMED_PROXY,
+                                          proxy->server.c_str(), WINHTTP_NO_PROXY_BYPASS, 0)
+                            : WinHttpOpen(agent.empty() ? nullptr : agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY,
+                                          WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+        if (!session) return unexpected(last_error(HttpErrorKind::builder, url));
+        session_proxy = wanted;
+      }
+
+      InternetHandle connection(WinHttpConnect(session.get(), parts->host.c_str(), parts->port, 0));
+      if (!connection) return unexpected(last_error(HttpErrorKind::request, url));
+      InternetHandle handle(WinHttpOpenRequest(connection.get(), L"GET", parts->path_and_query.c_str(), nullptr,
+                                               WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                               parts->secure ? WINHTTP_FLAG_SECURE : 0));
+      if (!handle) return unexpected(last_error(HttpErrorKind::request, url));
+
+      DWORD features = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES;
+      WinHttpSetOption(handle.get(), WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
+
+      if (proxy && !proxy->user.empty()) {
+        WinHttpSetOption(handle.get(), WINHTTP_OPTION_PROXY_USERNAME, proxy->user.data(),
+                         static_cast<DWORD>(proxy->user.size()));
+        WinHttpSetOption(handle.get(), WINHTTP_OPTION_PROXY_PASSWORD, proxy->password.data(),
+                         static_cast<DWORD>(proxy->password.size()));
+      }
+
+      if (parts->secure && (request.accept_invalid_certs || request.accept_invalid_hostnames)) {
+        DWORD flags = SECURITY_FLAG_IGNORE_CERT_CN_INVALID;
+        if (request.accept_invalid_certs) {
+          flags |= SECURITY_FLAG_IGNORE_UNKNOWN_CA | SECURITY_FLAG_IGNORE_CERT_DATE_INVALID |
+                   SECURITY_FLAG_IGNORE_CERT_WRONG_USAGE;
+        }
+        if (!WinHttpSetOption(handle.get(), WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags)) {
+          return unexpected(last_error(HttpErrorKind::builder, url));
+        }
+      }
+
+      std::wstring header_block;
+      for (const auto& [name, value] : headers.fields()) header_block += widen(name) + L": " + widen(value) + L"\r\n";
+
+      apply_timeouts(handle.get(), deadline, limits);
+      if (!WinHttpSendRequest(handle.get(), header_block.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : header_block.c_str(),
+                              static_cast<DWORD>(header_block.size()), WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+          !WinHttpReceiveResponse(handle.get(), nullptr)) {
+        return unexpected(last_error(HttpErrorKind::request, url));
+      }
+      // Not every WinHTTP enforces the receive limit while waiting for the head.
+      if (deadline_passed(deadline)) {
+        return unexpected(make_error(HttpErrorKind::request, HttpFailure::timeout, url, "timed out"));
+      }
+
+      DWORD status = 0;
+      DWORD size = sizeof status;
+      if (!WinHttpQueryHeaders(handle.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                               WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
+        return unexpected(last_error(HttpErrorKind::request, url));
+      }
+      const std::string reason = narrow(query_text(handle.get(), WINHTTP_QUERY_STATUS_TEXT).value_or(L""));
+      HttpHeaders response_headers =
+          parse_raw_headers(narrow(query_text(handle.get(), WINHTTP_QUERY_RAW_HEADERS_CRLF).value_or(L"")));
+
+      const std::string* location = response_headers.find("Location");
+      if (!is_redirect(static_cast<int>(status)) || location == nullptr) {
+        const auto announced = announced_content_length(response_headers);
+        auto body = std::make_unique<WinHttpTransfer>(std::move(session), std::move(connection), std::move(handle),
+                                                      url, announced, deadline, limits);
+        return HttpResponse(static_cast<int>(status), reason, std::move(response_headers), url, std::move(body),
+                            request.max_body_bytes);
+      }
+
+      auto next = Url::parse(*location, &current);
+      if (!next || (next->scheme() != "http" && next->scheme() != "https")) {
+        return unexpected(make_error(HttpErrorKind::redirect, HttpFailure::bad_redirect, url,
+                                     "unusable Location " + *location));
+      }
+      if (is_insecure_redirect(current.scheme(), next->scheme()) && !request.allow_insecure_redirects) {
+        return unexpected(make_error(HttpErrorKind::redirect, HttpFailure::bad_redirect, url,
+                                     "redirect from https to http refused: " + next->href()));
+      }
+      if (redirects >= request.max_redirects) {
+        return unexpected(make_error(HttpErrorKind::redirect, HttpFailure::too_many_redirects, next->href(),
+                                     "too many redirects"));
+      }
+      if (next->origin() != current.origin()) {
+        // Credentials meant for one server are not handed to another.
+        HttpHeaders kept;
+        for (const auto& [name, value] : headers.fields()) {
+          if (!is_credential_header(name)) kept.add(name, value);
+        }
+        headers = std::move(kept);
+      }
+      current = std::move(*next);
+    }
+  }
+};
+
+}  // namespace
+
+result<std::unique_ptr<HttpClient>, HttpError> make_http_client() {
+  return std::unique_ptr<HttpClient>(std::make_unique<WinHttpClient>());
+}
+
+}  // namespace quillbox::base

@@ -1,0 +1,680 @@
+// SPDX-License-Identifier: MIT
+// The web view of the Win32 back end: a runtime controller inside a container child window that
+// always covers the native window's client area.
+#include "host/web_view_host.hpp"
+
+#include <windows.h>
+
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <atomic>
+#include <deque>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "win32/host/native_window.hpp"
+#include "host/data_folder.hpp"
+#include "host/web_view_core.hpp"
+#include "win32/web_view/host_drop_target.hpp"
+#include "win32/host/message_hook.hpp"
+#include "win32/host/system_error.hpp"
+#include "win32/webview2/browser_arguments.hpp"
+#include "win32/webview2/com_callback.hpp"
+#include "win32/webview2/com_memory.hpp"
+#include "win32/webview2/environment_options.hpp"
+#include "win32/webview2/message_pump.hpp"
+#include "win32/webview2/runtime_missing_dialog.hpp"
+#include "win32/webview2/runtime_presence.hpp"
+#include "win32/webview2/web_resource_exchange.hpp"
+#include "win32/webview2/webview2_error.hpp"
+#include "win32/webview2/webview2_loader.hpp"
+#include "win32/host/wide_text.hpp"
+
+namespace quillbox::host {
+
+namespace wv = win32::webview2;
+
+namespace {
+
+constexpr wchar_t container_class_name[] = L"QuillboxWebViewContainer";
+
+// The page's message channel, installed in every document before the page's own scripts.
+constexpr wchar_t message_channel_shim[] =
+    L"Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: s=> "
+    L"window.chrome.webview.postMessage(s) }) });";
+
+// Failures of the runtime side read as the runtime errors of the application setup.
+unexpected<error> runtime_failure(const std::string& text) { return fail("runtime error: " + text); }
+
+unexpected<error> creation_failure(const std::string& cause) { return runtime_failure("failed to create webview: " + cause); }
+
+unexpected<error> creation_failure(HRESULT hr) { return creation_failure(wv::webview2_error(hr).text); }
+
+LRESULT CALLBACK container_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_SETFOCUS) {
+    // The keyboard focus belongs to the runtime's own window inside.
+    if (HWND child = GetWindow(window, GW_CHILD)) SetFocus(child);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+result<void, HRESULT> register_container_class() {
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof(window_class);
+  window_class.lpfnWndProc = &container_procedure;
+  window_class.hInstance = GetModuleHandleW(nullptr);
+  window_class.lpszClassName = container_class_name;
+  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  if (!RegisterClassExW(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    return unexpected(HRESULT_FROM_WIN32(GetLastError()));
+  return {};
+}
+
+// The runtime runs document scripts in every frame, child frames of any origin included. The
+// host's scripts (and the key they hold) are for the top-level document alone, so each begins by
+// checking where it runs; window.top cannot be forged, and no page code has run yet.
+std::wstring main_frame_only(const std::string& script) {
+  return L"if (window === window.top) {\n" + win32::to_wide(script) + L"\n}";
+}
+
+WebResponse plain_response(int status, std::string_view text) {
+  return WebResponse{status,
+                     {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}},
+                     std::vector<std::uint8_t>(text.begin(), text.end())};
+}
+
+std::string lower_ascii(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  return text;
+}
+
+std::wstring scheme_root(const std::string& name, bool https) {
+  return (https ? L"https://" : L"http://") + win32::to_wide(lower_ascii(name)) + L".localhost";
+}
+
+}  // namespace
+
+struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<WebViewHost::State> {
+  WindowHost* window = nullptr;
+  WebViewOptions options;
+
+  // UI thread only.
+  HWND container = nullptr;
+  wv::com_ptr<wv::ICoreWebView2Environment> environment;
+  wv::com_ptr<wv::ICoreWebView2Controller> controller;
+  wv::com_ptr<wv::ICoreWebView2> webview;
+  std::unique_ptr<win32::HostDropRegistration> drops;
+  std::optional<WindowHost::ListenerId> listener;
+  // Scheme requests waiting for their responder, by number; their runtime objects stay here, on
+  // the UI thread, while the responder travels.
+  struct HeldRequest {
+    wv::com_ptr<wv::ICoreWebView2WebResourceRequestedEventArgs> args;
+    wv::com_ptr<wv::ICoreWebView2Deferral> deferral;
+  };
+  std::map<std::uint64_t, HeldRequest> held;
+  std::uint64_t next_request = 1;
+
+  void refresh_url() {
+    if (!webview) return;
+    LPWSTR source = nullptr;
+    if (FAILED(webview->get_Source(&source))) return;
+    std::string text = win32::to_utf8(wv::take_co_task_string(source).value_or(std::wstring()));
+    set_url(std::move(text));
+  }
+
+  // Failures here are only logged by a shell with a logger; this one has none.
+  void resize() {
+    if (!container || !window || window->is_destroyed()) return;
+    const PhysicalSize size = window->inner_size();
+    MoveWindow(container, 0, 0, size.width, size.height, TRUE);
+    if (controller) (void)controller->put_Bounds(RECT{0, 0, size.width, size.height});
+  }
+
+  void set_theme_now(Theme theme) {
+    if (!webview) return;
+    auto thirteen = webview.as<wv::ICoreWebView2_13>();
+    if (!thirteen) return;
+    wv::com_ptr<wv::ICoreWebView2Profile> profile;
+    if (FAILED(thirteen->get_Profile(profile.put())) || !profile) return;
+    (void)profile->put_PreferredColorScheme(theme == Theme::dark ? wv::COREWEBVIEW2_PREFERRED_COLOR_SCHEME::dark
+                                                                 : wv::COREWEBVIEW2_PREFERRED_COLOR_SCHEME::light);
+  }
+
+  bool has_view() const override { return webview != nullptr; }
+
+  void evaluate(const std::string& script) override {
+    if (!webview) return;
+    // The result and any failure of the script are of no interest.
+    auto ignore = wv::make_callback<wv::ICoreWebView2ExecuteScriptCompletedHandler>([](HRESULT, LPCWSTR) {});
+    (void)webview->ExecuteScript(win32::to_wide(script).c_str(), ignore.get());
+  }
+
+  // The main frame has committed a new document (the runtime does not report same-document
+  // navigations here): what the old one registered with the host goes with it.
+  void on_content_loading() {
+    refresh_url();
+    if (options.document_committed) options.document_committed();
+    page_committed();
+  }
+
+  void report(std::exception_ptr failure) { loop->report_failure(std::move(failure)); }
+
+  const WebCustomScheme* scheme_of(const std::string& request_url) const {
+    const std::string lowered = lower_ascii(request_url);
+    for (const auto& scheme : options.schemes) {
+      const std::string root = win32::to_utf8(scheme_root(scheme.name, options.https_schemes));
+      if (lowered.size() > root.size() && lowered.compare(0, root.size(), root) == 0 &&
+          (lowered[root.size()] == '/' || lowered[root.size()] == '?' || lowered[root.size()] == '#'))
+        return &scheme;
+      if (lowered == root) return &scheme;
+    }
+    return nullptr;
+  }
+
+  void answer_now(wv::ICoreWebView2WebResourceRequestedEventArgs& args, const WebResponse& response) {
+    if (!environment) return;
+    if (auto made = wv::make_web_response(*environment, response)) (void)args.put_Response(made->get());
+  }
+
+  void answer_held(std::uint64_t id, const WebResponse& response) {
+    auto found = held.find(id);
+    if (found == held.end()) return;
+    HeldRequest request = std::move(found->second);
+    held.erase(found);
+    answer_now(*request.args, response);
+    (void)request.deferral->Complete();
+  }
+
+  void on_resource_requested(wv::ICoreWebView2WebResourceRequestedEventArgs& args) {
+    wv::com_ptr<wv::ICoreWebView2WebResourceRequest> request;
+    if (FAILED(args.get_Request(request.put())) || !request) return;
+    LPWSTR raw_url = nullptr;
+    if (FAILED(request->get_Uri(&raw_url))) return;
+    const std::string request_url = win32::to_utf8(wv::take_co_task_string(raw_url).value_or(std::wstring()));
+    const WebCustomScheme* scheme = scheme_of(request_url);
+    if (!scheme) return;  // not ours: the runtime goes on as usual
+    if (!scheme->handler) {
+      answer_now(args, WebResponse{404, {{"Content-Type", "text/plain"}}, {}});
+      return;
+    }
+    // The filter asks for document requests only; a runtime that tells the source of this one
+    // is held to it, so a worker is refused before anything of its request is read.
+    if (auto two = wv::com_ptr<wv::ICoreWebView2WebResourceRequestedEventArgs>(&args)
+                       .as<wv::ICoreWebView2WebResourceRequestedEventArgs2>()) {
+      auto kind = wv::COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS::none;
+      if (FAILED(two->get_RequestedSourceKind(&kind)) || kind != wv::COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS::document) {
+        answer_now(args, plain_response(403, "only the page's own document may use this scheme"));
+        return;
+      }
+    }
+    auto read = wv::read_web_request_head(*request);
+    if (!read) {
+      answer_now(args, plain_response(400, wv::webview2_error(read.error()).text));
+      return;
+    }
+    // Who sent it is known from the head alone; a stranger's body is never touched, and a body
+    // over the cap is refused without being copied.
+    if (!scheme->may_read_body || scheme->may_read_body(*read)) {
+      if (announces_body_over_cap(read->headers)) {
+        answer_now(args, plain_response(413, "request body too large"));
+        return;
+      }
+      auto body = wv::read_web_request_body(*request, max_web_request_body);
+      if (!body) {
+        answer_now(args, plain_response(400, wv::webview2_error(body.error()).text));
+        return;
+      }
+      if (body->too_large) {
+        answer_now(args, plain_response(413, "request body too large"));
+        return;
+      }
+      read->body = std::move(body->bytes);
+    }
+    refresh_url();
+
+    HeldRequest entry;
+    entry.args = wv::com_ptr<wv::ICoreWebView2WebResourceRequestedEventArgs>(&args);
+    if (FAILED(args.GetDeferral(entry.deferral.put())) || !entry.deferral) return;
+    const std::uint64_t id = next_request++;
+    held.emplace(id, std::move(entry));
+
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    WebResponder responder = [loop = loop, weak = weak_from_this(), id, answered](WebResponse response) {
+      if (answered->exchange(true)) return;
+      auto deliver = [weak, id, response = std::move(response)] {
+        if (auto state = weak.lock()) state->answer_held(id, response);
+      };
+      if (loop->on_ui_thread()) {
+        deliver();
+        return;
+      }
+      // A closed loop means the process is ending; the page's request dies with it.
+      (void)loop->post(std::move(deliver));
+    };
+    scheme->handler(std::move(*read), std::move(responder));
+  }
+
+  void on_web_message(wv::ICoreWebView2WebMessageReceivedEventArgs& args) {
+    if (!options.message_handler) return;
+    LPWSTR raw_text = nullptr;
+    // Only strings travel on the channel; anything else the page posts is dropped.
+    if (FAILED(args.TryGetWebMessageAsString(&raw_text))) return;
+    const std::string text = win32::to_utf8(wv::take_co_task_string(raw_text).value_or(std::wstring()));
+    // The sender is the document the runtime names for this very message, never the view's
+    // address at the time (a frame, or a document already replaced, may have sent it). Without
+    // that name the message is not answered.
+    LPWSTR raw_source = nullptr;
+    if (FAILED(args.get_Source(&raw_source))) return;
+    const std::string source = win32::to_utf8(wv::take_co_task_string(raw_source).value_or(std::wstring()));
+    if (source.empty()) return;
+    options.message_handler(source, text);
+  }
+
+  // A key the runtime treats as an accelerator while the page has the keyboard: it goes through
+  // the window's accelerator tables as if it had come from the queue; only a key a table entry
+  // matched is kept from the page.
+  void on_accelerator_key(wv::ICoreWebView2AcceleratorKeyPressedEventArgs& args) {
+    if (!window || window->is_destroyed()) return;
+    auto kind = wv::COREWEBVIEW2_KEY_EVENT_KIND::key_down;
+    UINT key = 0;
+    INT key_lparam = 0;
+    if (FAILED(args.get_KeyEventKind(&kind)) || FAILED(args.get_VirtualKey(&key)) ||
+        FAILED(args.get_KeyEventLParam(&key_lparam)))
+      return;
+    MSG message{};
+    message.hwnd = container ? container : win32::native_window(*window);
+    switch (kind) {
+      case wv::COREWEBVIEW2_KEY_EVENT_KIND::key_down: message.message = WM_KEYDOWN; break;
+      case wv::COREWEBVIEW2_KEY_EVENT_KIND::key_up: message.message = WM_KEYUP; break;
+      case wv::COREWEBVIEW2_KEY_EVENT_KIND::system_key_down: message.message = WM_SYSKEYDOWN; break;
+      case wv::COREWEBVIEW2_KEY_EVENT_KIND::system_key_up: message.message = WM_SYSKEYUP; break;
+      default: return;
+    }
+    message.wParam = key;
+    // The key lParam is 32 bits wide, as in a queued key message.
+    message.lParam = static_cast<LPARAM>(static_cast<std::uint32_t>(key_lparam));
+    message.time = static_cast<DWORD>(GetMessageTime());
+    const DWORD position = GetMessagePos();
+    message.pt = POINT{static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position))};
+    if (win32::offer_to_message_hooks(message)) (void)args.put_Handled(TRUE);
+  }
+
+  // The page asked to close itself: the page goes, the native window stays.
+  void close_page() {
+    set_alive(false);
+    drop_held_scripts();
+    drops.reset();
+    if (controller) (void)controller->Close();
+    webview.reset();
+    controller.reset();
+    if (container) DestroyWindow(std::exchange(container, nullptr));
+  }
+
+  void tear_down() {
+    if (listener && window && !window->is_destroyed()) window->remove_listener(*listener);
+    listener.reset();
+    held.clear();
+    close_page();
+    environment.reset();
+  }
+
+  template <class Handler, class Fn>
+  wv::com_ptr<Handler> handler(Fn&& fn) {
+    return wv::make_callback<Handler>(std::forward<Fn>(fn));
+  }
+};
+
+namespace {
+
+// Runs `fn` with the state when it still exists; a failure goes to the event loop instead of
+// unwinding into the runtime.
+template <class Fn>
+HRESULT with_state(const std::weak_ptr<WebViewHost::State>& weak, Fn&& fn) {
+  auto state = weak.lock();
+  if (!state) return S_OK;
+  try {
+    fn(*state);
+  } catch (...) {
+    state->report(std::current_exception());
+  }
+  return S_OK;
+}
+
+result<wv::com_ptr<wv::ICoreWebView2Environment>, HRESULT> create_environment(const std::filesystem::path& folder) {
+  wv::EnvironmentRequest request;
+  request.user_data_folder = folder.wstring();
+  request.options = wv::host_environment_options(wv::BrowserArgumentsSettings{});
+  // The completion may come after this function has given up waiting (the pump ended early):
+  // it writes into state it shares, never into this frame.
+  auto outcome = std::make_shared<std::optional<result<wv::com_ptr<wv::ICoreWebView2Environment>, HRESULT>>>();
+  auto started = wv::create_environment_with_options(
+      request, [outcome](result<wv::com_ptr<wv::ICoreWebView2Environment>, HRESULT> done) {
+        if (!outcome->has_value()) outcome->emplace(std::move(done));
+      });
+  if (!started) return unexpected(started.error());
+  if (!wv::pump_messages_until([&outcome] { return outcome->has_value(); })) return unexpected(E_ABORT);
+  return std::move(**outcome);
+}
+
+result<wv::com_ptr<wv::ICoreWebView2Controller>, HRESULT> create_controller(wv::ICoreWebView2Environment& environment,
+                                                                            HWND container) {
+  auto outcome = std::make_shared<std::optional<result<wv::com_ptr<wv::ICoreWebView2Controller>, HRESULT>>>();
+  auto completed = wv::make_callback<wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+      [outcome](HRESULT hr, wv::ICoreWebView2Controller* created) {
+        if (outcome->has_value()) return;
+        if (FAILED(hr)) {
+          outcome->emplace(unexpected(hr));
+        } else if (!created) {
+          outcome->emplace(unexpected(E_POINTER));
+        } else {
+          outcome->emplace(wv::com_ptr<wv::ICoreWebView2Controller>(created));
+        }
+      });
+  HRESULT hr = S_OK;
+  auto ten = wv::com_ptr<wv::ICoreWebView2Environment>(&environment).as<wv::ICoreWebView2Environment10>();
+  if (ten) {
+    wv::com_ptr<wv::ICoreWebView2ControllerOptions> options;
+    hr = ten->CreateCoreWebView2ControllerOptions(options.put());
+    if (SUCCEEDED(hr) && options) hr = options->put_IsInPrivateModeEnabled(FALSE);
+    if (SUCCEEDED(hr) && options) hr = ten->CreateCoreWebView2ControllerWithOptions(container, options.get(), completed.get());
+  } else {
+    // An older runtime: its only profile is the persistent one.
+    hr = environment.CreateCoreWebView2Controller(container, completed.get());
+  }
+  if (FAILED(hr)) return unexpected(hr);
+  if (!wv::pump_messages_until([&] { return outcome->has_value(); })) return unexpected(E_ABORT);
+  return std::move(**outcome);
+}
+
+// The settings of the web view, in this order; versions the runtime lacks are skipped.
+result<void, HRESULT> apply_settings(wv::ICoreWebView2& webview) {
+  wv::com_ptr<wv::ICoreWebView2Settings> settings;
+  if (const HRESULT hr = webview.get_Settings(settings.put()); FAILED(hr)) return unexpected(hr);
+  if (!settings) return unexpected(E_POINTER);
+  for (const HRESULT hr : {settings->put_IsStatusBarEnabled(FALSE), settings->put_AreDefaultContextMenusEnabled(TRUE),
+                           settings->put_IsZoomControlEnabled(FALSE), settings->put_AreDevToolsEnabled(FALSE),
+                           settings->put_IsScriptEnabled(TRUE)}) {
+    if (FAILED(hr)) return unexpected(hr);
+  }
+  // No user agent override, and the browser's accelerator keys stay as they are.
+  if (auto four = settings.as<wv::ICoreWebView2Settings4>()) {
+    if (const HRESULT hr = four->put_IsGeneralAutofillEnabled(TRUE); FAILED(hr)) return unexpected(hr);
+  }
+  if (auto five = settings.as<wv::ICoreWebView2Settings5>()) {
+    if (const HRESULT hr = five->put_IsPinchZoomEnabled(FALSE); FAILED(hr)) return unexpected(hr);
+  }
+  if (auto six = settings.as<wv::ICoreWebView2Settings6>()) {
+    if (const HRESULT hr = six->put_IsSwipeNavigationEnabled(FALSE); FAILED(hr)) return unexpected(hr);
+  }
+  // Areas the page marks with app-region: drag move the window.
+  if (auto nine = settings.as<wv::ICoreWebView2Settings9>()) {
+    if (const HRESULT hr = nine->put_IsNonClientRegionSupportEnabled(TRUE); FAILED(hr)) return unexpected(hr);
+  }
+  return {};
+}
+
+result<void, HRESULT> add_document_scripts(wv::ICoreWebView2& webview, const std::vector<std::wstring>& scripts) {
+  auto remaining = std::make_shared<std::size_t>(scripts.size());
+  auto failure = std::make_shared<HRESULT>(S_OK);
+  for (const auto& script : scripts) {
+    auto completed = wv::make_callback<wv::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+        [remaining, failure](HRESULT hr, LPCWSTR) {
+          if (FAILED(hr) && SUCCEEDED(*failure)) *failure = hr;
+          if (*remaining > 0) --*remaining;
+        });
+    if (const HRESULT hr = webview.AddScriptToExecuteOnDocumentCreated(script.c_str(), completed.get()); FAILED(hr))
+      return unexpected(hr);
+  }
+  // Every script is in place before the first navigation starts.
+  if (!wv::pump_messages_until([&] { return *remaining == 0; })) return unexpected(E_ABORT);
+  if (FAILED(*failure)) return unexpected(*failure);
+  return {};
+}
+
+}  // namespace
+
+WebViewHost::WebViewHost(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+
+result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, WindowHost& window, WebViewOptions options) {
+  HWND parent = win32::native_window(window);
+  if (!parent) return creation_failure("the window is gone");
+
+  if (auto made = create_data_folder(options.data_directory); !made) return unexpected(std::move(made).error());
+
+  if (!wv::runtime_present()) {
+    wv::show_runtime_missing_dialog();
+    return runtime_failure("Could not find the webview runtime, make sure it is installed");
+  }
+
+  // An earlier initialisation of this thread stays in force.
+  (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+
+  auto state = std::make_shared<State>();
+  state->loop = &loop;
+  state->window = &window;
+  state->label = options.label;
+  state->options = std::move(options);
+  State& s = *state;
+  // Whatever happens below, a failed creation leaves nothing of the web view behind.
+  struct Undo {
+    State* state;
+    ~Undo() {
+      if (state) state->tear_down();
+    }
+  } undo{&s};
+
+  if (auto registered = register_container_class(); !registered) return creation_failure(registered.error());
+  const PhysicalSize size = window.inner_size();
+  s.container = CreateWindowExW(0, container_class_name, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                                size.width, size.height, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (!s.container) return creation_failure(HRESULT_FROM_WIN32(GetLastError()));
+  SetWindowPos(s.container, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  if (s.options.file_drop_handler) {
+    auto drops = win32::HostDropRegistration::attach(s.container, s.container, s.options.file_drop_handler);
+    if (!drops) return creation_failure(drops.error().text);
+    s.drops = std::move(*drops);
+  }
+
+  auto environment = create_environment(s.options.data_directory);
+  if (!environment) return creation_failure(environment.error());
+  s.environment = std::move(*environment);
+
+  auto controller = create_controller(*s.environment, s.container);
+  if (!controller) return creation_failure(controller.error());
+  s.controller = std::move(*controller);
+  if (const HRESULT hr = s.controller->get_CoreWebView2(s.webview.put()); FAILED(hr) || !s.webview)
+    return creation_failure(FAILED(hr) ? hr : E_POINTER);
+  s.set_alive(true);
+  s.resize();
+  s.set_theme_now(s.options.theme);
+
+  if (auto applied = apply_settings(*s.webview); !applied) return creation_failure(applied.error());
+
+  const std::weak_ptr<State> weak = state;
+  EventRegistrationToken token{};
+  auto check = [](HRESULT hr) -> result<void, HRESULT> {
+    if (FAILED(hr)) return unexpected(hr);
+    return {};
+  };
+  std::vector<result<void, HRESULT>> steps;
+
+  // Page-requested closing, the page-load pair, navigation, downloads; in this order.
+  steps.push_back(check(s.webview->add_WindowCloseRequested(
+      s.handler<wv::ICoreWebView2WindowCloseRequestedEventHandler>([weak](wv::ICoreWebView2*, IUnknown*) {
+        // Not from inside the runtime's own callback: the controller goes away with it.
+        if (auto self = weak.lock()) {
+          (void)self->loop->post([weak] {
+            if (auto current = weak.lock()) current->close_page();
+          });
+        }
+      }).get(),
+      &token)));
+  steps.push_back(check(s.webview->add_ContentLoading(
+      s.handler<wv::ICoreWebView2ContentLoadingEventHandler>(
+           [weak](wv::ICoreWebView2*, wv::ICoreWebView2ContentLoadingEventArgs*) {
+             return with_state(weak, [](State& self) { self.on_content_loading(); });
+           })
+          .get(),
+      &token)));
+  steps.push_back(check(s.webview->add_NavigationCompleted(
+      s.handler<wv::ICoreWebView2NavigationCompletedEventHandler>(
+           [weak](wv::ICoreWebView2*, wv::ICoreWebView2NavigationCompletedEventArgs*) {
+             return with_state(weak, [](State& self) {
+               self.refresh_url();
+               // The runtime creates its child windows as it starts; they take file drops too.
+               if (self.drops) (void)self.drops->refresh();
+             });
+           })
+          .get(),
+      &token)));
+  // Every navigation is allowed: no service of this program refuses one.
+  steps.push_back(check(s.webview->add_NavigationStarting(
+      s.handler<wv::ICoreWebView2NavigationStartingEventHandler>(
+           [](wv::ICoreWebView2*, wv::ICoreWebView2NavigationStartingEventArgs*) {})
+          .get(),
+      &token)));
+  // New-window requests are left to the runtime, which opens its own popup window.
+  if (auto four = s.webview.as<wv::ICoreWebView2_4>()) {
+    steps.push_back(check(four->add_DownloadStarting(
+        s.handler<wv::ICoreWebView2DownloadStartingEventHandler>(
+             [](wv::ICoreWebView2*, wv::ICoreWebView2DownloadStartingEventArgs* args) {
+               if (!args) return;
+               // The runtime's own choice of file, confirmed, and no download interface.
+               LPWSTR path = nullptr;
+               if (SUCCEEDED(args->get_ResultFilePath(&path))) {
+                 if (auto chosen = wv::take_co_task_string(path)) (void)args->put_ResultFilePath(chosen->c_str());
+               }
+               (void)args->put_Handled(TRUE);
+             })
+            .get(),
+        &token)));
+  }
+  // The page's address also changes within a document (history and fragment changes); the
+  // host's answer to "which page is this" follows it.
+  steps.push_back(check(s.webview->add_SourceChanged(
+      s.handler<wv::ICoreWebView2SourceChangedEventHandler>(
+           [weak](wv::ICoreWebView2*, wv::ICoreWebView2SourceChangedEventArgs*) {
+             return with_state(weak, [](State& self) { self.refresh_url(); });
+           })
+          .get(),
+      &token)));
+  for (const auto& step : steps)
+    if (!step) return creation_failure(step.error());
+
+  if (auto added = add_document_scripts(*s.webview, {message_channel_shim}); !added)
+    return creation_failure(added.error());
+  if (const HRESULT hr = s.webview->add_WebMessageReceived(
+          s.handler<wv::ICoreWebView2WebMessageReceivedEventHandler>(
+               [weak](wv::ICoreWebView2*, wv::ICoreWebView2WebMessageReceivedEventArgs* args) {
+                 if (!args) return S_OK;
+                 return with_state(weak, [args](State& self) { self.on_web_message(*args); });
+               })
+              .get(),
+          &token);
+      FAILED(hr))
+    return creation_failure(hr);
+
+  // The host's schemes: one filter each, one handler for all of them.
+  auto twenty_two = s.webview.as<wv::ICoreWebView2_22>();
+  for (const auto& scheme : s.options.schemes) {
+    const std::wstring filter = scheme_root(scheme.name, s.options.https_schemes) + L"/*";
+    const HRESULT hr =
+        twenty_two ? twenty_two->AddWebResourceRequestedFilterWithRequestSourceKinds(
+                         filter.c_str(), wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT::all,
+                         wv::COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS::document)
+                   : s.webview->AddWebResourceRequestedFilter(filter.c_str(), wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT::all);
+    if (FAILED(hr)) return creation_failure(hr);
+  }
+  if (const HRESULT hr = s.webview->add_WebResourceRequested(
+          s.handler<wv::ICoreWebView2WebResourceRequestedEventHandler>(
+               [weak](wv::ICoreWebView2*, wv::ICoreWebView2WebResourceRequestedEventArgs* args) {
+                 if (!args) return S_OK;
+                 return with_state(weak, [args](State& self) { self.on_resource_requested(*args); });
+               })
+              .get(),
+          &token);
+      FAILED(hr))
+    return creation_failure(hr);
+
+  std::vector<std::wstring> scripts;
+  scripts.reserve(s.options.scripts.size());
+  for (const auto& script : s.options.scripts) scripts.push_back(main_frame_only(script));
+  if (auto added = add_document_scripts(*s.webview, scripts); !added) return creation_failure(added.error());
+
+  if (const HRESULT hr = s.webview->Navigate(win32::to_wide(s.options.url).c_str()); FAILED(hr))
+    return creation_failure(hr);
+  if (const HRESULT hr = s.controller->put_IsVisible(TRUE); FAILED(hr)) return creation_failure(hr);
+  if (s.options.focus) (void)s.controller->MoveFocus(wv::COREWEBVIEW2_MOVE_FOCUS_REASON::programmatic);
+  if (s.drops) (void)s.drops->refresh();
+
+  // The keyboard focus lives in the runtime's own child windows, whose focus messages our window
+  // never sees; the controller tells when the page gains or loses it.
+  for (const bool gained : {true, false}) {
+    auto watch = s.handler<wv::ICoreWebView2FocusChangedEventHandler>([weak, gained](wv::ICoreWebView2Controller*,
+                                                                                     IUnknown*) {
+      return with_state(weak, [gained](State& self) {
+        if (self.window && !self.window->is_destroyed()) self.window->report_focus(gained);
+      });
+    });
+    const HRESULT hr = gained ? s.controller->add_GotFocus(watch.get(), &token)
+                              : s.controller->add_LostFocus(watch.get(), &token);
+    if (FAILED(hr)) return creation_failure(hr);
+  }
+  if (const HRESULT hr = s.controller->add_AcceleratorKeyPressed(
+          s.handler<wv::ICoreWebView2AcceleratorKeyPressedEventHandler>(
+               [weak](wv::ICoreWebView2Controller*, wv::ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+                 if (!args) return S_OK;
+                 return with_state(weak, [args](State& self) { self.on_accelerator_key(*args); });
+               })
+              .get(),
+          &token);
+      FAILED(hr))
+    return creation_failure(hr);
+
+  s.listener = window.add_listener([weak](const WindowEvent& event) {
+    if (std::holds_alternative<WindowResized>(event) || std::holds_alternative<WindowScaleFactorChanged>(event)) {
+      if (auto self = weak.lock()) self->resize();
+    }
+    const auto* focused = std::get_if<WindowFocused>(&event);
+    if (!focused || !focused->focused) return;
+    // The activated window takes the focus itself once its listeners have heard of it; hand it
+    // on to the page afterwards.
+    if (auto self = weak.lock()) {
+      (void)self->loop->post([weak] {
+        if (auto current = weak.lock(); current && current->controller)
+          (void)current->controller->MoveFocus(wv::COREWEBVIEW2_MOVE_FOCUS_REASON::programmatic);
+      });
+    }
+  });
+
+  undo.state = nullptr;
+  return std::unique_ptr<WebViewHost>(new WebViewHost(std::move(state)));
+}
+
+WebViewHost::~WebViewHost() { m_state->tear_down(); }
+
+const std::string& WebViewHost::label() const { return m_state->label; }
+
+result<void> WebViewHost::eval_script(std::string script) {
+  return detail::eval_script_on_ui(m_state, std::move(script));
+}
+
+bool WebViewHost::exists() const { return m_state->is_alive(); }
+
+std::optional<std::string> WebViewHost::current_url() const { return m_state->url(); }
+
+void WebViewHost::set_theme(Theme theme) { m_state->set_theme_now(theme); }
+
+}  // namespace quillbox::host
