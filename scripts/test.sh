@@ -18,6 +18,11 @@ stage_done "dependencies"
 
 jobs=$(nproc)
 
+# The MinGW builds of libsodium and libzip (cached) are made beside the Linux build: their
+# configure steps use one core and the download none.
+scripts/build-mingw-deps.sh &
+mingw_deps=$!
+
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j"$jobs"
 # A private display and session bus, so GUI tests never touch the user's desktop.
@@ -45,6 +50,7 @@ cmake --build --preset tsan -j"$jobs" --target quillbox_tests_concurrency
 env "${sanitizer_env[@]}" ctest --preset tsan -j"$jobs" -L concurrency
 stage_done "tsan"
 
+wait "$mingw_deps"
 # The Windows GUI tests need a display too (Wine's X11 driver).
 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" scripts/windows-build.sh --test
 stage_done "windows"
