@@ -2,6 +2,7 @@
 # Build settings compiled into the application context. Tests and tools rebuild the
 # program against local servers by overriding these cache variables.
 set(QUILLBOX_WEB_HOST "app.zembrel.example" CACHE STRING "The maker's web host")
+set(QUILLBOX_VERSION "${PROJECT_VERSION}" CACHE STRING "Product version (Semantic Versioning 2.0): program, version block, installers")
 
 string(REPLACE "." ";" _labels "${QUILLBOX_WEB_HOST}")
 list(REVERSE _labels)
@@ -21,16 +22,5 @@ else()
 endif()
 set(QUILLBOX_INSTALLER_KIND "${_default_kind}" CACHE STRING "Installer-kind code: DEB, RPM, APP, MSI, NSS or empty for none")
 
-# Endpoints become a C++ initializer list of string literals.
-set(_endpoint_list "")
-foreach(_endpoint IN LISTS QUILLBOX_UPDATE_ENDPOINTS)
-  string(APPEND _endpoint_list "\"${_endpoint}\", ")
-endforeach()
-set(QUILLBOX_UPDATE_ENDPOINTS_INIT "${_endpoint_list}")
-if(QUILLBOX_UPDATER_INSECURE_TRANSPORT)
-  set(QUILLBOX_UPDATER_INSECURE_TRANSPORT_VALUE true)
-else()
-  set(QUILLBOX_UPDATER_INSECURE_TRANSPORT_VALUE false)
-endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/build_settings.hpp.in
                ${PROJECT_BINARY_DIR}/generated/app/build_settings.hpp @ONLY)

@@ -11,6 +11,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   xvfb xauth x11-utils xdotool imagemagick dbus-x11 at-spi2-core openbox
   minisign nodejs zip unzip
+  nsis
   libgdk-pixbuf-2.0-dev
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
   wine wine64

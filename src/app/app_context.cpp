@@ -3,7 +3,6 @@
 
 #include <utility>
 
-#include "app/build_settings.hpp"
 #include "app/permission_catalogue.hpp"
 #include "app/permission_grant.hpp"
 
@@ -44,16 +43,6 @@ nlohmann::json updater_settings_json(const ContextInputs& inputs) {
 }
 
 }  // namespace
-
-ContextInputs compiled_context_inputs() {
-  ContextInputs inputs;
-  inputs.identifier = build_settings::identifier;
-  inputs.frontend_url = build_settings::frontend_url;
-  for (std::string_view endpoint : build_settings::update_endpoints) inputs.update_endpoints.push_back(endpoint);
-  inputs.updater_pubkey = build_settings::updater_pubkey;
-  inputs.updater_insecure_transport = build_settings::updater_insecure_transport;
-  return inputs;
-}
 
 result<AppContext> build_context(const ContextInputs& inputs) {
   // Fields are gathered first because a URL exists only once parsed; the records are then

@@ -46,6 +46,8 @@ struct ContextInputs {
 
 inline constexpr std::string_view product_name = "Quillbox";
 
+// The build settings of this executable (each executable links its own copy; see
+// cmake/compiled_inputs.cmake). Thread: any.
 ContextInputs compiled_context_inputs();
 
 // Fills every record. Fails when an address is not a valid URL or the version is not a

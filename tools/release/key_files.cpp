@@ -4,6 +4,7 @@
 #include <array>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 
 #include "base/base64.hpp"
 #include "base/utf8.hpp"
@@ -69,6 +70,10 @@ result<std::string> generate_key_files(const KeygenOptions& options) {
         return fail(base::path_utf8(path) + " already exists (use --force to replace it)");
       }
     }
+  }
+  for (const auto& path : {options.public_key_file, options.secret_key_file}) {
+    std::error_code ec;
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
   }
   auto password = new_password(options.password);
   if (!password) return unexpected(std::move(password).error());

@@ -1,0 +1,218 @@
+; SPDX-License-Identifier: MIT
+; Quillbox installer: per-user, so an update never needs elevation.
+;
+; makensis -DVERSION=1.0.1 -DVERSION_QUAD=1.0.1.0 -DPROGRAM=path\quillbox.exe -DICON=path\quillbox.ico
+;          -DOUTFILE=path\quillbox-1.0.1-setup.exe quillbox.nsi
+;
+; Arguments (the program's update hand-off passes them):
+;   /S       silent: no window at all (read by the installer stub itself)
+;   /P       passive: progress only, no questions, closes by itself
+;   /R       start the program once installed
+;   /UPDATE  update in place: the shortcuts stay as the user left them
+;   /ARGS    everything after it is handed to the relaunched program unchanged
+; Only the text before /ARGS is searched for options, so relaunch arguments never act as ours.
+
+; The program is 64-bit only, and so is its installer (no 32-bit layer needed under Wine either).
+Target amd64-unicode
+SetCompressor /SOLID lzma
+RequestExecutionLevel user
+
+!macro REQUIRE NAME
+  !ifndef ${NAME}
+    !error "define ${NAME} (makensis -D${NAME}=...)"
+  !endif
+!macroend
+!insertmacro REQUIRE VERSION
+!insertmacro REQUIRE VERSION_QUAD
+!insertmacro REQUIRE PROGRAM
+!insertmacro REQUIRE ICON
+!insertmacro REQUIRE OUTFILE
+
+!define PRODUCT "Quillbox"
+!define COMPANY "zembrel"
+!define EXE "quillbox.exe"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
+
+!include "FileFunc.nsh"
+!include "LogicLib.nsh"
+
+Name "${PRODUCT}"
+OutFile "${OUTFILE}"
+Icon "${ICON}"
+UninstallIcon "${ICON}"
+InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
+ShowInstDetails nevershow
+ShowUninstDetails nevershow
+
+VIProductVersion "${VERSION_QUAD}"
+VIFileVersion "${VERSION_QUAD}"
+VIAddVersionKey /LANG=1033 "ProductName" "${PRODUCT}"
+VIAddVersionKey /LANG=1033 "CompanyName" "${COMPANY}"
+VIAddVersionKey /LANG=1033 "FileDescription" "${PRODUCT} installer"
+VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=1033 "LegalCopyright" "${COMPANY}"
+
+Var Passive
+Var Relaunch
+Var Update
+Var RelaunchArgs
+Var Options
+
+Page directory SkipWhenPassive
+Page instfiles
+
+UninstPage uninstConfirm
+UninstPage instfiles
+
+; $R0 = 1 when the word $R1 stands alone (between blanks or the ends) in $R2, else 0.
+Function HasWord
+  Exch $R1
+  Exch
+  Exch $R2
+  Push $R3
+  Push $R4
+  StrCpy $R2 " $R2 "
+  StrCpy $R1 " $R1 "
+  StrLen $R3 $R1
+  StrCpy $R0 0
+  StrCpy $R4 0
+  ${Do}
+    Push $R5
+    StrCpy $R5 $R2 $R3 $R4
+    ${If} $R5 S== $R1
+      StrCpy $R0 1
+    ${EndIf}
+    Pop $R5
+    ${If} $R0 == 1
+      ${Break}
+    ${EndIf}
+    IntOp $R4 $R4 + 1
+    Push $R5
+    StrCpy $R5 $R2 1 $R4
+    ${If} $R5 == ""
+      Pop $R5
+      ${Break}
+    ${EndIf}
+    Pop $R5
+  ${Loop}
+  Pop $R4
+  Pop $R3
+  Pop $R2
+  Pop $R1
+FunctionEnd
+
+!macro HAS_WORD RESULT TEXT WORD
+  Push $R0
+  Push "${TEXT}"
+  Push "${WORD}"
+  Call HasWord
+  StrCpy ${RESULT} $R0
+  Pop $R0
+!macroend
+
+; Splits the parameters at the first /ARGS that stands alone: options before, relaunch arguments after.
+Function ReadParameters
+  ${GetParameters} $0
+  StrCpy $Options $0
+  StrCpy $RelaunchArgs ""
+  StrLen $1 $0
+  StrCpy $2 0
+  ${DoWhile} $2 < $1
+    StrCpy $3 $0 5 $2
+    ${If} $3 S== "/ARGS"
+      IntOp $4 $2 - 1
+      StrCpy $5 " "
+      ${If} $2 > 0
+        StrCpy $5 $0 1 $4
+      ${EndIf}
+      IntOp $4 $2 + 5
+      StrCpy $6 $0 1 $4
+      ${If} $5 == " "
+      ${AndIf} $6 == " "
+      ${OrIf} $6 == ""
+        StrCpy $Options $0 $2
+        IntOp $4 $4 + 1
+        StrCpy $RelaunchArgs $0 "" $4
+        ${Break}
+      ${EndIf}
+    ${EndIf}
+    IntOp $2 $2 + 1
+  ${Loop}
+  !insertmacro HAS_WORD $Passive $Options "/P"
+  !insertmacro HAS_WORD $Relaunch $Options "/R"
+  !insertmacro HAS_WORD $Update $Options "/UPDATE"
+FunctionEnd
+
+Function .onInit
+  Call ReadParameters
+  ; An update goes where the installed copy is, wherever the user put it.
+  ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 != ""
+    StrCpy $INSTDIR $0
+  ${EndIf}
+FunctionEnd
+
+Function SkipWhenPassive
+  ${If} $Passive == 1
+  ${OrIf} $Update == 1
+    Abort
+  ${EndIf}
+FunctionEnd
+
+Section "Install"
+  SetShellVarContext current
+  ${If} $Passive == 1
+    SetAutoClose true
+  ${EndIf}
+  SetOutPath "$INSTDIR"
+  ; The program that handed over ends at once, but Windows may hold its file a moment longer.
+  StrCpy $0 0
+  ${DoWhile} ${FileExists} "$INSTDIR\${EXE}"
+    ClearErrors
+    Delete "$INSTDIR\${EXE}"
+    ${IfNot} ${Errors}
+      ${Break}
+    ${EndIf}
+    IntOp $0 $0 + 1
+    ${If} $0 > 120
+      ${Break}
+    ${EndIf}
+    Sleep 250
+  ${Loop}
+  File "/oname=${EXE}" "${PROGRAM}"
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${COMPANY}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${EXE}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
+
+  ; An update keeps the shortcuts as they are: the user may have moved or removed them.
+  ${If} $Update != 1
+    CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\${EXE}"
+  ${EndIf}
+SectionEnd
+
+Function .onInstSuccess
+  ${If} $Relaunch == 1
+    Exec '"$INSTDIR\${EXE}" $RelaunchArgs'
+  ${EndIf}
+FunctionEnd
+
+; The web runtime's profile under the per-user data folder is the user's: it stays.
+Section "Uninstall"
+  SetShellVarContext current
+  Delete "$INSTDIR\${EXE}"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+  Delete "$SMPROGRAMS\${PRODUCT}.lnk"
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+SectionEnd
