@@ -1,0 +1,45 @@
+# SPDX-License-Identifier: MIT
+# The Linux package (.deb through CPack): /usr/bin/quillbox, its menu entry and the product icon
+# in the hicolor sizes, drawn from the Windows icon at build time. `cpack -G DEB` in the build
+# folder makes it; dependencies come from the shared libraries the program links.
+find_program(QUILLBOX_CONVERT convert)
+
+install(TARGETS quillbox RUNTIME DESTINATION bin)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/quillbox.desktop DESTINATION share/applications)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION share/doc/quillbox)
+
+# The .ico holds 32, 16, 24, 48, 64 and 256 pixels, in that order.
+set(_ico ${PROJECT_SOURCE_DIR}/src/win32/resources/quillbox.ico)
+set(_pngs)
+if(QUILLBOX_CONVERT)
+  set(_index 0)
+  foreach(_size 32 16 24 48 64 256)
+    set(_png ${CMAKE_BINARY_DIR}/icons/hicolor/${_size}x${_size}/apps/quillbox.png)
+    add_custom_command(OUTPUT ${_png}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/hicolor/${_size}x${_size}/apps
+      COMMAND ${QUILLBOX_CONVERT} "${_ico}[${_index}]" -strip PNG32:${_png}
+      DEPENDS ${_ico} VERBATIM)
+    install(FILES ${_png} DESTINATION share/icons/hicolor/${_size}x${_size}/apps)
+    list(APPEND _pngs ${_png})
+    math(EXPR _index "${_index} + 1")
+  endforeach()
+  add_custom_target(quillbox_icons ALL DEPENDS ${_pngs})
+else()
+  message(WARNING "ImageMagick's convert is missing: the Linux package will have no icons")
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quillbox)
+set(CPACK_PACKAGE_VERSION ${QUILLBOX_VERSION})
+set(CPACK_PACKAGE_VENDOR zembrel)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop shell for the zembrel PDF tool")
+set(CPACK_PACKAGE_DESCRIPTION "Quillbox opens the zembrel PDF application in its own window and keeps itself up to date.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "zembrel <support@zembrel.example>")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://${QUILLBOX_WEB_HOST}/")
+include(CPack)
