@@ -16,7 +16,7 @@
 #include "app/product_info.hpp"
 #include "app/window_icon.hpp"
 #include "base/result.hpp"
-#include "bridge/resolved_grant.hpp"
+#include "bridge/command/resolved_grant.hpp"
 
 namespace quillbox::app {
 
