@@ -57,8 +57,8 @@ struct Setup {
   }
 };
 
-SchemeRequest greet_request() {
-  SchemeRequest request;
+base::SchemeRequest greet_request() {
+  base::SchemeRequest request;
   request.method = "POST";
   request.url = "ipc://localhost/greet";
   request.headers = {{"Content-Type", "application/json"},
@@ -75,11 +75,11 @@ SchemeRequest greet_request() {
 
 void BM_SchemeRequestGreet(benchmark::State& state) {
   Setup setup;
-  const SchemeRequest request = greet_request();
+  const base::SchemeRequest request = greet_request();
   std::size_t bytes = 0;
   for (auto _ : state) {
-    SchemeRequest copy = request;  // the web view hands over a fresh request each time
-    setup.handler->operator()(std::move(copy), [&](SchemeResponse response) { bytes += response.body.size(); });
+    base::SchemeRequest copy = request;  // the web view hands over a fresh request each time
+    setup.handler->operator()(std::move(copy), [&](base::SchemeResponse response) { bytes += response.body.size(); });
   }
   benchmark::DoNotOptimize(bytes);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
@@ -87,7 +87,7 @@ void BM_SchemeRequestGreet(benchmark::State& state) {
 BENCHMARK(BM_SchemeRequestGreet);
 
 void BM_SchemeParseOnly(benchmark::State& state) {
-  const SchemeRequest request = greet_request();
+  const base::SchemeRequest request = greet_request();
   for (auto _ : state) {
     auto parsed = parse_scheme_request(request);
     benchmark::DoNotOptimize(parsed);

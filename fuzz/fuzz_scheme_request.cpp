@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace quillbox::bridge;
   std::string_view rest(reinterpret_cast<const char*>(data), size);
 
-  SchemeRequest request;
+  quillbox::base::SchemeRequest request;
   request.method = "POST";
   request.url = next_line(rest);
   while (!rest.empty()) {
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view name = line.substr(0, colon);
     std::string_view value = colon == std::string_view::npos ? std::string_view{} : line.substr(colon + 1);
     if (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-    request.headers.insert_or_assign(std::string(name), std::string(value));
+    request.headers.add(std::string(name), std::string(value));
   }
   request.body.assign(rest.begin(), rest.end());
 

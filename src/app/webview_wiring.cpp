@@ -15,9 +15,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/greet.hpp"
+#include "base/http/scheme_message.hpp"
 #include "base/utf8.hpp"
 #include "app/page_services.hpp"
-#include "bridge/command/header_map.hpp"
 #include "bridge/command/message_handler.hpp"
 #include "bridge/command/scheme_handler.hpp"
 #include "bridge/scripts/script_bundle.hpp"
@@ -206,33 +206,10 @@ void emit_window_event(bridge::EventService& events, const std::string& window_l
   (void)events.emit_to(bridge::EmitTarget::any_label(window_label), "shell://" + event.first, event.second);
 }
 
-bridge::SchemeRequest to_bridge(host::WebRequest request) {
-  bridge::SchemeRequest out;
-  out.method = std::move(request.method);
-  out.url = std::move(request.url);
-  for (auto& [name, value] : request.headers) {
-    auto [at, added] = out.headers.emplace(name, value);
-    if (!added) at->second += ", " + value;
-  }
-  out.body = std::move(request.body);
-  return out;
-}
-
-host::WebResponse to_host(bridge::SchemeResponse response) {
-  host::WebResponse out;
-  out.status = response.status;
-  for (auto& [name, value] : response.headers) out.headers.emplace_back(name, value);
-  out.body = std::move(response.body);
-  return out;
-}
-
-// The first value of a header, by name in any case; empty when absent.
-std::string_view header_value(const host::WebHeaders& headers, std::string_view name) {
-  const bridge::HeaderNameLess less;
-  for (const auto& [key, value] : headers) {
-    if (!less(key, name) && !less(name, key)) return value;
-  }
-  return {};
+// The first value of a header; empty when absent.
+std::string_view header_value(const base::HttpHeaders& headers, std::string_view name) {
+  const std::string* value = headers.find(name);
+  return value ? std::string_view(*value) : std::string_view();
 }
 
 std::string page_address(const WindowSettings& settings) {
@@ -293,15 +270,8 @@ result<void> create_web_view(const AppHandle& app, std::string_view invoke_key, 
                                                                  bridge::CommandResponder responder) {
     dispatcher->dispatch_command(webview, std::move(request), std::move(responder));
   };
-  bridge::BridgeSchemeHandler scheme_handler(self, dispatch);
-  options.schemes.push_back({std::string(bridge::bridge_scheme),
-                             [scheme_handler](host::WebRequest request, host::WebResponder responder) {
-                               scheme_handler(to_bridge(std::move(request)),
-                                              [responder = std::move(responder)](bridge::SchemeResponse response) {
-                                                responder(to_host(std::move(response)));
-                                              });
-                             },
-                             [dispatcher = parts.dispatcher](const host::WebRequest& head) {
+  options.schemes.push_back({std::string(bridge::bridge_scheme), bridge::BridgeSchemeHandler(self, dispatch),
+                             [dispatcher = parts.dispatcher](const base::SchemeRequest& head) {
                                return dispatcher->trusts_sender(header_value(head.headers, "Origin"),
                                                                 header_value(head.headers, bridge::invoke_key_header));
                              }});

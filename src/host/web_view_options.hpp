@@ -14,33 +14,15 @@
 #include <utility>
 #include <vector>
 
+#include "base/http/scheme_message.hpp"
 #include "host/geometry.hpp"
 #include "host/theme.hpp"
 
 namespace quillbox::host {
 
-// Header name and value, in the order the engine gave them; names keep the page's casing.
-using WebHeaders = std::vector<std::pair<std::string, std::string>>;
-
-// One request on a custom scheme of the host.
-struct WebRequest {
-  std::string method;
-  std::string url;  // the full request URL
-  WebHeaders headers;
-  std::vector<std::uint8_t> body;
-};
-
-struct WebResponse {
-  int status = 200;
-  WebHeaders headers;  // a "Content-Type" entry here is also the response's content type
-  std::vector<std::uint8_t> body;
-};
-
-// Delivers the one response of a request. Callable once, from any thread; the web view host
-// carries it to the UI thread. Dropping it unanswered leaves the page's request pending.
-using WebResponder = std::function<void(WebResponse)>;
-// Thread: UI.
-using WebSchemeHandler = std::function<void(WebRequest request, WebResponder responder)>;
+// Answers through the responder, from any thread; the web view host carries the answer to the
+// UI thread. Thread: UI.
+using WebSchemeHandler = std::function<void(base::SchemeRequest request, base::SchemeResponder responder)>;
 // A text the main frame posted on the message channel, with the origin (or address) of the
 // document that posted it, as the engine tells it rather than as the page claims it. Texts from
 // a document that is no longer the committed one never arrive. Thread: UI.
@@ -62,7 +44,7 @@ inline constexpr std::size_t max_web_request_body = 64 * 1024 * 1024;
 
 // Whether a "Content-Length" among `headers` announces more than max_web_request_body, so that
 // the body can be refused before a byte of it is read. Thread: any.
-inline bool announces_body_over_cap(const WebHeaders& headers) {
+inline bool announces_body_over_cap(const base::HttpHeaders& headers) {
   constexpr std::string_view content_length = "content-length";
   for (const auto& [name, value] : headers) {
     if (name.size() != content_length.size() ||
@@ -83,7 +65,7 @@ struct WebCustomScheme {
   WebSchemeHandler handler;
   // Asked with the request's method, URL and headers (no body) before the back end touches the
   // body; false passes the request on with an empty body, never read. Thread: UI.
-  std::function<bool(const WebRequest& head)> may_read_body;
+  std::function<bool(const base::SchemeRequest& head)> may_read_body;
 };
 
 struct WebViewOptions {

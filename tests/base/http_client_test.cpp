@@ -490,6 +490,22 @@ TEST(HttpHelpers, AnnouncedContentLength) {
   EXPECT_EQ(announced_content_length(HttpHeaders{}), std::nullopt);
 }
 
+TEST(HttpHelpers, HeaderFields) {
+  HttpHeaders headers = {{"Accept", "a"}, {"X-Twice", "1"}, {"x-TWICE", "2"}, {"X-Twic\xC5", "3"}};
+  EXPECT_EQ(*headers.find("ACCEPT"), "a");
+  EXPECT_EQ(*headers.find("x-twice"), "1") << "the first";
+  EXPECT_EQ(headers.combined("X-TWICE"), "1, 2") << "in order; only ASCII letters fold";
+  EXPECT_EQ(headers.combined("x-twic\xE5"), std::nullopt);
+  EXPECT_EQ(headers.combined("X-Twic"), std::nullopt);
+
+  headers.set("x-twice", "3");
+  EXPECT_EQ(headers, (HttpHeaders{{"Accept", "a"}, {"X-Twice", "3"}, {"X-Twic\xC5", "3"}}))
+      << "the first keeps its place and casing, repeats go";
+  headers.set("Added", "4");
+  headers.remove("ACCEPT");
+  EXPECT_EQ(headers, (HttpHeaders{{"X-Twice", "3"}, {"X-Twic\xC5", "3"}, {"Added", "4"}}));
+}
+
 TEST(HttpHelpers, ErrorTexts) {
   const std::pair<HttpErrorKind, const char*> cases[] = {
       {HttpErrorKind::builder, "builder error"},

@@ -86,13 +86,13 @@ TEST(Concurrency, SchemeTransportAnswersAThousandInvokesOnceEachAndWrongKeysNeve
 
   std::mutex mutex;
   std::condition_variable cv;
-  std::map<int, std::vector<SchemeResponse>> responses;
+  std::map<int, std::vector<base::SchemeResponse>> responses;
   int expected = 0;
   ::testing::internal::CaptureStderr();
   for (int i = 0; i < count; ++i) {
     const bool wrong_key = i % 10 == 3;
     if (!wrong_key) ++expected;
-    SchemeRequest request;
+    base::SchemeRequest request;
     request.method = "POST";
     request.url = "ipc://localhost/plugin%3Arace%7Cgo";
     request.headers = {{"Content-Type", "application/json"},
@@ -101,7 +101,7 @@ TEST(Concurrency, SchemeTransportAnswersAThousandInvokesOnceEachAndWrongKeysNeve
                        {"Bridge-Callback", std::to_string(2 * i)},
                        {"Bridge-Error", std::to_string(2 * i + 1)}};
     request.body = bytes_of(json{{"i", i}}.dump());
-    handler(std::move(request), [&, i](SchemeResponse response) {
+    handler(std::move(request), [&, i](base::SchemeResponse response) {
       std::lock_guard lock(mutex);
       responses[i].push_back(std::move(response));
       cv.notify_all();
@@ -123,7 +123,7 @@ TEST(Concurrency, SchemeTransportAnswersAThousandInvokesOnceEachAndWrongKeysNeve
     EXPECT_NE(i % 10, 3) << "a request with the wrong key was answered";
     ASSERT_EQ(list.size(), 1U);
     EXPECT_EQ(list[0].status, 200);
-    EXPECT_EQ(list[0].headers.at("Bridge-Response"), "ok");
+    EXPECT_EQ(list[0].headers.combined("Bridge-Response"), "ok");
     EXPECT_EQ(std::string(list[0].body.begin(), list[0].body.end()), std::to_string(i));
   }
 }

@@ -66,7 +66,7 @@ struct Harness {
     std::string webview = "main";
     RequestBody body = nlohmann::json::object();
     std::string key = std::string(test_key);
-    HeaderMap headers = {};
+    base::HttpHeaders headers = {};
   };
 
   // The reply, or nothing when the request was left unanswered.

@@ -69,7 +69,7 @@ TEST(Greet, WholeSchemeRoundTrip) {
   BridgeSchemeHandler handler(WebViewRef(harness.views, "main"), [&](const WebViewRef& w, CommandRequest r, CommandResponder p) {
     harness.dispatcher->dispatch_command(w, std::move(r), std::move(p));
   });
-  SchemeRequest request;
+  base::SchemeRequest request;
   request.method = "POST";
   request.url = "ipc://localhost/greet";
   request.headers = {{"Content-Type", "application/json"},
@@ -79,11 +79,11 @@ TEST(Greet, WholeSchemeRoundTrip) {
                      {"Bridge-Error", "2"}};
   const std::string body = R"({"name":"Ada"})";
   request.body = Bytes(body.begin(), body.end());
-  std::vector<SchemeResponse> responses;
-  handler(request, [&](SchemeResponse r) { responses.push_back(std::move(r)); });
+  std::vector<base::SchemeResponse> responses;
+  handler(request, [&](base::SchemeResponse r) { responses.push_back(std::move(r)); });
   ASSERT_EQ(responses.size(), 1U);
   EXPECT_EQ(responses[0].status, 200);
-  EXPECT_EQ(responses[0].headers.at("Bridge-Response"), "ok");
+  EXPECT_EQ(responses[0].headers.combined("Bridge-Response"), "ok");
   EXPECT_EQ(std::string(responses[0].body.begin(), responses[0].body.end()),
             "\"Hello, Ada! You've been greeted from C++!\"");
 }

@@ -53,7 +53,7 @@ TEST(MessageHandler, BuildsTheRequest) {
   ASSERT_TRUE(r.origin);
   EXPECT_EQ(r.origin->href(), "https://app.example.com/page");
   EXPECT_EQ(std::get<json>(r.body), json({{"name", "Ada"}}));
-  EXPECT_EQ(r.headers.at("x-one"), "1");
+  EXPECT_EQ(r.headers.combined("x-one"), "1");
   EXPECT_EQ(r.invoke_key, "key");
 
   // Options are optional; a missing payload reads as null.

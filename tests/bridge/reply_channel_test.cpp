@@ -79,8 +79,8 @@ struct ChannelFixture {
   // Runs the channel-fetch command with the given header value; returns the response.
   std::optional<CommandResponse> fetch(std::optional<std::string> id_header) {
     ChannelFetchService service(queue);
-    HeaderMap headers;
-    if (id_header) headers.emplace("bridge-channel-id", *id_header);
+    base::HttpHeaders headers;
+    if (id_header) headers.add("bridge-channel-id", *id_header);
     std::optional<CommandResponse> out;
     CommandInvocation invocation(CommandInvocation::Parts{.webview = webview,
                                                           .command = "fetch",

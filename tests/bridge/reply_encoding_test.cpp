@@ -65,7 +65,7 @@ TEST(ReplyEncoding, SchemeRepliesWithInvalidUtf8ReachThePage) {
   });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
-    SchemeRequest request;
+    base::SchemeRequest request;
     request.method = "POST";
     request.url = "ipc://localhost/plugin%3Afiles%7C" + c.command;
     request.headers = {{"Content-Type", "application/json"},
@@ -73,11 +73,11 @@ TEST(ReplyEncoding, SchemeRepliesWithInvalidUtf8ReachThePage) {
                        {"Origin", std::string(testing::app_url)},
                        {"Bridge-Callback", "1"},
                        {"Bridge-Error", "2"}};
-    std::vector<SchemeResponse> responses;
-    handler(request, [&](SchemeResponse response) { responses.push_back(std::move(response)); });
+    std::vector<base::SchemeResponse> responses;
+    handler(request, [&](base::SchemeResponse response) { responses.push_back(std::move(response)); });
     ASSERT_EQ(responses.size(), 1U);
     EXPECT_EQ(responses[0].status, 200);
-    EXPECT_EQ(responses[0].headers.at("Bridge-Response"), c.bridge_response);
+    EXPECT_EQ(responses[0].headers.combined("Bridge-Response"), c.bridge_response);
     EXPECT_EQ(std::string(responses[0].body.begin(), responses[0].body.end()), c.body);
   }
 }

@@ -17,8 +17,8 @@ using testing::main_webview;
 Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
 std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-SchemeRequest valid_request() {
-  SchemeRequest request;
+base::SchemeRequest valid_request() {
+  base::SchemeRequest request;
   request.method = "POST";
   request.url = "ipc://localhost/greet";
   request.headers = {{"Content-Type", "application/json"},
@@ -39,12 +39,12 @@ struct ParseFailure {
 class SchemeParseFailure : public ::testing::TestWithParam<ParseFailure> {};
 
 TEST_P(SchemeParseFailure, ReturnsTheExactText) {
-  SchemeRequest request = valid_request();
+  base::SchemeRequest request = valid_request();
   for (const auto& [name, value] : GetParam().headers) {
     if (value) {
-      request.headers.insert_or_assign(name, *value);
+      request.headers.set(name, *value);
     } else {
-      request.headers.erase(name);
+      request.headers.remove(name);
     }
   }
   const auto parsed = parse_scheme_request(request);
@@ -84,10 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST(SchemeParse, ReadsEveryField) {
-  SchemeRequest request = valid_request();
-  request.headers.insert_or_assign("Bridge-Callback", "+7");
-  request.headers.insert_or_assign("Bridge-Error", "4294967295");
-  request.headers.insert_or_assign("X-Extra", "kept");
+  base::SchemeRequest request = valid_request();
+  request.headers.set("Bridge-Callback", "+7");
+  request.headers.set("Bridge-Error", "4294967295");
+  request.headers.set("X-Extra", "kept");
   const auto parsed = parse_scheme_request(request);
   ASSERT_TRUE(parsed) << parsed.error().text;
   EXPECT_EQ(parsed->command, "greet");
@@ -98,6 +98,36 @@ TEST(SchemeParse, ReadsEveryField) {
   EXPECT_EQ(parsed->origin->hostname(), "app.example.com");
   EXPECT_EQ(std::get<nlohmann::json>(parsed->body), nlohmann::json({{"name", "Ada"}}));
   EXPECT_EQ(parsed->headers, request.headers);
+}
+
+TEST(SchemeParse, AHeaderSentTwiceCountsWithBothValues) {
+  // A page repeating a header, in another case, gets the values combined, never one of its choice.
+  struct Case {
+    const char* name;
+    const char* value;
+    std::optional<std::string> key;  // nullopt: the request fails with `error`
+    std::string error;
+  };
+  const Case cases[] = {
+      {"bridge-invoke-key", "key", "key, key", ""},
+      {"BRIDGE-INVOKE-KEY", "other", "key, other", ""},
+      {"bridge-callback", "1", std::nullopt, "Bridge callback header value must be a numeric string"},
+      {"Bridge-Error", "2", std::nullopt, "Bridge error header value must be a numeric string"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ": " + c.value);
+    base::SchemeRequest request = valid_request();
+    request.headers.add(c.name, c.value);
+    const auto parsed = parse_scheme_request(request);
+    if (!c.key) {
+      ASSERT_FALSE(parsed);
+      EXPECT_EQ(parsed.error().text, c.error);
+      continue;
+    }
+    ASSERT_TRUE(parsed) << parsed.error().text;
+    EXPECT_EQ(parsed->invoke_key, *c.key);
+    EXPECT_EQ(parsed->headers, request.headers) << "the command sees every field as sent";
+  }
 }
 
 TEST(SchemeParse, CommandNameComesFromThePath) {
@@ -111,7 +141,7 @@ TEST(SchemeParse, CommandNameComesFromThePath) {
   };
   for (const auto& [url, command] : cases) {
     SCOPED_TRACE(url);
-    SchemeRequest request = valid_request();
+    base::SchemeRequest request = valid_request();
     request.url = url;
     const auto parsed = parse_scheme_request(request);
     ASSERT_TRUE(parsed) << parsed.error().text;
@@ -135,11 +165,11 @@ TEST(SchemeParse, BodyFollowsTheContentType) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content_type.value_or("<none>"));
-    SchemeRequest request = valid_request();
+    base::SchemeRequest request = valid_request();
     if (c.content_type) {
-      request.headers.insert_or_assign("Content-Type", *c.content_type);
+      request.headers.set("Content-Type", *c.content_type);
     } else {
-      request.headers.erase("Content-Type");
+      request.headers.remove("Content-Type");
     }
     request.body = c.body;
     const auto parsed = parse_scheme_request(request);
@@ -149,7 +179,7 @@ TEST(SchemeParse, BodyFollowsTheContentType) {
 }
 
 TEST(SchemeParse, BadJsonGivesTheReaderText) {
-  SchemeRequest request = valid_request();
+  base::SchemeRequest request = valid_request();
   request.body = bytes_of("{\"name\":");
   const auto parsed = parse_scheme_request(request);
   ASSERT_FALSE(parsed);
@@ -157,15 +187,15 @@ TEST(SchemeParse, BadJsonGivesTheReaderText) {
 }
 
 struct Captured {
-  std::vector<SchemeResponse> responses;
-  SchemeResponder responder() {
-    return [this](SchemeResponse r) { responses.push_back(std::move(r)); };
+  std::vector<base::SchemeResponse> responses;
+  base::SchemeResponder responder() {
+    return [this](base::SchemeResponse r) { responses.push_back(std::move(r)); };
   }
 };
 
-void expect_cors(const SchemeResponse& response) {
-  EXPECT_EQ(response.headers.at("Access-Control-Allow-Origin"), "*");
-  EXPECT_EQ(response.headers.at("Access-Control-Expose-Headers"), "Bridge-Response");
+void expect_cors(const base::SchemeResponse& response) {
+  EXPECT_EQ(response.headers.combined("Access-Control-Allow-Origin"), "*");
+  EXPECT_EQ(response.headers.combined("Access-Control-Expose-Headers"), "Bridge-Response");
 }
 
 TEST(SchemeHandler, MethodsAndEarlyFailures) {
@@ -190,20 +220,20 @@ TEST(SchemeHandler, MethodsAndEarlyFailures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method + " " + c.body);
     if (c.remove_webview) views->remove("main");
-    SchemeRequest request = valid_request();
+    base::SchemeRequest request = valid_request();
     request.method = c.method;
-    if (c.break_header) request.headers.erase("Origin");
+    if (c.break_header) request.headers.remove("Origin");
     Captured captured;
     handler(request, captured.responder());
     ASSERT_EQ(captured.responses.size(), 1U);
-    const SchemeResponse& response = captured.responses[0];
+    const base::SchemeResponse& response = captured.responses[0];
     EXPECT_EQ(response.status, c.status);
     EXPECT_EQ(text_of(response.body), c.body);
     expect_cors(response);
     if (c.method == "OPTIONS") {
-      EXPECT_EQ(response.headers.at("Access-Control-Allow-Headers"), "*");
+      EXPECT_EQ(response.headers.combined("Access-Control-Allow-Headers"), "*");
     } else {
-      EXPECT_EQ(response.headers.at("Content-Type"), "text/plain");
+      EXPECT_EQ(response.headers.combined("Content-Type"), "text/plain");
     }
   }
   EXPECT_EQ(dispatched, 0);
@@ -230,10 +260,10 @@ TEST(SchemeHandler, RepliesFollowTheTable) {
     Captured captured;
     handler(valid_request(), captured.responder());
     ASSERT_EQ(captured.responses.size(), 1U);
-    const SchemeResponse& response = captured.responses[0];
+    const base::SchemeResponse& response = captured.responses[0];
     EXPECT_EQ(response.status, 200);
-    EXPECT_EQ(response.headers.at("Bridge-Response"), c.bridge_response);
-    EXPECT_EQ(response.headers.at("Content-Type"), c.content_type);
+    EXPECT_EQ(response.headers.combined("Bridge-Response"), c.bridge_response);
+    EXPECT_EQ(response.headers.combined("Content-Type"), c.content_type);
     EXPECT_EQ(text_of(response.body), c.body);
     expect_cors(response);
   }

@@ -90,7 +90,7 @@ class WebViewHostOnFakeRuntime : public ::testing::Test {
     out.url = "https://app.example/start";
     out.data_directory = m_root / L"profile" / L"com.example.app";
     out.scripts = {"window.first = 1;", "window.second = 2;"};
-    out.schemes.push_back({"ipc", [](WebRequest, WebResponder) {}, nullptr});
+    out.schemes.push_back({"ipc", [](base::SchemeRequest, base::SchemeResponder) {}, nullptr});
     out.schemes.push_back({"frontend", nullptr, nullptr});
     out.message_handler = [this](std::string_view page_url, std::string_view text) {
       m_messages.emplace_back(page_url, text);
@@ -234,10 +234,10 @@ TEST_F(WebViewHostOnFakeRuntime, FollowsThePagesAddressAndFocus) {
 }
 
 TEST_F(WebViewHostOnFakeRuntime, SchemeRequestsAreAnsweredThroughADeferral) {
-  std::optional<WebRequest> seen;
-  WebResponder pending;
+  std::optional<base::SchemeRequest> seen;
+  base::SchemeResponder pending;
   WebViewOptions with_handler = options();
-  with_handler.schemes[0].handler = [&](WebRequest request, WebResponder responder) {
+  with_handler.schemes[0].handler = [&](base::SchemeRequest request, base::SchemeResponder responder) {
     seen = std::move(request);
     pending = std::move(responder);
   };
@@ -258,9 +258,9 @@ TEST_F(WebViewHostOnFakeRuntime, SchemeRequestsAreAnsweredThroughADeferral) {
   ASSERT_TRUE(seen);
   EXPECT_EQ(seen->method, "POST");
   EXPECT_EQ(seen->url, "http://ipc.localhost/greet");
-  const WebHeaders headers = {{"Content-Type", "application/json"},
-                              {"Origin", "https://app.example"},
-                              {"Bridge-Callback", "7"}};
+  const base::HttpHeaders headers = {{"Content-Type", "application/json"},
+                                     {"Origin", "https://app.example"},
+                                     {"Bridge-Callback", "7"}};
   EXPECT_EQ(seen->headers, headers);
   EXPECT_EQ(std::string(seen->body.begin(), seen->body.end()), "{\"name\":\"Ada\"}");
   EXPECT_EQ(log_from(mark), (std::vector<std::wstring>{L"Request.get_Content", L"Content.Read", L"GetDeferral"}))
@@ -269,8 +269,8 @@ TEST_F(WebViewHostOnFakeRuntime, SchemeRequestsAreAnsweredThroughADeferral) {
   mark = runtime.log.size();
   std::thread worker([&] {
     const std::string body = "\"Hello, Ada\"";
-    pending(WebResponse{200, {{"Content-Type", "application/json"}, {"Bridge-Response", "ok"}},
-                        std::vector<std::uint8_t>(body.begin(), body.end())});
+    pending(base::SchemeResponse{200, {{"Content-Type", "application/json"}, {"Bridge-Response", "ok"}},
+                                 std::vector<std::uint8_t>(body.begin(), body.end())});
   });
   worker.join();
   EXPECT_EQ(runtime.log.size(), mark) << "the answer waits for the UI thread";
@@ -321,11 +321,11 @@ TEST_F(WebViewHostOnFakeRuntime, SchemeBodiesAreReadOnlyForKnownSendersAndWithin
       {"a service worker", true, 0, 4, L"", 403, false, false},
   };
   bool allow = true;
-  std::vector<WebRequest> heads;
-  std::vector<WebRequest> handled;
+  std::vector<base::SchemeRequest> heads;
+  std::vector<base::SchemeRequest> handled;
   WebViewOptions with_handler = options();
-  with_handler.schemes[0].handler = [&](WebRequest request, WebResponder) { handled.push_back(std::move(request)); };
-  with_handler.schemes[0].may_read_body = [&](const WebRequest& head) {
+  with_handler.schemes[0].handler = [&](base::SchemeRequest request, base::SchemeResponder) { handled.push_back(std::move(request)); };
+  with_handler.schemes[0].may_read_body = [&](const base::SchemeRequest& head) {
     heads.push_back(head);
     return allow;
   };

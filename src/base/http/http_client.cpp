@@ -7,26 +7,12 @@
 namespace quillbox::base {
 namespace {
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
-
 bool is_token_char(char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
   return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
 }  // namespace
-
-const std::string* HttpHeaders::find(std::string_view name) const {
-  for (const auto& field : m_fields) {
-    if (equal_ignoring_case(field.first, name)) return &field.second;
-  }
-  return nullptr;
-}
 
 std::string HttpError::text() const {
   std::string out;

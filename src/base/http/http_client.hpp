@@ -16,27 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/http/http_headers.hpp"
 #include "base/http/proxy_settings.hpp"
 #include "base/result.hpp"
 
 namespace quillbox::base {
-
-// Header fields in order; names compare without regard to case. Thread: any (a value).
-class HttpHeaders {
- public:
-  using Field = std::pair<std::string, std::string>;
-
-  void add(std::string name, std::string value) { m_fields.emplace_back(std::move(name), std::move(value)); }
-  // The first field called `name`, or nullptr.
-  const std::string* find(std::string_view name) const;
-  bool contains(std::string_view name) const { return find(name) != nullptr; }
-  const std::vector<Field>& fields() const noexcept { return m_fields; }
-  bool empty() const noexcept { return m_fields.empty(); }
-  void clear() noexcept { m_fields.clear(); }
-
- private:
-  std::vector<Field> m_fields;
-};
 
 struct HttpRequest {
   std::string url;  // absolute http or https URL

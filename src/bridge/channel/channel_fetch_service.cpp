@@ -8,11 +8,9 @@ namespace quillbox::bridge {
 
 bool ChannelFetchService::handle(CommandInvocation& invocation) {
   if (invocation.command() != "fetch") return false;
-  const auto header = invocation.headers().find("Bridge-Channel-Id");
+  const auto header = invocation.headers().combined("Bridge-Channel-Id");
   std::optional<std::uint32_t> id;
-  if (header != invocation.headers().end() && detail::is_visible_ascii(header->second)) {
-    id = detail::parse_u32_decimal(header->second);
-  }
+  if (header && detail::is_visible_ascii(*header)) id = detail::parse_u32_decimal(*header);
   if (!id) {
     invocation.reject("missing channel id header");
     return true;

@@ -34,7 +34,7 @@ class CommandInvocation {
     std::string command;  // the service's command name, or the full name of an own command
     std::string service;  // empty for own commands
     RequestBody payload;
-    HeaderMap headers;
+    base::HttpHeaders headers;
     CommandResponder responder;
     std::optional<std::vector<CommandGrant>> grants;
     std::shared_ptr<const AccessAuthority> access;
@@ -46,7 +46,7 @@ class CommandInvocation {
   const std::string& command() const noexcept { return m.command; }
   const std::string& service() const noexcept { return m.service; }
   const RequestBody& payload() const noexcept { return m.payload; }
-  const HeaderMap& headers() const noexcept { return m.headers; }
+  const base::HttpHeaders& headers() const noexcept { return m.headers; }
   const std::optional<std::vector<CommandGrant>>& grants() const noexcept { return m.grants; }
   const std::shared_ptr<const AccessAuthority>& access() const noexcept { return m.access; }
   const std::shared_ptr<ChannelDataQueue>& channel_queue() const noexcept { return m.channel_queue; }

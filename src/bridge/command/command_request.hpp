@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/http/http_headers.hpp"
 #include "base/url/url.hpp"
-#include "bridge/command/header_map.hpp"
 
 namespace quillbox::bridge {
 
@@ -26,7 +26,7 @@ struct CommandRequest {
   std::uint32_t error = 0;     // page callback id for the failure value
   std::optional<base::Url> origin;  // always set by the transports
   RequestBody body = nlohmann::json::object();
-  HeaderMap headers;
+  base::HttpHeaders headers;
   std::string invoke_key;
 };
 

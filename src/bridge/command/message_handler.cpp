@@ -31,7 +31,7 @@ result<void> read_options(const json& message, BridgeMessage& out) {
     if (!headers->is_object()) return fail(invalid_type_text(*headers, "a map") + " for field `headers`");
     for (const auto& [name, value] : headers->items()) {
       if (!value.is_string()) return fail(invalid_type_text(value, "a string") + " for header `" + name + "`");
-      out.headers.insert_or_assign(name, value.get<std::string>());
+      out.headers.set(name, value.get<std::string>());
     }
   }
   if (const auto blocked = it->find("customProtocolIpcBlocked"); blocked != it->end() && !blocked->is_null()) {

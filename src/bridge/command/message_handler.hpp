@@ -10,10 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/http/http_headers.hpp"
 #include "base/result.hpp"
 #include "bridge/channel/channel_data_queue.hpp"
 #include "bridge/command/dispatch_fn.hpp"
-#include "bridge/command/header_map.hpp"
 #include "bridge/webview_port.hpp"
 
 namespace quillbox::bridge {
@@ -23,7 +23,7 @@ struct BridgeMessage {
   std::uint32_t callback = 0;
   std::uint32_t error = 0;
   nlohmann::json payload;
-  HeaderMap headers;
+  base::HttpHeaders headers;
   bool custom_protocol_ipc_blocked = false;
   std::string invoke_key;
 };

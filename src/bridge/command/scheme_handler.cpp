@@ -20,57 +20,53 @@ constexpr int max_json_depth = 128;
 
 Bytes to_bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
-SchemeResponse text_response(int status, std::string_view body) {
-  SchemeResponse response;
+base::SchemeResponse text_response(int status, std::string_view body) {
+  base::SchemeResponse response;
   response.status = status;
-  response.headers.emplace("Content-Type", "text/plain");
+  response.headers.add("Content-Type", "text/plain");
   response.body = to_bytes(body);
   return response;
 }
 
-const std::string* find_header(const HeaderMap& headers, std::string_view name) {
-  const auto it = headers.find(name);
-  return it == headers.end() ? nullptr : &it->second;
-}
-
-result<std::uint32_t> read_callback_header(const HeaderMap& headers, std::string_view name, std::string_view what) {
-  const std::string* value = find_header(headers, name);
-  if (value == nullptr) return fail("missing " + std::string(name) + " header");
+result<std::uint32_t> read_callback_header(const base::HttpHeaders& headers, std::string_view name,
+                                           std::string_view what) {
+  const auto value = headers.combined(name);
+  if (!value) return fail("missing " + std::string(name) + " header");
   if (!detail::is_visible_ascii(*value)) return fail("Bridge " + std::string(what) + " header value must be a string");
   const auto id = detail::parse_u32_decimal(*value);
   if (!id) return fail("Bridge " + std::string(what) + " header value must be a numeric string");
   return *id;
 }
 
-void send_with_cors(const SchemeResponder& responder, SchemeResponse response) {
-  response.headers.insert_or_assign("Access-Control-Allow-Origin", "*");
-  response.headers.insert_or_assign("Access-Control-Expose-Headers", "Bridge-Response");
+void send_with_cors(const base::SchemeResponder& responder, base::SchemeResponse response) {
+  response.headers.set("Access-Control-Allow-Origin", "*");
+  response.headers.set("Access-Control-Expose-Headers", "Bridge-Response");
   responder(std::move(response));
 }
 
 }  // namespace
 
-result<CommandRequest> parse_scheme_request(const SchemeRequest& request) {
+result<CommandRequest> parse_scheme_request(base::SchemeRequest request) {
   CommandRequest parsed;
   // The page percent-encodes the command name; ":" and "|" must come back exactly.
   const std::string_view path = detail::url_path(request.url);
   parsed.command = base::utf8_sanitize(base::percent_decode(path.substr(1)));
 
   std::string essence = "application/octet-stream";
-  if (const std::string* content_type = find_header(request.headers, "Content-Type");
-      content_type != nullptr && detail::is_visible_ascii(*content_type)) {
+  const auto content_type = request.headers.combined("Content-Type");
+  if (content_type && detail::is_visible_ascii(*content_type)) {
     const auto media = detail::parse_media_type(*content_type);
     if (!media) return fail("unknown content type");
     essence = media->essence;
   }
 
-  const std::string* key = find_header(request.headers, invoke_key_header);
-  if (key == nullptr) return fail("missing " + std::string(invoke_key_header) + " header");
+  auto key = request.headers.combined(invoke_key_header);
+  if (!key) return fail("missing " + std::string(invoke_key_header) + " header");
   if (!detail::is_visible_ascii(*key)) return fail("Bridge invoke key header value must be a string");
-  parsed.invoke_key = *key;
+  parsed.invoke_key = std::move(*key);
 
-  const std::string* origin = find_header(request.headers, "Origin");
-  if (origin == nullptr) return fail("missing Origin header");
+  const auto origin = request.headers.combined("Origin");
+  if (!origin) return fail("missing Origin header");
   if (!detail::is_visible_ascii(*origin)) return fail("Origin header value must be a string");
   auto origin_url = base::Url::parse(*origin);
   if (!origin_url) return fail("Origin header is not a valid URL");
@@ -84,7 +80,7 @@ result<CommandRequest> parse_scheme_request(const SchemeRequest& request) {
   parsed.error = *error;
 
   if (essence == "application/octet-stream") {
-    parsed.body = request.body;
+    parsed.body = std::move(request.body);
   } else if (essence == "application/json") {
     if (request.body.empty()) {
       parsed.body = nlohmann::json::object();
@@ -114,31 +110,30 @@ result<CommandRequest> parse_scheme_request(const SchemeRequest& request) {
       parsed.body = std::move(value);
     }
   } else {
-    const std::string* content_type = find_header(request.headers, "Content-Type");
-    return fail("content type " + std::string(content_type != nullptr ? *content_type : essence) + " is not implemented");
+    return fail("content type " + (content_type ? *content_type : essence) + " is not implemented");
   }
 
-  parsed.headers = request.headers;
+  parsed.headers = std::move(request.headers);
   return parsed;
 }
 
-SchemeResponse scheme_reply(const CommandResponse& response) {
-  SchemeResponse reply;
+base::SchemeResponse scheme_reply(const CommandResponse& response) {
+  base::SchemeResponse reply;
   reply.status = 200;
   switch (response.kind()) {
     case CommandResponse::Kind::json:
-      reply.headers.emplace("Bridge-Response", "ok");
-      reply.headers.emplace("Content-Type", "application/json");
+      reply.headers.add("Bridge-Response", "ok");
+      reply.headers.add("Content-Type", "application/json");
       reply.body = to_bytes(response.json());
       break;
     case CommandResponse::Kind::raw:
-      reply.headers.emplace("Bridge-Response", "ok");
-      reply.headers.emplace("Content-Type", "application/octet-stream");
+      reply.headers.add("Bridge-Response", "ok");
+      reply.headers.add("Content-Type", "application/octet-stream");
       reply.body = response.bytes();
       break;
     case CommandResponse::Kind::failure:
-      reply.headers.emplace("Bridge-Response", "error");
-      reply.headers.emplace("Content-Type", "application/json");
+      reply.headers.add("Bridge-Response", "error");
+      reply.headers.add("Content-Type", "application/json");
       reply.body = to_bytes(to_json_text(response.failure_value()));
       break;
   }
@@ -148,10 +143,10 @@ SchemeResponse scheme_reply(const CommandResponse& response) {
 BridgeSchemeHandler::BridgeSchemeHandler(WebViewRef webview, DispatchFn dispatch)
     : m_webview(std::move(webview)), m_dispatch(std::move(dispatch)) {}
 
-void BridgeSchemeHandler::operator()(SchemeRequest request, SchemeResponder responder) const {
+void BridgeSchemeHandler::operator()(base::SchemeRequest request, base::SchemeResponder responder) const {
   if (request.method == "OPTIONS") {
-    SchemeResponse response;
-    response.headers.emplace("Access-Control-Allow-Headers", "*");
+    base::SchemeResponse response;
+    response.headers.add("Access-Control-Allow-Headers", "*");
     send_with_cors(responder, std::move(response));
     return;
   }
@@ -163,7 +158,7 @@ void BridgeSchemeHandler::operator()(SchemeRequest request, SchemeResponder resp
     send_with_cors(responder, text_response(500, "failed to acquire webview reference"));
     return;
   }
-  auto parsed = parse_scheme_request(request);
+  auto parsed = parse_scheme_request(std::move(request));
   if (!parsed) {
     send_with_cors(responder, text_response(500, parsed.error().text));
     return;

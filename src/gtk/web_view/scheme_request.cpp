@@ -60,8 +60,9 @@ struct PendingRequest {
 SchemeRequestReader::SchemeRequestReader(WebKitURISchemeRequest* request, std::string body_token)
     : m_request(request), m_token(std::move(body_token)) {}
 
-result<WebRequest> SchemeRequestReader::read(const std::function<bool(const WebRequest& head)>& may_read_body) const {
-  WebRequest out;
+result<base::SchemeRequest> SchemeRequestReader::read(
+    const std::function<bool(const base::SchemeRequest& head)>& may_read_body) const {
+  base::SchemeRequest out;
   const char* method = webkit_uri_scheme_request_get_http_method(m_request);
   out.method = method ? method : "GET";
   const char* uri = webkit_uri_scheme_request_get_uri(m_request);
@@ -77,7 +78,7 @@ result<WebRequest> SchemeRequestReader::read(const std::function<bool(const WebR
         marked = marked || m_token == value;
         continue;
       }
-      out.headers.emplace_back(name, value);
+      out.headers.add(name, value);
     }
   }
   if (method_has_no_body(out.method)) return out;
@@ -94,7 +95,7 @@ result<WebRequest> SchemeRequestReader::read(const std::function<bool(const WebR
   return out;
 }
 
-void finish_scheme_request(WebKitURISchemeRequest* request, const WebResponse& response) {
+void finish_scheme_request(WebKitURISchemeRequest* request, const base::SchemeResponse& response) {
   GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* reply = webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
@@ -112,9 +113,9 @@ void finish_scheme_request(WebKitURISchemeRequest* request, const WebResponse& r
   g_bytes_unref(bytes);
 }
 
-WebResponder make_responder(EventLoop& loop, WebKitURISchemeRequest* request) {
+base::SchemeResponder make_responder(EventLoop& loop, WebKitURISchemeRequest* request) {
   auto pending = std::make_shared<PendingRequest>(&loop, WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
-  return [pending](WebResponse response) {
+  return [pending](base::SchemeResponse response) {
     if (pending->answered.exchange(true)) return;
     if (pending->loop->on_ui_thread()) {
       finish_scheme_request(pending->request, response);

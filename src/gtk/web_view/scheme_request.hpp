@@ -29,7 +29,8 @@ class SchemeRequestReader {
   // the guard turns those into bytes before they are sent. An admitted request with a body
   // method and no token fails; a body above max_web_request_body fails with
   // body_too_large_text, read no further. Thread: UI.
-  result<WebRequest> read(const std::function<bool(const WebRequest& head)>& may_read_body) const;
+  result<base::SchemeRequest> read(
+      const std::function<bool(const base::SchemeRequest& head)>& may_read_body) const;
 
  private:
   WebKitURISchemeRequest* m_request;
@@ -37,10 +38,10 @@ class SchemeRequestReader {
 };
 
 // Answers `request` now. Thread: UI.
-void finish_scheme_request(WebKitURISchemeRequest* request, const WebResponse& response);
+void finish_scheme_request(WebKitURISchemeRequest* request, const base::SchemeResponse& response);
 
 // A responder for `request`, callable once from any thread; the answer is carried to the UI
 // thread through `loop`. Keeps the request alive until then. Thread: UI.
-WebResponder make_responder(EventLoop& loop, WebKitURISchemeRequest* request);
+base::SchemeResponder make_responder(EventLoop& loop, WebKitURISchemeRequest* request);
 
 }  // namespace quillbox::host::detail

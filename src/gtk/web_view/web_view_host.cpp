@@ -239,7 +239,7 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
   void handle_scheme_request(WebKitURISchemeRequest* request, const WebCustomScheme& scheme) {
     detail::SchemeRequestReader reader(request, body_token);
     if (!scheme.handler) {
-      detail::finish_scheme_request(request, WebResponse{404, {{"Content-Type", "text/plain"}}, {}});
+      detail::finish_scheme_request(request, base::SchemeResponse{404, {{"Content-Type", "text/plain"}}, {}});
       return;
     }
     auto read = reader.read(scheme.may_read_body);
@@ -247,7 +247,7 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
       const std::string& text = read.error().text;
       const int status = text == detail::body_too_large_text ? 413 : 400;
       detail::finish_scheme_request(
-          request, WebResponse{status, {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}}, std::vector<std::uint8_t>(text.begin(), text.end())});
+          request, base::SchemeResponse{status, {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}}, std::vector<std::uint8_t>(text.begin(), text.end())});
       return;
     }
     scheme.handler(std::move(*read), detail::make_responder(*loop, request));
@@ -265,14 +265,14 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* binding = static_cast<SchemeBinding*>(data);
   auto state = binding->state.lock();
   if (!state || !state->view) {
-    detail::finish_scheme_request(request, WebResponse{404, {}, {}});
+    detail::finish_scheme_request(request, base::SchemeResponse{404, {}, {}});
     return;
   }
   // The scheme belongs to the web context, which the page's popups share; only this web view's
   // own page may use it. Refused before the body is touched.
   if (webkit_uri_scheme_request_get_web_view(request) != WEBKIT_WEB_VIEW(state->view)) {
     detail::finish_scheme_request(request,
-                                  WebResponse{403, {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}}, {}});
+                                  base::SchemeResponse{403, {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}}, {}});
     return;
   }
   state->handle_scheme_request(request, state->options.schemes[binding->index]);

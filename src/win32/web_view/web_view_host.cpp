@@ -88,10 +88,10 @@ std::wstring main_frame_only(const std::string& script) {
   return L"if (window === window.top) {\n" + win32::to_wide(script) + L"\n}";
 }
 
-WebResponse plain_response(int status, std::string_view text) {
-  return WebResponse{status,
-                     {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}},
-                     std::vector<std::uint8_t>(text.begin(), text.end())};
+base::SchemeResponse plain_response(int status, std::string_view text) {
+  return base::SchemeResponse{status,
+                              {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}},
+                              std::vector<std::uint8_t>(text.begin(), text.end())};
 }
 
 std::string lower_ascii(std::string text) {
@@ -183,12 +183,12 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
     return nullptr;
   }
 
-  void answer_now(wv::ICoreWebView2WebResourceRequestedEventArgs& args, const WebResponse& response) {
+  void answer_now(wv::ICoreWebView2WebResourceRequestedEventArgs& args, const base::SchemeResponse& response) {
     if (!environment) return;
     if (auto made = wv::make_web_response(*environment, response)) (void)args.put_Response(made->get());
   }
 
-  void answer_held(std::uint64_t id, const WebResponse& response) {
+  void answer_held(std::uint64_t id, const base::SchemeResponse& response) {
     auto found = held.find(id);
     if (found == held.end()) return;
     HeldRequest request = std::move(found->second);
@@ -206,7 +206,7 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
     const WebCustomScheme* scheme = scheme_of(request_url);
     if (!scheme) return;  // not ours: the runtime goes on as usual
     if (!scheme->handler) {
-      answer_now(args, WebResponse{404, {{"Content-Type", "text/plain"}}, {}});
+      answer_now(args, base::SchemeResponse{404, {{"Content-Type", "text/plain"}}, {}});
       return;
     }
     // The filter asks for document requests only; a runtime that tells the source of this one
@@ -251,7 +251,8 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
     held.emplace(id, std::move(entry));
 
     auto answered = std::make_shared<std::atomic<bool>>(false);
-    WebResponder responder = [loop = loop, weak = weak_from_this(), id, answered](WebResponse response) {
+    base::SchemeResponder responder = [loop = loop, weak = weak_from_this(), id,
+                                       answered](base::SchemeResponse response) {
       if (answered->exchange(true)) return;
       auto deliver = [weak, id, response = std::move(response)] {
         if (auto state = weak.lock()) state->answer_held(id, response);

@@ -32,8 +32,8 @@ result<RequestBody, HRESULT> read_up_to(IStream& stream, std::size_t limit) {
 
 }  // namespace
 
-result<WebRequest, HRESULT> read_web_request_head(ICoreWebView2WebResourceRequest& request) {
-  WebRequest out;
+result<base::SchemeRequest, HRESULT> read_web_request_head(ICoreWebView2WebResourceRequest& request) {
+  base::SchemeRequest out;
   LPWSTR text = nullptr;
   if (const HRESULT hr = request.get_Method(&text); FAILED(hr)) return unexpected(hr);
   out.method = take_utf8(text);
@@ -53,7 +53,7 @@ result<WebRequest, HRESULT> read_web_request_head(ICoreWebView2WebResourceReques
     LPWSTR value = nullptr;
     if (const HRESULT hr = iterator->GetCurrentHeader(&name, &value); FAILED(hr)) return unexpected(hr);
     std::string header_name = take_utf8(name);
-    out.headers.emplace_back(std::move(header_name), take_utf8(value));
+    out.headers.add(std::move(header_name), take_utf8(value));
     BOOL next = FALSE;
     if (FAILED(iterator->MoveNext(&next)) || !next) break;
   }
@@ -71,7 +71,7 @@ result<RequestBody, HRESULT> read_web_request_body(ICoreWebView2WebResourceReque
   return read_up_to(*content, limit);
 }
 
-std::wstring response_header_block(const WebHeaders& headers) {
+std::wstring response_header_block(const base::HttpHeaders& headers) {
   std::wstring block;
   for (const auto& [name, value] : headers) {
     if (!block.empty()) block += L"\r\n";
@@ -105,7 +105,7 @@ std::wstring reason_phrase(int status) {
 }
 
 result<com_ptr<ICoreWebView2WebResourceResponse>, HRESULT> make_web_response(ICoreWebView2Environment& environment,
-                                                                             const WebResponse& response) {
+                                                                             const base::SchemeResponse& response) {
   com_ptr<IStream> content;
   if (!response.body.empty()) {
     // A memory stream holds its own copy; all of it is readable once the request completes.

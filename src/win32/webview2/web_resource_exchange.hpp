@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/http/scheme_message.hpp"
 #include "base/result.hpp"
-#include "host/web_view_options.hpp"
 #include "win32/webview2/com_ptr.hpp"
 #include "win32/webview2/webview2_abi.hpp"
 
@@ -17,7 +17,7 @@ namespace quillbox::host::win32::webview2 {
 
 // Method, full URL and headers in the runtime's order; the body is left untouched (empty here).
 // Fails with the runtime's code. Thread: UI.
-result<WebRequest, HRESULT> read_web_request_head(ICoreWebView2WebResourceRequest& request);
+result<base::SchemeRequest, HRESULT> read_web_request_head(ICoreWebView2WebResourceRequest& request);
 
 struct RequestBody {
   std::vector<std::uint8_t> bytes;
@@ -30,7 +30,7 @@ struct RequestBody {
 result<RequestBody, HRESULT> read_web_request_body(ICoreWebView2WebResourceRequest& request, std::size_t limit);
 
 // The raw header block the runtime takes: "Name: value" lines joined by CR LF. Thread: any.
-std::wstring response_header_block(const WebHeaders& headers);
+std::wstring response_header_block(const base::HttpHeaders& headers);
 
 // The standard reason phrase of an HTTP status ("OK", "Not Found", ...); empty when unknown.
 // Thread: any.
@@ -39,6 +39,6 @@ std::wstring reason_phrase(int status);
 // A response object of `environment` holding `response`; an empty body is sent as no content.
 // Fails with the runtime's code. Thread: UI.
 result<com_ptr<ICoreWebView2WebResourceResponse>, HRESULT> make_web_response(ICoreWebView2Environment& environment,
-                                                                             const WebResponse& response);
+                                                                             const base::SchemeResponse& response);
 
 }  // namespace quillbox::host::win32::webview2
