@@ -5,9 +5,11 @@
 
 #include <cstdio>
 
+#include "gtk/glib_owned.hpp"
+
 namespace {
 
-gchar* file_uri = nullptr;
+gchar* file_uri = nullptr;  // owned by main
 
 void on_data_get(GtkWidget*, GdkDragContext*, GtkSelectionData* selection, guint, guint, gpointer) {
   gchar* uris[] = {file_uri, nullptr};
@@ -26,8 +28,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <file> (needs a display)\n", argv[0]);
     return 2;
   }
-  file_uri = g_filename_to_uri(argv[1], nullptr, nullptr);
-  if (!file_uri) return 2;
+  const quillbox::glib::text uri(g_filename_to_uri(argv[1], nullptr, nullptr));
+  if (!uri) return 2;
+  file_uri = uri.get();
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "drag source");
@@ -44,6 +47,5 @@ int main(int argc, char** argv) {
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk_widget_show_all(window);
   gtk_main();
-  g_free(file_uri);
   return 0;
 }

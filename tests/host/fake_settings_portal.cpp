@@ -4,6 +4,8 @@
 #include <cstring>
 #include <future>
 
+#include "gtk/glib_owned.hpp"
+
 namespace quillbox::host {
 namespace {
 
@@ -38,14 +40,12 @@ FakeSettingsPortal::FakeSettingsPortal(unsigned color_scheme) : m_scheme(color_s
     m_context = g_main_context_new();
     g_main_context_push_thread_default(m_context);
     m_loop = g_main_loop_new(m_context, FALSE);
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (address) {
+    if (const glib::text address{g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)}) {
       m_connection = g_dbus_connection_new_for_address_sync(
-          address,
+          address.get(),
           static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
           nullptr, nullptr, nullptr);
-      g_free(address);
     }
     bool owned = false;
     if (m_connection) {
@@ -54,15 +54,14 @@ FakeSettingsPortal::FakeSettingsPortal(unsigned color_scheme) : m_scheme(color_s
       m_registration = g_dbus_connection_register_object(m_connection, "/org/freedesktop/portal/desktop",
                                                          node->interfaces[0], &vtable, this, nullptr, nullptr);
       g_dbus_node_info_unref(node);
-      GVariant* reply = g_dbus_connection_call_sync(
+      const glib::variant reply(g_dbus_connection_call_sync(
           m_connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
           g_variant_new("(su)", "org.freedesktop.portal.Desktop", 4u /* DO_NOT_QUEUE */), G_VARIANT_TYPE("(u)"),
-          G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+          G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
       if (reply) {
         guint32 answer = 0;
-        g_variant_get(reply, "(u)", &answer);
+        g_variant_get(reply.get(), "(u)", &answer);
         owned = answer == 1;  // PRIMARY_OWNER
-        g_variant_unref(reply);
       }
     }
     ready.set_value(owned);

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "gtk/glib_owned.hpp"
 #include "gtk/host/native_window.hpp"
 #include "host/application.hpp"
 #include "app/services/host_window_backend.hpp"
@@ -33,9 +34,8 @@ using testing::ServiceHarness;
 std::string item_text(GtkWidget* item) {
   GtkWidget* child = gtk_bin_get_child(GTK_BIN(item));
   if (GTK_IS_BOX(child)) {
-    GList* parts = gtk_container_get_children(GTK_CONTAINER(child));
-    child = GTK_WIDGET(g_list_last(parts)->data);
-    g_list_free(parts);
+    const glib::list parts(gtk_container_get_children(GTK_CONTAINER(child)));
+    child = GTK_WIDGET(g_list_last(parts.get())->data);
   }
   return GTK_IS_LABEL(child) ? gtk_label_get_text(GTK_LABEL(child)) : "";
 }
@@ -43,8 +43,8 @@ std::string item_text(GtkWidget* item) {
 // The item with `text` in a menu shell or its submenus, depth first.
 GtkWidget* find_item(GtkWidget* shell, const std::string& text) {
   GtkWidget* found = nullptr;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
-  for (GList* child = children; child && !found; child = child->next) {
+  const glib::list children(gtk_container_get_children(GTK_CONTAINER(shell)));
+  for (GList* child = children.get(); child && !found; child = child->next) {
     auto* item = GTK_WIDGET(child->data);
     if (!GTK_IS_MENU_ITEM(item)) continue;
     if (item_text(item) == text) {
@@ -53,7 +53,6 @@ GtkWidget* find_item(GtkWidget* shell, const std::string& text) {
       found = find_item(submenu, text);
     }
   }
-  g_list_free(children);
   return found;
 }
 
@@ -127,19 +126,16 @@ class GtkServicesTest : public ::testing::Test {
     if (WEBKIT_IS_WEB_VIEW(at)) return WEBKIT_WEB_VIEW(at);
     if (!GTK_IS_CONTAINER(at)) return nullptr;
     WebKitWebView* found = nullptr;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(at));
-    for (GList* child = children; child && !found; child = child->next) found = find_web_view(GTK_WIDGET(child->data));
-    g_list_free(children);
+    const glib::list children(gtk_container_get_children(GTK_CONTAINER(at)));
+    for (GList* child = children.get(); child && !found; child = child->next) found = find_web_view(GTK_WIDGET(child->data));
     return found;
   }
 
   GtkWidget* menu_bar() const {
     GtkWidget* box = gtk_bin_get_child(GTK_BIN(widget));
     if (!GTK_IS_BOX(box)) return nullptr;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(box));
-    GtkWidget* bar = children && GTK_IS_MENU_BAR(children->data) ? GTK_WIDGET(children->data) : nullptr;
-    g_list_free(children);
-    return bar;
+    const glib::list children(gtk_container_get_children(GTK_CONTAINER(box)));
+    return children && GTK_IS_MENU_BAR(children->data) ? GTK_WIDGET(children->data) : nullptr;
   }
 
   std::unique_ptr<Application> application;
@@ -191,15 +187,13 @@ TEST_F(GtkServicesTest, WindowMenuBarHoldsTheItems) {
 
   GtkWidget* box = gtk_bin_get_child(GTK_BIN(widget));
   ASSERT_TRUE(GTK_IS_BOX(box));
-  GList* children = gtk_container_get_children(GTK_CONTAINER(box));
-  ASSERT_EQ(g_list_length(children), 2U);
+  const glib::list children(gtk_container_get_children(GTK_CONTAINER(box)));
+  ASSERT_EQ(g_list_length(children.get()), 2U);
   EXPECT_TRUE(GTK_IS_MENU_BAR(children->data));
   EXPECT_EQ(children->next->data, content);  // the page keeps its place under the bar
-  GList* entries = gtk_container_get_children(GTK_CONTAINER(children->data));
-  ASSERT_EQ(g_list_length(entries), 5U);
+  const glib::list entries(gtk_container_get_children(GTK_CONTAINER(children->data)));
+  ASSERT_EQ(g_list_length(entries.get()), 5U);
   EXPECT_EQ(item_text(GTK_WIDGET(entries->next->data)), "Edit");
-  g_list_free(entries);
-  g_list_free(children);
 }
 
 TEST_F(GtkServicesTest, WebViewGeometryMatchesX11UnderAMenuBar) {
@@ -275,14 +269,13 @@ TEST_F(GtkServicesTest, MenuItemsActNatively) {
   ASSERT_NE(save, nullptr);
   GtkWidget* box = gtk_bin_get_child(GTK_BIN(save));
   ASSERT_TRUE(GTK_IS_BOX(box));
-  GList* parts = gtk_container_get_children(GTK_CONTAINER(box));
+  const glib::list parts(gtk_container_get_children(GTK_CONTAINER(box)));
   ASSERT_TRUE(GTK_IS_IMAGE(parts->data));
   cairo_surface_t* surface = nullptr;
   g_object_get(parts->data, "surface", &surface, nullptr);
   ASSERT_NE(surface, nullptr);
   EXPECT_EQ(cairo_image_surface_get_width(surface), 16 * gtk_widget_get_scale_factor(widget));
   cairo_surface_destroy(surface);
-  g_list_free(parts);
 
   // A page item's accelerator is bound and reported as the page's menu event; the editing
   // items' shortcuts are only shown, so the keys stay with the web view.
@@ -306,9 +299,8 @@ TEST_F(GtkServicesTest, MenuItemsActNatively) {
   gtk_menu_item_activate(GTK_MENU_ITEM(copy));
   std::string copied;
   ASSERT_TRUE(pump_until([&] {
-    gchar* text = gtk_clipboard_wait_for_text(clipboard);
-    copied = text ? text : "";
-    g_free(text);
+    const glib::text text(gtk_clipboard_wait_for_text(clipboard));
+    copied = text ? text.get() : "";
     return copied.find("hello menu") != std::string::npos;
   })) << copied;
   EXPECT_EQ(menu_events.size(), 1U);
@@ -317,11 +309,10 @@ TEST_F(GtkServicesTest, MenuItemsActNatively) {
   gtk_menu_item_activate(GTK_MENU_ITEM(find_item(bar, "About Quillbox")));
   GtkWidget* about = nullptr;
   ASSERT_TRUE(pump_until([&] {
-    GList* toplevels = gtk_window_list_toplevels();
-    for (GList* at = toplevels; at; at = at->next) {
+    const glib::list toplevels(gtk_window_list_toplevels());
+    for (GList* at = toplevels.get(); at; at = at->next) {
       if (GTK_IS_ABOUT_DIALOG(at->data) && gtk_widget_get_visible(GTK_WIDGET(at->data))) about = GTK_WIDGET(at->data);
     }
-    g_list_free(toplevels);
     return about != nullptr;
   }));
   EXPECT_STREQ(gtk_about_dialog_get_program_name(GTK_ABOUT_DIALOG(about)), "Quillbox");

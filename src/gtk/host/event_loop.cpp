@@ -9,16 +9,18 @@
 #include <thread>
 #include <utility>
 
+#include "gtk/glib_owned.hpp"
+
 namespace quillbox::host {
 
 struct EventLoop::Impl {
-  GMainLoop* loop = nullptr;
+  glib::main_loop loop;
   std::thread::id ui_thread = std::this_thread::get_id();
   std::exception_ptr failure;
 
   std::mutex mutex;
   std::deque<std::function<void()>> queue;  // guarded by mutex
-  GSource* drain_source = nullptr;          // guarded by mutex; set while a drain is pending
+  glib::source drain_source;                // guarded by mutex; set while a drain is pending
   bool closed = false;                      // guarded by mutex
 
   static gboolean drain(gpointer data);
@@ -39,27 +41,24 @@ gboolean EventLoop::Impl::drain(gpointer data) {
     // One drain per non-empty queue: tasks posted while this batch runs schedule the next
     // drain, which runs after this one, so posting order holds.
     batch.swap(self.queue);
-    if (self.drain_source) {
-      g_source_unref(self.drain_source);
-      self.drain_source = nullptr;
-    }
+    self.drain_source.reset();
     if (self.closed) return G_SOURCE_REMOVE;
   }
   for (auto& task : batch) {
     // Once the loop is asked to stop, no further event runs; the rest is dropped with the queue.
-    if (self.failure || !g_main_loop_is_running(self.loop)) break;
+    if (self.failure || !g_main_loop_is_running(self.loop.get())) break;
     try {
       task();
     } catch (...) {
       self.failure = std::current_exception();
-      g_main_loop_quit(self.loop);
+      g_main_loop_quit(self.loop.get());
     }
   }
   return G_SOURCE_REMOVE;
 }
 
 EventLoop::EventLoop() : m_impl(std::make_shared<Impl>()) {
-  m_impl->loop = g_main_loop_new(nullptr, FALSE);
+  m_impl->loop.reset(g_main_loop_new(nullptr, FALSE));
 }
 
 EventLoop::~EventLoop() {
@@ -69,12 +68,10 @@ EventLoop::~EventLoop() {
     m_impl->closed = true;
     dropped.swap(m_impl->queue);
     if (m_impl->drain_source) {
-      g_source_destroy(m_impl->drain_source);
-      g_source_unref(m_impl->drain_source);
-      m_impl->drain_source = nullptr;
+      g_source_destroy(m_impl->drain_source.get());
+      m_impl->drain_source.reset();
     }
   }
-  g_main_loop_unref(m_impl->loop);
 }
 
 result<void> EventLoop::post(std::function<void()> task) {
@@ -82,18 +79,18 @@ result<void> EventLoop::post(std::function<void()> task) {
   if (m_impl->closed) return fail(std::string(closed_text));
   m_impl->queue.push_back(std::move(task));
   if (!m_impl->drain_source) {
-    GSource* source = g_idle_source_new();
-    g_source_set_priority(source, G_PRIORITY_DEFAULT);
-    g_source_set_callback(source, &Impl::drain, new std::shared_ptr<Impl>(m_impl), &release_impl);
+    glib::source source(g_idle_source_new());
+    g_source_set_priority(source.get(), G_PRIORITY_DEFAULT);
+    g_source_set_callback(source.get(), &Impl::drain, new std::shared_ptr<Impl>(m_impl), &release_impl);
     // Attaching wakes the UI thread's context; the source keeps its own reference there.
-    g_source_attach(source, nullptr);
-    m_impl->drain_source = source;
+    g_source_attach(source.get(), nullptr);
+    m_impl->drain_source = std::move(source);
   }
   return {};
 }
 
 void EventLoop::run() {
-  g_main_loop_run(m_impl->loop);
+  g_main_loop_run(m_impl->loop.get());
   std::deque<std::function<void()>> dropped;
   {
     std::lock_guard lock(m_impl->mutex);
@@ -104,11 +101,11 @@ void EventLoop::run() {
   if (m_impl->failure) std::rethrow_exception(std::exchange(m_impl->failure, nullptr));
 }
 
-void EventLoop::quit() { g_main_loop_quit(m_impl->loop); }
+void EventLoop::quit() { g_main_loop_quit(m_impl->loop.get()); }
 
 void EventLoop::report_failure(std::exception_ptr failure) {
   if (!m_impl->failure) m_impl->failure = std::move(failure);
-  g_main_loop_quit(m_impl->loop);
+  g_main_loop_quit(m_impl->loop.get());
 }
 
 bool EventLoop::on_ui_thread() const { return std::this_thread::get_id() == m_impl->ui_thread; }

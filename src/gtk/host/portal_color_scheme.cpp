@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "gtk/glib_owned.hpp"
+
 namespace quillbox::host::detail {
 namespace {
 
@@ -18,36 +20,22 @@ constexpr int read_timeout_ms = 500;
 
 // Unwraps nested variants ("Read" of older portals wraps the value twice).
 std::optional<unsigned> as_uint32(GVariant* value) {
-  GVariant* current = g_variant_ref(value);
-  while (g_variant_is_of_type(current, G_VARIANT_TYPE_VARIANT)) {
-    GVariant* inner = g_variant_get_variant(current);
-    g_variant_unref(current);
-    current = inner;
-  }
-  std::optional<unsigned> result;
-  if (g_variant_is_of_type(current, G_VARIANT_TYPE_UINT32)) result = g_variant_get_uint32(current);
-  g_variant_unref(current);
-  return result;
+  glib::variant current(g_variant_ref(value));
+  while (g_variant_is_of_type(current.get(), G_VARIANT_TYPE_VARIANT)) current.reset(g_variant_get_variant(current.get()));
+  if (!g_variant_is_of_type(current.get(), G_VARIANT_TYPE_UINT32)) return std::nullopt;
+  return g_variant_get_uint32(current.get());
 }
 
 std::optional<unsigned> read_color_scheme(GDBusConnection* bus) {
   for (const char* method : {"ReadOne", "Read"}) {
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(
+    glib::error error;
+    const glib::variant reply(g_dbus_connection_call_sync(
         bus, portal_name, portal_path, settings_interface, method,
         g_variant_new("(ss)", appearance_namespace, color_scheme_key), G_VARIANT_TYPE("(v)"),
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, read_timeout_ms, nullptr, &error);
-    if (reply) {
-      GVariant* value = g_variant_get_child_value(reply, 0);
-      const auto scheme = as_uint32(value);
-      g_variant_unref(value);
-      g_variant_unref(reply);
-      return scheme;
-    }
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, read_timeout_ms, nullptr, glib::out(error)));
+    if (reply) return as_uint32(glib::variant(g_variant_get_child_value(reply.get(), 0)).get());
     // Only an unknown method (an older portal) is worth the second try.
-    const bool unknown_method = g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD);
-    g_error_free(error);
-    if (!unknown_method) return std::nullopt;
+    if (!g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD)) return std::nullopt;
   }
   return std::nullopt;
 }
@@ -61,19 +49,16 @@ std::optional<Theme> PortalColorScheme::from_color_scheme(unsigned value) {
 }
 
 PortalColorScheme::PortalColorScheme(std::function<void()> on_change) : m_on_change(std::move(on_change)) {
-  m_bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  m_bus.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
   if (!m_bus) return;
-  if (const auto scheme = read_color_scheme(m_bus)) m_preference = from_color_scheme(*scheme);
+  if (const auto scheme = read_color_scheme(m_bus.get())) m_preference = from_color_scheme(*scheme);
   m_subscription = g_dbus_connection_signal_subscribe(
-      m_bus, nullptr, settings_interface, "SettingChanged", portal_path, appearance_namespace,
+      m_bus.get(), nullptr, settings_interface, "SettingChanged", portal_path, appearance_namespace,
       G_DBUS_SIGNAL_FLAGS_NONE, &PortalColorScheme::on_setting_changed, this, nullptr);
 }
 
 PortalColorScheme::~PortalColorScheme() {
-  if (m_bus) {
-    if (m_subscription != 0) g_dbus_connection_signal_unsubscribe(m_bus, m_subscription);
-    g_object_unref(m_bus);
-  }
+  if (m_bus && m_subscription != 0) g_dbus_connection_signal_unsubscribe(m_bus.get(), m_subscription);
 }
 
 void PortalColorScheme::on_setting_changed(GDBusConnection*, const char*, const char*, const char*, const char*,
@@ -82,13 +67,12 @@ void PortalColorScheme::on_setting_changed(GDBusConnection*, const char*, const 
   if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)"))) return;
   const gchar* name_space = nullptr;
   const gchar* key = nullptr;
-  GVariant* value = nullptr;
-  g_variant_get(parameters, "(&s&sv)", &name_space, &key, &value);
-  const bool relevant =
-      std::string_view(name_space) == appearance_namespace && std::string_view(key) == color_scheme_key;
-  const auto scheme = relevant ? as_uint32(value) : std::nullopt;
-  g_variant_unref(value);
-  if (!relevant || !scheme) return;
+  GVariant* raw_value = nullptr;
+  g_variant_get(parameters, "(&s&sv)", &name_space, &key, &raw_value);
+  const glib::variant value(raw_value);
+  if (std::string_view(name_space) != appearance_namespace || std::string_view(key) != color_scheme_key) return;
+  const auto scheme = as_uint32(value.get());
+  if (!scheme) return;
   self->m_preference = from_color_scheme(*scheme);
   if (self->m_on_change) self->m_on_change();
 }

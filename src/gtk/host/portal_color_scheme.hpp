@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "gtk/glib_owned.hpp"
 #include "host/theme.hpp"
 
 namespace quillbox::host::detail {
@@ -33,7 +34,7 @@ class PortalColorScheme {
 
   std::function<void()> m_on_change;
   std::optional<Theme> m_preference;
-  GDBusConnection* m_bus = nullptr;
+  glib::object<GDBusConnection> m_bus;
   unsigned m_subscription = 0;
 };
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "gtk/glib_owned.hpp"
 #include "gtk/host/native_window.hpp"
 #include "gtk/host/portal_color_scheme.hpp"
 
@@ -53,11 +54,10 @@ struct WindowHost::Impl {
   Theme desktop_theme() const {
     if (portal && portal->preference()) return *portal->preference();
     gboolean prefer_dark = FALSE;
-    gchar* theme_name = nullptr;
-    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &theme_name, nullptr);
-    const Theme result = theme_from_desktop(prefer_dark != FALSE, theme_name ? theme_name : "");
-    g_free(theme_name);
-    return result;
+    gchar* raw_theme_name = nullptr;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &raw_theme_name, nullptr);
+    const glib::text theme_name(raw_theme_name);
+    return theme_from_desktop(prefer_dark != FALSE, theme_name ? theme_name.get() : "");
   }
 
   PhysicalPosition outer_position() const {
@@ -171,13 +171,11 @@ result<std::unique_ptr<WindowHost>> WindowHost::create(EventLoop& loop, const Wi
   if (options.icon && options.icon->width > 0 && options.icon->height > 0 &&
       options.icon->rgba.size() == std::size_t{options.icon->width} * options.icon->height * 4) {
     // The pixbuf reads the caller's pixels in place; a copy keeps them alive as long as it lives.
-    GBytes* pixels = g_bytes_new(options.icon->rgba.data(), options.icon->rgba.size());
-    GdkPixbuf* icon = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(options.icon->width),
-                                                static_cast<int>(options.icon->height),
-                                                static_cast<int>(options.icon->width * 4));
-    g_bytes_unref(pixels);
-    gtk_window_set_icon(window, icon);
-    g_object_unref(icon);
+    const glib::bytes pixels(g_bytes_new(options.icon->rgba.data(), options.icon->rgba.size()));
+    const glib::object<GdkPixbuf> icon(gdk_pixbuf_new_from_bytes(
+        pixels.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(options.icon->width),
+        static_cast<int>(options.icon->height), static_cast<int>(options.icon->width * 4)));
+    gtk_window_set_icon(window, icon.get());
   }
 
   const double width = clamp_dimension(options.width, options.min_width, options.max_width);

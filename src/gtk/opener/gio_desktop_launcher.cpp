@@ -7,28 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "gtk/glib_owned.hpp"
 #include "opener/desktop_launcher.hpp"
 
 namespace quillbox::opener {
 namespace {
-
-struct ErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-struct ObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-struct TextFree {
-  void operator()(gchar* text) const { g_free(text); }
-};
-struct VariantUnref {
-  void operator()(GVariant* value) const { g_variant_unref(value); }
-};
-using Error = std::unique_ptr<GError, ErrorFree>;
-template <class T>
-using Object = std::unique_ptr<T, ObjectUnref>;
-using Text = std::unique_ptr<gchar, TextFree>;
-using Variant = std::unique_ptr<GVariant, VariantUnref>;
 
 // A bus call that no file manager answers within this time falls back to opening the folder.
 constexpr int show_items_timeout_ms = 10'000;
@@ -38,15 +21,14 @@ std::string error_text(const GError* error, const char* fallback) {
 }
 
 std::string file_uri(const std::string& path) {
-  Object<GFile> file(g_file_new_for_path(path.c_str()));
-  Text uri(g_file_get_uri(file.get()));
+  const glib::object<GFile> file(g_file_new_for_path(path.c_str()));
+  const glib::text uri(g_file_get_uri(file.get()));
   return uri ? std::string(uri.get()) : std::string();
 }
 
 result<void> launch_default_for_uri(const std::string& uri) {
-  GError* raw = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &raw)) {
-    const Error error(raw);
+  glib::error error;
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, glib::out(error))) {
     return fail(error_text(error.get(), "no default program for this address"));
   }
   return {};
@@ -59,12 +41,10 @@ bool file_manager_shows(GDBusConnection* bus, const RevealGroup& group) {
   GVariantBuilder list;
   g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
   for (const auto& uri : uris) g_variant_builder_add(&list, "s", uri.c_str());
-  GError* raw = nullptr;
-  const Variant reply(g_dbus_connection_call_sync(
+  const glib::variant reply(g_dbus_connection_call_sync(
       bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
       "ShowItems", g_variant_new("(ass)", &list, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, show_items_timeout_ms,
-      nullptr, &raw));
-  const Error error(raw);
+      nullptr, nullptr));
   return reply != nullptr;
 }
 
@@ -75,8 +55,8 @@ class GioDesktopLauncher final : public DesktopLauncher {
     if (kind == TargetKind::url) return launch_default_for_uri(text);
     // Always a path, never read as an address: "name:x.txt" is a file in the working
     // directory, whatever its prefix looks like. Relative paths resolve against that folder.
-    Object<GFile> file(g_file_new_for_path(text.c_str()));
-    Text uri(g_file_get_uri(file.get()));
+    const glib::object<GFile> file(g_file_new_for_path(text.c_str()));
+    const glib::text uri(g_file_get_uri(file.get()));
     if (!uri) return fail("cannot turn the path into a file address");
     return launch_default_for_uri(uri.get());
   }
@@ -87,9 +67,8 @@ class GioDesktopLauncher final : public DesktopLauncher {
     // Exactly two argv entries: the target reaches the program as one argument and nothing
     // in it is interpreted by a shell.
     gchar* argv[] = {const_cast<gchar*>(program_text.c_str()), const_cast<gchar*>(target_text.c_str()), nullptr};
-    GError* raw = nullptr;
-    if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &raw)) {
-      const Error error(raw);
+    glib::error error;
+    if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, glib::out(error))) {
       return fail(error_text(error.get(), "failed to start the program"));
     }
     return {};
@@ -97,10 +76,8 @@ class GioDesktopLauncher final : public DesktopLauncher {
 
   result<void> show_items(const std::vector<RevealGroup>& groups) override {
     if (groups.empty()) return {};
-    GError* raw = nullptr;
     // The process-wide session connection: shared, thread-safe, kept for later calls.
-    Object<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
-    const Error bus_error(raw);
+    const glib::object<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
     for (const auto& group : groups) {
       if (bus && file_manager_shows(bus.get(), group)) continue;
       if (auto opened = launch_default_for_uri(file_uri(group.parent)); !opened) return opened;

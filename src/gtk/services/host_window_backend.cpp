@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "gtk/glib_owned.hpp"
 #include "gtk/host/native_window.hpp"
 #include "app/services/host_window_backend.hpp"
 
@@ -12,9 +13,8 @@ GtkWidget* find_web_view(GtkWidget* widget) {
   if (WEBKIT_IS_WEB_VIEW(widget)) return widget;
   if (!GTK_IS_CONTAINER(widget)) return nullptr;
   GtkWidget* found = nullptr;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-  for (GList* child = children; child && !found; child = child->next) found = find_web_view(GTK_WIDGET(child->data));
-  g_list_free(children);
+  const glib::list children(gtk_container_get_children(GTK_CONTAINER(widget)));
+  for (GList* child = children.get(); child && !found; child = child->next) found = find_web_view(GTK_WIDGET(child->data));
   return found;
 }
 
@@ -24,11 +24,10 @@ GtkWidget* page_widget(GtkWindow* window) {
   GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
   if (!child || !GTK_IS_BOX(child)) return child;
   GtkWidget* content = nullptr;
-  GList* parts = gtk_container_get_children(GTK_CONTAINER(child));
-  for (GList* part = parts; part; part = part->next) {
+  const glib::list parts(gtk_container_get_children(GTK_CONTAINER(child)));
+  for (GList* part = parts.get(); part; part = part->next) {
     if (!GTK_IS_MENU_BAR(part->data) && gtk_widget_get_visible(GTK_WIDGET(part->data))) content = GTK_WIDGET(part->data);
   }
-  g_list_free(parts);
   return content ? content : child;
 }
 

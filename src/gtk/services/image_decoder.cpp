@@ -3,23 +3,14 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "gtk/glib_owned.hpp"
+
 namespace quillbox::host::services {
 namespace {
-
-struct GObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-using loader_ptr = std::unique_ptr<GdkPixbufLoader, GObjectUnref>;
-
-struct ErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-using error_ptr = std::unique_ptr<GError, ErrorFree>;
 
 // gdk-pixbuf's own module names. Naming the module keeps page bytes away from every other
 // loader installed on the system (SVG, TIFF, XPM, ...).
@@ -92,20 +83,16 @@ result<Image> decode_with_system(std::span<const std::uint8_t> bytes, EncodedFor
   if (bytes.size() > max_image_bytes) {
     return fail("image data too large: more than " + std::to_string(max_image_bytes) + " bytes");
   }
-  GError* raw_error = nullptr;
-  loader_ptr loader(gdk_pixbuf_loader_new_with_type(module_name(format), &raw_error));
-  error_ptr error(raw_error);
+  glib::error error;
+  const glib::object<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type(module_name(format), glib::out(error)));
   if (!loader) return fail(decode_error(error.get()));
   SizeGate gate;
   g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &gate);
 
-  raw_error = nullptr;
-  const bool written = gdk_pixbuf_loader_write(loader.get(), bytes.data(), bytes.size(), &raw_error);
-  error.reset(raw_error);
+  const bool written = gdk_pixbuf_loader_write(loader.get(), bytes.data(), bytes.size(), glib::out(error));
   // Closing is due even after a failed write; its own complaint then adds nothing.
-  raw_error = nullptr;
-  const bool closed = gdk_pixbuf_loader_close(loader.get(), written ? &raw_error : nullptr);
-  if (written) error.reset(raw_error);
+  const bool closed = written ? gdk_pixbuf_loader_close(loader.get(), glib::out(error))
+                              : gdk_pixbuf_loader_close(loader.get(), nullptr);
   if (gate.refused) return unexpected(*gate.refused);
   if (!written || !closed) return fail(decode_error(error.get()));
   GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());  // owned by the loader

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "gtk/glib_owned.hpp"
 #include "gtk/host/native_window.hpp"
 #include "app/services/icon_pixels.hpp"
 #include "app/services/menu_accelerator.hpp"
@@ -55,12 +56,11 @@ struct FillContext {
 // The icon at the menu's usual 16 logical pixels.
 GtkWidget* icon_widget(const Image& image, int scale) {
   const Image icon = fit_icon(image, static_cast<std::uint32_t>(16 * scale));
-  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
-  g_bytes_unref(bytes);
-  cairo_surface_t* surface = gdk_cairo_surface_create_from_pixbuf(pixbuf, scale, nullptr);
-  g_object_unref(pixbuf);
+  const glib::bytes bytes(g_bytes_new(icon.rgba.data(), icon.rgba.size()));
+  const glib::object<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                                 static_cast<int>(icon.width), static_cast<int>(icon.height),
+                                                                 static_cast<int>(icon.width * 4)));
+  cairo_surface_t* surface = gdk_cairo_surface_create_from_pixbuf(pixbuf.get(), scale, nullptr);
   GtkWidget* widget = gtk_image_new_from_surface(surface);
   cairo_surface_destroy(surface);
   return widget;
@@ -145,7 +145,7 @@ GtkWindow* window_of(Application& application, std::string_view label) {
 // The popup is destroyed once it has closed and its activation (which comes after) has run.
 gboolean destroy_later(gpointer menu) {
   gtk_widget_destroy(GTK_WIDGET(menu));
-  g_object_unref(menu);
+  g_object_unref(menu);  // the reference popup() sank
   return G_SOURCE_REMOVE;
 }
 
@@ -186,10 +186,9 @@ class GtkNativeMenus final : public NativeMenus {
       box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
       GtkWidget* content = gtk_bin_get_child(GTK_BIN(window));
       if (content) {
-        g_object_ref(content);
+        const glib::object<GtkWidget> held = glib::new_ref(content);  // removal alone would destroy it
         gtk_container_remove(GTK_CONTAINER(window), content);
         gtk_box_pack_end(GTK_BOX(box), content, TRUE, TRUE, 0);
-        g_object_unref(content);
       }
       gtk_container_add(GTK_CONTAINER(window), box);
       g_object_set_data(G_OBJECT(window), menu_box_key, box);

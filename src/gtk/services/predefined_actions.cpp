@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "gtk/glib_owned.hpp"
 #include "gtk/host/native_window.hpp"
 #include "app/services/predefined_actions.hpp"
 
@@ -15,9 +16,8 @@ WebKitWebView* find_web_view(GtkWidget* widget) {
   if (WEBKIT_IS_WEB_VIEW(widget)) return WEBKIT_WEB_VIEW(widget);
   if (!GTK_IS_CONTAINER(widget)) return nullptr;
   WebKitWebView* found = nullptr;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-  for (GList* child = children; child && !found; child = child->next) found = find_web_view(GTK_WIDGET(child->data));
-  g_list_free(children);
+  const glib::list children(gtk_container_get_children(GTK_CONTAINER(widget)));
+  for (GList* child = children.get(); child && !found; child = child->next) found = find_web_view(GTK_WIDGET(child->data));
   return found;
 }
 
@@ -66,9 +66,8 @@ void show_about(GtkWindow* window, const AboutInfo& about) {
     authors.push_back(nullptr);
     gtk_about_dialog_set_authors(box, authors.data());
   }
-  if (GList* icons = gtk_window_get_icon_list(window)) {
-    gtk_about_dialog_set_logo(box, GDK_PIXBUF(g_list_last(icons)->data));
-    g_list_free(icons);
+  if (const glib::list icons{gtk_window_get_icon_list(window)}) {
+    gtk_about_dialog_set_logo(box, GDK_PIXBUF(g_list_last(icons.get())->data));
   }
   gtk_window_set_transient_for(GTK_WINDOW(dialog), window);
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);

@@ -5,20 +5,18 @@
 #include <cstdint>
 #include <utility>
 
+#include "gtk/glib_owned.hpp"
+
 namespace quillbox::host::detail {
 namespace {
 
 std::vector<std::string> dropped_paths(GtkSelectionData* selection) {
   std::vector<std::string> paths;
-  gchar** uris = gtk_selection_data_get_uris(selection);
+  const glib::strv uris(gtk_selection_data_get_uris(selection));
   if (!uris) return paths;
-  for (gchar** uri = uris; *uri; ++uri) {
-    if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
-      paths.emplace_back(path);
-      g_free(path);
-    }
+  for (gchar** uri = uris.get(); *uri; ++uri) {
+    if (const glib::text path{g_filename_from_uri(*uri, nullptr, nullptr)}) paths.emplace_back(path.get());
   }
-  g_strfreev(uris);
   return paths;
 }
 
