@@ -8,6 +8,8 @@
 #include <memory>
 #include <utility>
 
+#include "gtk/glib_owned.hpp"
+
 namespace quillbox::host::detail {
 namespace {
 
@@ -20,13 +22,9 @@ result<std::vector<std::uint8_t>> read_stream(GInputStream* stream) {
   std::uint8_t chunk[64 * 1024];
   for (;;) {
     if (body.size() > max_web_request_body) return fail(std::string(body_too_large_text));
-    GError* error = nullptr;
-    const gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, &error);
-    if (n < 0) {
-      std::string text = error ? error->message : "failed to read the request body";
-      g_clear_error(&error);
-      return fail(std::move(text));
-    }
+    glib::error error;
+    const gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, glib::out(error));
+    if (n < 0) return fail(error ? error->message : "failed to read the request body");
     if (n == 0) break;
     body.insert(body.end(), chunk, chunk + n);
   }
@@ -35,23 +33,19 @@ result<std::vector<std::uint8_t>> read_stream(GInputStream* stream) {
 
 // Owns one reference to the request; the last owner drops it on the UI thread.
 struct PendingRequest {
-  PendingRequest(EventLoop* owner_loop, WebKitURISchemeRequest* held_request)
-      : loop(owner_loop), request(held_request) {}
+  PendingRequest(EventLoop* owner_loop, glib::object<WebKitURISchemeRequest> held_request)
+      : loop(owner_loop), request(std::move(held_request)) {}
   PendingRequest(const PendingRequest&) = delete;
   PendingRequest& operator=(const PendingRequest&) = delete;
 
   EventLoop* loop;
-  WebKitURISchemeRequest* request;
+  glib::object<WebKitURISchemeRequest> request;
   std::atomic<bool> answered{false};
 
   ~PendingRequest() {
-    if (loop->on_ui_thread()) {
-      g_object_unref(request);
-      return;
-    }
-    WebKitURISchemeRequest* held = request;
+    if (loop->on_ui_thread()) return;  // the member drops it here
     // When the loop has ended the process is ending too; the reference is left to it.
-    (void)loop->post([held] { g_object_unref(held); });
+    (void)loop->post([held = request.release()] { g_object_unref(held); });
   }
 };
 
@@ -86,9 +80,8 @@ result<base::SchemeRequest> SchemeRequestReader::read(
   if (may_read_body && !may_read_body(out)) return out;
   if (announces_body_over_cap(out.headers)) return fail(std::string(body_too_large_text));
   if (!marked) return fail("request body rejected: send it as a string or an ArrayBuffer from the main document");
-  if (GInputStream* stream = webkit_uri_scheme_request_get_http_body(m_request)) {
-    auto body = read_stream(stream);
-    g_object_unref(stream);
+  if (const glib::object<GInputStream> stream{webkit_uri_scheme_request_get_http_body(m_request)}) {
+    auto body = read_stream(stream.get());
     if (!body) return unexpected(std::move(body).error());
     out.body = std::move(*body);
   }
@@ -96,32 +89,30 @@ result<base::SchemeRequest> SchemeRequestReader::read(
 }
 
 void finish_scheme_request(WebKitURISchemeRequest* request, const base::SchemeResponse& response) {
-  GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* reply = webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
-  webkit_uri_scheme_response_set_status(reply, static_cast<guint>(response.status), nullptr);
+  const glib::bytes bytes(g_bytes_new(response.body.data(), response.body.size()));
+  const glib::object<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  const glib::object<WebKitURISchemeResponse> reply(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(response.body.size())));
+  webkit_uri_scheme_response_set_status(reply.get(), static_cast<guint>(response.status), nullptr);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : response.headers) {
     // WebKit shows the page a content type only when it is also among the headers.
-    if (same_ascii_case(name, "Content-Type")) webkit_uri_scheme_response_set_content_type(reply, value.c_str());
+    if (same_ascii_case(name, "Content-Type")) webkit_uri_scheme_response_set_content_type(reply.get(), value.c_str());
     soup_message_headers_append(headers, name.c_str(), value.c_str());
   }
-  webkit_uri_scheme_response_set_http_headers(reply, headers);
-  webkit_uri_scheme_request_finish_with_response(request, reply);
-  g_object_unref(reply);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+  webkit_uri_scheme_response_set_http_headers(reply.get(), headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, reply.get());
 }
 
 base::SchemeResponder make_responder(EventLoop& loop, WebKitURISchemeRequest* request) {
-  auto pending = std::make_shared<PendingRequest>(&loop, WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
+  auto pending = std::make_shared<PendingRequest>(&loop, glib::new_ref(request));
   return [pending](base::SchemeResponse response) {
     if (pending->answered.exchange(true)) return;
     if (pending->loop->on_ui_thread()) {
-      finish_scheme_request(pending->request, response);
+      finish_scheme_request(pending->request.get(), response);
       return;
     }
-    (void)pending->loop->post([pending, response = std::move(response)] { finish_scheme_request(pending->request, response); });
+    (void)pending->loop->post([pending, response = std::move(response)] { finish_scheme_request(pending->request.get(), response); });
   };
 }
 

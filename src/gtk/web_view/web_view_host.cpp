@@ -13,6 +13,7 @@
 #include <system_error>
 #include <utility>
 
+#include "gtk/glib_owned.hpp"
 #include "gtk/host/native_window.hpp"
 #include "base/random_bytes.hpp"
 #include "embedded/host_message_channel_js.hpp"
@@ -96,8 +97,9 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
 
   // UI thread only.
   GtkWidget* view = nullptr;
-  WebKitWebContext* context = nullptr;
-  WebKitUserContentManager* content = nullptr;
+  // Released by ~WebViewHost, not with the state: the context's scheme bindings hold the state.
+  glib::object<WebKitWebContext> context;
+  glib::object<WebKitUserContentManager> content;
   std::vector<std::pair<gpointer, gulong>> handlers;
   std::unique_ptr<detail::FileDropTarget> drop_target;
   std::unique_ptr<detail::PopupWindows> popups;
@@ -207,8 +209,8 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
     if (!self->view || !self->options.message_handler || self->relay_key.empty()) return;
     JSCValue* value = webkit_javascript_result_get_js_value(message);
     if (!jsc_value_is_string(value)) return;
-    gchar* text = jsc_value_to_string(value);
-    std::string_view received = text ? text : "";
+    const glib::text text(jsc_value_to_string(value));
+    std::string_view received = text ? text.get() : "";
     // The handler is shared with the page's popups, and documents come and go: only text
     // carrying the current document's key is from this web view's current document.
     const std::string prefix = self->relay_key + "\n";
@@ -218,7 +220,6 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
         self->options.message_handler(received.substr(0, end), received.substr(end + 1));
       }
     }
-    g_free(text);
   }
 
   static gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
@@ -226,9 +227,9 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     const std::filesystem::path target = unique_download_path(folder, suggested ? suggested : "");
-    gchar* uri = g_filename_to_uri(target.c_str(), nullptr, nullptr);
-    if (uri) webkit_download_set_destination(download, uri);
-    g_free(uri);
+    if (const glib::text uri{g_filename_to_uri(target.c_str(), nullptr, nullptr)}) {
+      webkit_download_set_destination(download, uri.get());
+    }
     return TRUE;
   }
 
@@ -304,29 +305,26 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
   State& s = *state;
 
   const std::string data_dir = s.options.data_directory.string();
-  WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
-      "base-data-directory", data_dir.c_str(), "base-cache-directory", data_dir.c_str(), nullptr);
-  s.context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager, nullptr));
-  g_object_unref(data_manager);
+  const glib::object<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", data_dir.c_str(), nullptr));
+  s.context.reset(
+      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager.get(), nullptr)));
 
   if (!detail::dev_trusted_cert_pem.empty()) {
-    GError* error = nullptr;
     const std::string pem(detail::dev_trusted_cert_pem);
-    GTlsCertificate* cert = g_tls_certificate_new_from_pem(pem.c_str(), static_cast<gssize>(pem.size()), &error);
-    if (cert) {
-      GUri* parsed = g_uri_parse(s.options.url.c_str(), G_URI_FLAGS_NONE, nullptr);
-      if (parsed && g_uri_get_host(parsed)) webkit_web_context_allow_tls_certificate_for_host(s.context, cert, g_uri_get_host(parsed));
-      if (parsed) g_uri_unref(parsed);
-      g_object_unref(cert);
+    const glib::object<GTlsCertificate> cert(
+        g_tls_certificate_new_from_pem(pem.c_str(), static_cast<gssize>(pem.size()), nullptr));
+    const glib::uri parsed(cert ? g_uri_parse(s.options.url.c_str(), G_URI_FLAGS_NONE, nullptr) : nullptr);
+    if (parsed && g_uri_get_host(parsed.get())) {
+      webkit_web_context_allow_tls_certificate_for_host(s.context.get(), cert.get(), g_uri_get_host(parsed.get()));
     }
-    g_clear_error(&error);
   }
 
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(s.context);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(s.context.get());
   std::string scheme_list = "[";
   for (std::size_t i = 0; i < s.options.schemes.size(); ++i) {
     const std::string& name = s.options.schemes[i].name;
-    webkit_web_context_register_uri_scheme(s.context, name.c_str(), &on_scheme_request, new SchemeBinding{state, i},
+    webkit_web_context_register_uri_scheme(s.context.get(), name.c_str(), &on_scheme_request, new SchemeBinding{state, i},
                                            &delete_binding);
     // Secure, so that an https page may call it; never "local", which would block it.
     webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
@@ -335,28 +333,28 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
   }
   scheme_list += "]";
 
-  s.content = webkit_user_content_manager_new();
+  s.content.reset(webkit_user_content_manager_new());
   std::string guard(embedded::host_scheme_body_guard_js);
   guard = replace_all(std::move(guard), "'__BODY_TOKEN__'", js_string(s.body_token));
   guard = replace_all(std::move(guard), "'__BODY_HEADER__'", js_string(detail::body_token_header));
   guard = replace_all(std::move(guard), "__SCHEMES__", scheme_list);
-  add_script(s.content, guard, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr);
+  WebKitUserContentManager* content = s.content.get();
+  add_script(content, guard, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr);
   if (s.options.message_handler) {
-    s.connect(s.content, "script-message-received::ipc", G_CALLBACK(&State::on_message));
-    webkit_user_content_manager_register_script_message_handler_in_world(s.content, message_channel_name, relay_world);
-    add_script(s.content, std::string(embedded::host_message_relay_js), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, relay_world);
-    add_script(s.content, std::string(embedded::host_message_channel_js), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
+    s.connect(content, "script-message-received::ipc", G_CALLBACK(&State::on_message));
+    webkit_user_content_manager_register_script_message_handler_in_world(content, message_channel_name, relay_world);
+    add_script(content, std::string(embedded::host_message_relay_js), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, relay_world);
+    add_script(content, std::string(embedded::host_message_channel_js), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
   }
-  for (const auto& script : s.options.scripts) add_script(s.content, script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
+  for (const auto& script : s.options.scripts) add_script(content, script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
 
-  WebKitSettings* settings = webkit_settings_new_with_settings(
+  const glib::object<WebKitSettings> settings(webkit_settings_new_with_settings(
       "enable-javascript", TRUE, "enable-developer-extras", FALSE, "media-playback-requires-user-gesture", FALSE,
-      "enable-back-forward-navigation-gestures", FALSE, nullptr);
-  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
-  s.view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.context, "user-content-manager", s.content,
-                                   "settings", settings, "website-policies", policies, nullptr));
-  g_object_unref(settings);
-  g_object_unref(policies);
+      "enable-back-forward-navigation-gestures", FALSE, nullptr));
+  const glib::object<WebKitWebsitePolicies> policies(
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
+  s.view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.context.get(), "user-content-manager", content,
+                                   "settings", settings.get(), "website-policies", policies.get(), nullptr));
   s.set_alive(true);
 
   s.connect(s.view, "load-changed", G_CALLBACK(&State::on_load_changed));
@@ -365,7 +363,7 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
   s.connect(s.view, "destroy", G_CALLBACK(&State::on_view_destroyed));
   s.connect(s.view, "notify::zoom-level", G_CALLBACK(&State::on_zoom));
   s.connect(s.view, "scroll-event", G_CALLBACK(&State::on_scroll));
-  s.connect(s.context, "download-started", G_CALLBACK(&State::on_download_started));
+  s.connect(s.context.get(), "download-started", G_CALLBACK(&State::on_download_started));
   s.popups = std::make_unique<detail::PopupWindows>(WEBKIT_WEB_VIEW(s.view));
 
   if (GtkWidget* old = gtk_bin_get_child(GTK_BIN(toplevel))) gtk_container_remove(GTK_CONTAINER(toplevel), old);
@@ -389,10 +387,8 @@ WebViewHost::~WebViewHost() {
   s.disconnect_all();
   s.mark_gone();
   if (view) gtk_widget_destroy(view);
-  if (s.content) g_object_unref(s.content);
-  if (s.context) g_object_unref(s.context);
-  s.content = nullptr;
-  s.context = nullptr;
+  s.content.reset();
+  s.context.reset();
 }
 
 const std::string& WebViewHost::label() const { return m_state->label; }
