@@ -36,7 +36,7 @@ TEST(CurrentExecutable, IsTheCanonicalImagePathAndStaysFixed) {
 TEST(ProcessArguments, StartWithTheProgramName) {
   const auto& arguments = process_arguments();
   ASSERT_FALSE(arguments.empty());
-  EXPECT_EQ(fs::path(arguments[0]).filename(), fs::path("process_test"));
+  EXPECT_EQ(fs::path(arguments[0]).filename(), fs::path(QUILLBOX_TEST_EXECUTABLE).filename());
 }
 
 TEST(SpawnDetached, NewProcessInheritsEnvironmentAndWorkingDirectory) {
