@@ -6,13 +6,14 @@
 #include <stdexcept>
 
 namespace quillbox::base {
-namespace {
 
-void ensure_sodium() {
+void detail::ensure_sodium() {
   // sodium_init is idempotent and thread-safe; the static only saves the repeated calls.
   static const bool ready = sodium_init() >= 0;
   if (!ready) throw std::runtime_error("the crypto library could not be initialised");
 }
+
+namespace {
 
 crypto_generichash_state* state_of(std::array<unsigned char, 384>& storage) {
   static_assert(sizeof(crypto_generichash_state) <= 384);
@@ -20,20 +21,16 @@ crypto_generichash_state* state_of(std::array<unsigned char, 384>& storage) {
   return reinterpret_cast<crypto_generichash_state*>(storage.data());
 }
 
-const unsigned char* bytes_of(std::span<const std::byte> data) {
-  return reinterpret_cast<const unsigned char*>(data.data());
-}
-
 }  // namespace
 
 Blake2b512::Blake2b512() {
-  ensure_sodium();
+  detail::ensure_sodium();
   crypto_generichash_init(state_of(m_state), nullptr, 0, digest_size);
 }
 
 void Blake2b512::update(std::span<const std::byte> data) {
   if (m_finished) throw std::logic_error("Blake2b512::update after finish");
-  crypto_generichash_update(state_of(m_state), bytes_of(data), data.size());
+  crypto_generichash_update(state_of(m_state), detail::sodium_bytes(data), data.size());
 }
 
 Blake2b512::Digest Blake2b512::finish() {
@@ -52,8 +49,8 @@ Blake2b512::Digest Blake2b512::hash(std::span<const std::byte> data) {
 
 bool ed25519_verify(std::span<const std::uint8_t, 32> public_key, std::span<const std::byte> message,
                     std::span<const std::uint8_t, 64> signature) {
-  ensure_sodium();
-  return crypto_sign_verify_detached(signature.data(), bytes_of(message), message.size(), public_key.data()) == 0;
+  detail::ensure_sodium();
+  return crypto_sign_verify_detached(signature.data(), detail::sodium_bytes(message), message.size(), public_key.data()) == 0;
 }
 
 }  // namespace quillbox::base

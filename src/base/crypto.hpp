@@ -33,6 +33,15 @@ class Blake2b512 {
   bool m_finished = false;
 };
 
+namespace detail {
+// Starts the crypto library once; throws when it cannot start.
+void ensure_sodium();
+// The library's view of bytes.
+inline const unsigned char* sodium_bytes(std::span<const std::byte> data) {
+  return reinterpret_cast<const unsigned char*>(data.data());
+}
+}  // namespace detail
+
 // Checks a detached Ed25519 signature over `message` (any length). Thread: any.
 bool ed25519_verify(std::span<const std::uint8_t, 32> public_key, std::span<const std::byte> message,
                     std::span<const std::uint8_t, 64> signature);

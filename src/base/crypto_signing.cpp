@@ -3,21 +3,11 @@
 
 #include <sodium.h>
 
-#include <stdexcept>
+#include "base/crypto.hpp"
 
 namespace quillbox::base {
-namespace {
-
-void ensure_sodium() {
-  static const bool ready = sodium_init() >= 0;
-  if (!ready) throw std::runtime_error("the crypto library could not be initialised");
-}
-
-const unsigned char* bytes_of(std::span<const std::byte> data) {
-  return reinterpret_cast<const unsigned char*>(data.data());
-}
-
-}  // namespace
+using detail::ensure_sodium;
+using detail::sodium_bytes;
 
 Ed25519KeyPair ed25519_generate() {
   ensure_sodium();
@@ -30,7 +20,7 @@ std::array<std::uint8_t, 64> ed25519_sign(std::span<const std::uint8_t, 64> secr
                                           std::span<const std::byte> message) {
   ensure_sodium();
   std::array<std::uint8_t, 64> signature{};
-  crypto_sign_detached(signature.data(), nullptr, bytes_of(message), message.size(), secret_key.data());
+  crypto_sign_detached(signature.data(), nullptr, sodium_bytes(message), message.size(), secret_key.data());
   return signature;
 }
 
@@ -46,7 +36,7 @@ std::array<std::uint8_t, 32> ed25519_public_of(std::span<const std::uint8_t, 64>
 std::array<std::uint8_t, 32> blake2b_256(std::span<const std::byte> data) {
   ensure_sodium();
   std::array<std::uint8_t, 32> digest{};
-  crypto_generichash(digest.data(), digest.size(), bytes_of(data), data.size(), nullptr, 0);
+  crypto_generichash(digest.data(), digest.size(), sodium_bytes(data), data.size(), nullptr, 0);
   return digest;
 }
 

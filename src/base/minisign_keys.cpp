@@ -76,13 +76,13 @@ result<void> xor_with_stream(SecretBytes& bytes, std::string_view password, std:
   return {};
 }
 
-unexpected<error> invalid_encoding() { return fail(std::string(minisign_invalid_encoding_text)); }
+unexpected<error> invalid_key_encoding() { return fail(std::string(minisign_invalid_encoding_text)); }
 
 result<void> decode_secret_line(std::string_view file_text, SecretBytes& out) {
   const auto lines = lines_of(file_text);
-  if (lines.size() < 2) return invalid_encoding();
+  if (lines.size() < 2) return invalid_key_encoding();
   auto decoded = base64_decode(lines[1]);
-  if (!decoded || decoded->size() != secret_file_size) return invalid_encoding();
+  if (!decoded || decoded->size() != secret_file_size) return invalid_key_encoding();
   std::copy(decoded->begin(), decoded->end(), out.begin());
   sodium_memzero(decoded->data(), decoded->size());
   if (out[0] != 'E' || out[1] != 'd' || out[4] != 'B' || out[5] != '2') {
@@ -192,7 +192,7 @@ result<MinisignSecretKey> parse_minisign_secret_key(std::string_view file_text, 
     return fail(std::string(minisign_wrong_password_text));
   }
   const auto derived_public = ed25519_public_of(key.key);
-  if (!std::equal(derived_public.begin(), derived_public.end(), key.key.begin() + 32)) return invalid_encoding();
+  if (!std::equal(derived_public.begin(), derived_public.end(), key.key.begin() + 32)) return invalid_key_encoding();
   return key;
 }
 

@@ -8,11 +8,11 @@
 namespace quillbox::base {
 namespace {
 
-constexpr std::string_view alphabet =
+constexpr std::string_view z85_alphabet =
     "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-:+=^!/*?&<>()[]{}@%$#";
-static_assert(alphabet.size() == 85);
+static_assert(z85_alphabet.size() == 85);
 using detail::not_a_symbol;
-constexpr auto decode_table = detail::make_symbol_table(alphabet);
+constexpr auto z85_decode_table = detail::make_symbol_table(z85_alphabet);
 
 template <class Byte>
 result<std::string> encode(std::span<const Byte> bytes) {
@@ -24,7 +24,7 @@ result<std::string> encode(std::span<const Byte> bytes) {
     std::uint32_t value = 0;
     for (std::size_t k = 0; k < 4; ++k) value = (value << 8) | static_cast<std::uint8_t>(bytes[group * 4 + k]);
     for (std::size_t k = 5; k-- > 0;) {
-      out[group * 5 + k] = alphabet[value % 85];
+      out[group * 5 + k] = z85_alphabet[value % 85];
       value /= 85;
     }
   }
@@ -45,7 +45,7 @@ result<std::vector<std::uint8_t>> z85_decode(std::string_view text) {
   for (std::size_t group = 0; group < text.size(); group += 5) {
     std::uint64_t value = 0;
     for (std::size_t k = 0; k < 5; ++k) {
-      const std::uint8_t digit = decode_table[static_cast<unsigned char>(text[group + k])];
+      const std::uint8_t digit = z85_decode_table[static_cast<unsigned char>(text[group + k])];
       if (digit == not_a_symbol) return fail("invalid Z85 character at offset " + std::to_string(group + k));
       value = value * 85 + digit;
     }

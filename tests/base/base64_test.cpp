@@ -51,13 +51,13 @@ TEST(Base64, EveryByteValueAndLengthRoundTrips) {
   }
 }
 
-struct bad_case {
+struct bad_base64 {
   std::string_view text;
   std::string_view message;
 };
 
 TEST(Base64, RejectsNonCanonicalText) {
-  const bad_case cases[] = {
+  const bad_base64 cases[] = {
       {"Zg", "Invalid input length 2, expected a multiple of 4."},
       {"Zg=", "Invalid input length 3, expected a multiple of 4."},
       {"Zm9vY", "Invalid input length 5, expected a multiple of 4."},

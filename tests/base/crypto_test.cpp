@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "base/crypto.hpp"
+#include "byte_view.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ std::array<std::uint8_t, N> fixed(std::string_view hex) {
   return out;
 }
 
-std::span<const std::byte> bytes_of(std::string_view text) { return std::as_bytes(std::span(text)); }
+using test::bytes_of;
 
 TEST(Blake2b512, Rfc7693AbcVector) {
   const auto expected = fixed<64>(

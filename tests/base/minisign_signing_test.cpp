@@ -10,17 +10,14 @@
 #include "base/base64.hpp"
 #include "base/minisign_keys.hpp"
 #include "base/minisign_trusted_comment.hpp"
+#include "byte_view.hpp"
+#include "minisign_fixture.hpp"
 
 namespace quillbox::base {
 namespace {
 
-std::string fixture(const std::string& name) {
-  std::ifstream in(std::string(QUILLBOX_TEST_DATA_DIR) + "/minisign/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::span<const std::byte> bytes_of(const std::string& text) { return std::as_bytes(std::span(text)); }
+using test::bytes_of;
+using test::minisign_fixture;
 
 // Cheap stretching: these tests are about the format, not the cost.
 constexpr MinisignKdfLimits quick{.ops = 524288, .memory = 16777216};
@@ -28,13 +25,13 @@ constexpr MinisignKdfLimits quick{.ops = 524288, .memory = 16777216};
 std::string error_of(const auto& outcome) { return outcome ? std::string("success") : outcome.error().text; }
 
 TEST(MinisignSigning, ReadsMinisignsPlainSecretKeyAndSignsForItsPublicKey) {
-  const auto key = parse_minisign_secret_key(fixture("test-only-DO-NOT-USE.key"), std::nullopt).value();
-  const auto public_key = parse_minisign_public_key(fixture("test-only.pub")).value();
+  const auto key = parse_minisign_secret_key(minisign_fixture("test-only-DO-NOT-USE.key"), std::nullopt).value();
+  const auto public_key = parse_minisign_public_key(minisign_fixture("test-only.pub")).value();
   EXPECT_EQ(key.public_key().key_id, public_key.key_id);
   EXPECT_EQ(key.public_key().key, public_key.key);
   // Same text minisign writes, line for line, apart from the free-form untrusted comment.
   EXPECT_EQ(format_minisign_public_key(public_key).substr(format_minisign_public_key(public_key).find('\n')),
-            fixture("test-only.pub").substr(fixture("test-only.pub").find('\n')));
+            minisign_fixture("test-only.pub").substr(minisign_fixture("test-only.pub").find('\n')));
   for (auto algorithm : {MinisignAlgorithm::prehashed, MinisignAlgorithm::legacy}) {
     const auto signature = sign_minisign(key, bytes_of("package"), "timestamp:1\tversion:1.0.0", algorithm).value();
     const auto reread = parse_minisign_signature(format_minisign_signature(signature, "x")).value();

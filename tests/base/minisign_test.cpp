@@ -10,18 +10,14 @@
 #include <vector>
 
 #include "base/base64.hpp"
+#include "byte_view.hpp"
+#include "minisign_fixture.hpp"
 
 namespace quillbox::base {
 namespace {
 
-// Made by tools/make_minisign_fixtures.sh with Debian's minisign and a test-only key.
-std::string fixture(const std::string& name) {
-  std::ifstream in(std::string(QUILLBOX_TEST_DATA_DIR) + "/minisign/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::span<const std::byte> bytes_of(const std::string& text) { return std::as_bytes(std::span(text)); }
+using test::bytes_of;
+using test::minisign_fixture;
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -46,7 +42,7 @@ std::string with_line_bytes(const std::string& text, std::size_t index, Change c
   return join_lines(lines);
 }
 
-MinisignPublicKey test_key() { return parse_minisign_public_key(fixture("test-only.pub")).value(); }
+MinisignPublicKey test_key() { return parse_minisign_public_key(minisign_fixture("test-only.pub")).value(); }
 
 result<void> verify_text(const std::string& message, const std::string& signature_text,
                          const MinisignPublicKey& key = test_key()) {
@@ -59,7 +55,7 @@ std::string error_of(const result<void>& outcome) { return outcome ? std::string
 
 TEST(MinisignPublicKey, KeyIdIsTheOneMinisignPrints) {
   // minisign prints the id as a little-endian number in the comment line of the .pub file.
-  const std::string text = fixture("test-only.pub");
+  const std::string text = minisign_fixture("test-only.pub");
   const auto key = parse_minisign_public_key(text);
   ASSERT_TRUE(key.has_value()) << key.error().text;
   std::string printed;
@@ -81,8 +77,8 @@ class MinisignGood : public testing::TestWithParam<GoodCase> {};
 
 TEST_P(MinisignGood, VerifiesOneShotStreamedAndWithCrLf) {
   const auto& c = GetParam();
-  const std::string message = fixture(c.file);
-  const std::string signature_text = fixture(c.signature);
+  const std::string message = minisign_fixture(c.file);
+  const std::string signature_text = minisign_fixture(c.signature);
   const auto signature = parse_minisign_signature(signature_text);
   ASSERT_TRUE(signature.has_value()) << signature.error().text;
   EXPECT_EQ(signature->algorithm, c.algorithm);
@@ -102,8 +98,8 @@ TEST_P(MinisignGood, VerifiesOneShotStreamedAndWithCrLf) {
 
 TEST_P(MinisignGood, RejectsAlteredMessageAndComment) {
   const auto& c = GetParam();
-  const std::string message = fixture(c.file);
-  const std::string signature_text = fixture(c.signature);
+  const std::string message = minisign_fixture(c.file);
+  const std::string signature_text = minisign_fixture(c.signature);
 
   for (const std::size_t at : {std::size_t{0}, message.size() / 2, message.size() - 1}) {
     SCOPED_TRACE(at);
@@ -135,23 +131,23 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, MinisignGood,
                                                   MinisignAlgorithm::legacy}));
 
 TEST(Minisign, OtherKeyOrKeyIdIsRefusedBeforeAnyCrypto) {
-  const std::string message = fixture("small.txt");
-  EXPECT_EQ(error_of(verify_text(message, fixture("small.txt.other-key.minisig"))), minisign_key_mismatch_text);
+  const std::string message = minisign_fixture("small.txt");
+  EXPECT_EQ(error_of(verify_text(message, minisign_fixture("small.txt.other-key.minisig"))), minisign_key_mismatch_text);
 
-  const auto other = parse_minisign_signature(fixture("payload.bin.other-key.minisig")).value();
+  const auto other = parse_minisign_signature(minisign_fixture("payload.bin.other-key.minisig")).value();
   auto verifier = MinisignVerifier::start(test_key(), other);
   ASSERT_FALSE(verifier.has_value());
   EXPECT_EQ(verifier.error().text, minisign_key_mismatch_text);
 
   // Only the key id changed: still refused as another key.
-  const auto wrong_id = with_line_bytes(fixture("small.txt.minisig"), 1, [](auto& bytes) { bytes[2] ^= 0x01; });
+  const auto wrong_id = with_line_bytes(minisign_fixture("small.txt.minisig"), 1, [](auto& bytes) { bytes[2] ^= 0x01; });
   EXPECT_EQ(error_of(verify_text(message, wrong_id)), minisign_key_mismatch_text);
 }
 
 TEST(Minisign, OtherPublicKeyUnderOurKeyIdFailsVerification) {
   auto key = test_key();
-  key.key = parse_minisign_public_key(fixture("other-test-only.pub")).value().key;
-  EXPECT_EQ(error_of(verify_text(fixture("small.txt"), fixture("small.txt.minisig"), key)),
+  key.key = parse_minisign_public_key(minisign_fixture("other-test-only.pub")).value().key;
+  EXPECT_EQ(error_of(verify_text(minisign_fixture("small.txt"), minisign_fixture("small.txt.minisig"), key)),
             minisign_verification_failed_text);
 }
 
@@ -162,7 +158,7 @@ struct BadText {
 };
 
 std::vector<BadText> bad_signatures() {
-  const std::string good = fixture("small.txt.minisig");
+  const std::string good = minisign_fixture("small.txt.minisig");
   const auto lines = lines_of(good);
   auto replace = [&](std::size_t index, const std::string& line) {
     auto copy = lines;
@@ -206,7 +202,7 @@ TEST(MinisignSignature, StrictParsing) {
 }
 
 TEST(MinisignPublicKey, StrictParsing) {
-  const std::string good = fixture("test-only.pub");
+  const std::string good = minisign_fixture("test-only.pub");
   const auto lines = lines_of(good);
   auto key_bytes = [&](auto change) { return with_line_bytes(good, 1, change); };
   const std::vector<BadText> cases = {

@@ -55,13 +55,13 @@ TEST(Rfc3339Parse, ValidTextsAndTheirCanonicalForm) {
   }
 }
 
-struct bad_case {
+struct bad_timestamp {
   std::string_view text;
   std::string_view message;
 };
 
 TEST(Rfc3339Parse, RejectsInvalidTexts) {
-  const bad_case cases[] = {
+  const bad_timestamp cases[] = {
       {"", "premature end of input while reading the year"},
       {"2021-02-30T00:00:00Z", "day 30 is out of range for 2021-02"},
       {"2021-02-29T00:00:00Z", "day 29 is out of range for 2021-02"},

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "base/zip_archive.hpp"
+#include "byte_view.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ void write_file(const fs::path& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
-std::span<const std::byte> bytes_of(const std::string& text) { return std::as_bytes(std::span(text)); }
+using test::bytes_of;
 
 class ZipArchiveTest : public testing::Test {
  protected:

@@ -83,11 +83,11 @@ TEST(EmitTarget, MatchingTable) {
   EXPECT_TRUE(emit_target_matches(EmitTarget::any(), EmitTarget::window("x")));
 }
 
-struct Fixture {
+struct EventFixture {
   std::shared_ptr<testing::FakeWebViews> views = std::make_shared<testing::FakeWebViews>();
   std::shared_ptr<EventService> service;
 
-  Fixture() {
+  EventFixture() {
     views->add("main", "main");
     views->add("second", "main");
     service = std::make_shared<EventService>(views, [](std::function<void()> task) { task(); });
@@ -122,7 +122,7 @@ std::string delivery(const std::string& event, const std::string& payload, const
 }
 
 TEST(EventService, ListenEvaluatesThenRecordsWithIdsFromZero) {
-  Fixture f;
+  EventFixture f;
   EXPECT_EQ(f.listen("a:b/1", EmitTarget::any(), 77), 0U);
   EXPECT_EQ(f.listen("other", EmitTarget::window("main"), 78), 1U);
   const auto scripts = f.views->evaluated();
@@ -136,7 +136,7 @@ TEST(EventService, ListenEvaluatesThenRecordsWithIdsFromZero) {
 }
 
 TEST(EventService, ArgumentFailures) {
-  Fixture f;
+  EventFixture f;
   const std::string cause = "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
   struct Case {
     std::string command;
@@ -168,7 +168,7 @@ TEST(EventService, ArgumentFailures) {
 }
 
 TEST(EventService, FailedEvaluationRegistersNothing) {
-  Fixture f;
+  EventFixture f;
   f.views->fail_evaluations(true);
   const auto reply = f.call("listen", {{"event", "e"}, {"target", {{"kind", "Any"}}}, {"handler", 1}});
   ASSERT_TRUE(reply && reply->is_failure());
@@ -177,7 +177,7 @@ TEST(EventService, FailedEvaluationRegistersNothing) {
 }
 
 TEST(EventService, EmitToFiltersByTargetAndAlwaysEvaluates) {
-  Fixture f;
+  EventFixture f;
   const auto window_main = f.listen("e", EmitTarget::window("main"), 1);
   const auto any_label_main = f.listen("e", EmitTarget::any_label("main"), 2);
   const auto any = f.listen("e", EmitTarget::any(), 3);
@@ -224,7 +224,7 @@ TEST(EventService, EmitToFiltersByTargetAndAlwaysEvaluates) {
 }
 
 TEST(EventService, HostListenersAndHostEmit) {
-  Fixture f;
+  EventFixture f;
   std::vector<std::string> received;
   ASSERT_TRUE(f.service->listen_host("e", EmitTarget::window("main"),
                                      [&](std::string_view event, const json& payload) { received.push_back(std::string(event) + payload.dump()); }));

@@ -14,14 +14,14 @@ namespace {
 using nlohmann::json;
 using testing::main_webview;
 
-struct Fixture {
+struct MessageFixture {
   std::shared_ptr<testing::FakeWebViews> views;
   WebViewRef webview;
   std::shared_ptr<ChannelDataQueue> queue = std::make_shared<ChannelDataQueue>();
   std::vector<CommandRequest> requests;
   std::optional<CommandResponse> answer;  // what the fake dispatcher answers with
 
-  Fixture() { std::tie(views, webview) = main_webview(); }
+  MessageFixture() { std::tie(views, webview) = main_webview(); }
 
   BridgeMessageHandler handler() {
     return BridgeMessageHandler(webview,
@@ -43,7 +43,7 @@ json message(std::string cmd = "greet", bool blocked = false) {
 }
 
 TEST(MessageHandler, BuildsTheRequest) {
-  Fixture f;
+  MessageFixture f;
   f.handler()("https://app.example.com/page", message().dump());
   ASSERT_EQ(f.requests.size(), 1U);
   const CommandRequest& r = f.requests[0];
@@ -84,7 +84,7 @@ TEST(MessageHandler, MalformedMessagesGoToTheConsole) {
   };
   for (const auto& [text, fragment] : cases) {
     SCOPED_TRACE(text);
-    Fixture f;
+    MessageFixture f;
     f.handler()("https://app.example.com/", text);
     EXPECT_TRUE(f.requests.empty());
     const auto scripts = f.views->scripts();
@@ -96,7 +96,7 @@ TEST(MessageHandler, MalformedMessagesGoToTheConsole) {
 }
 
 TEST(MessageHandler, GoneWebViewDoesNothing) {
-  Fixture f;
+  MessageFixture f;
   f.views->remove("main");
   f.handler()("https://app.example.com/", "garbage");
   f.handler()("https://app.example.com/", message().dump());
@@ -144,7 +144,7 @@ TEST(MessageHandler, ReplyScriptsFollowTheChannelRule) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    Fixture f;
+    MessageFixture f;
     f.answer = c.answer;
     f.handler()("https://app.example.com/", message(c.cmd, c.blocked).dump());
     const auto scripts = f.views->scripts();

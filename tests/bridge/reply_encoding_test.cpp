@@ -45,13 +45,13 @@ ResolvedGrant file_grant() {
   return grant;
 }
 
-struct Case {
+struct EncodingCase {
   std::string command;
   std::string bridge_response;
   std::string body;
 };
 
-const Case cases[] = {
+const EncodingCase encoding_cases[] = {
     {"stat", "ok", R"({"header":"X-Name: )" "\xEF\xBF\xBD\xEF\xBF\xBD" R"(","path":")" + replaced_name + "\"}"},
     {"open", "error", "\"cannot open " + replaced_name + "\""},
 };
@@ -63,7 +63,7 @@ TEST(ReplyEncoding, SchemeRepliesWithInvalidUtf8ReachThePage) {
   BridgeSchemeHandler handler(webview, [&](const WebViewRef& view, CommandRequest request, CommandResponder responder) {
     harness.dispatcher->dispatch_command(view, std::move(request), std::move(responder));
   });
-  for (const Case& c : cases) {
+  for (const EncodingCase& c : encoding_cases) {
     SCOPED_TRACE(c.command);
     base::SchemeRequest request;
     request.method = "POST";
@@ -91,7 +91,7 @@ TEST(ReplyEncoding, MessageRepliesWithInvalidUtf8ReachThePage) {
         harness.dispatcher->dispatch_command(view, std::move(request), std::move(responder));
       },
       std::make_shared<ChannelDataQueue>());
-  for (const Case& c : cases) {
+  for (const EncodingCase& c : encoding_cases) {
     SCOPED_TRACE(c.command);
     const json message{{"cmd", "plugin:files|" + c.command},
                        {"callback", 11},

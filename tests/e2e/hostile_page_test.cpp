@@ -25,8 +25,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-const std::string greeting_suffix = "! You've been greeted from C++!";
-
 class HostilePage : public PageServerTest {
  protected:
   void SetUp() override {

@@ -18,6 +18,9 @@
 
 namespace quillbox::e2e {
 
+// How the probe's greet command ends every reply.
+inline const std::string greeting_suffix = "! You've been greeted from C++!";
+
 class PageServer {
  public:
   PageServer(const std::string& root, std::filesystem::path out_dir)

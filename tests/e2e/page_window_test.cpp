@@ -31,8 +31,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-const std::string greeting_suffix = "! You've been greeted from C++!";
-
 // Runs a shell command and returns its standard output.
 std::string run(const std::string& command) {
   std::string out;

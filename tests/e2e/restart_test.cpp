@@ -6,11 +6,10 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "child_process.hpp"
+#include "file_text.hpp"
 #include "x11_display.hpp"
 
 namespace quillbox::e2e {
@@ -18,13 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class Restart : public ::testing::TestWithParam<const char*> {
  protected:
@@ -59,7 +51,7 @@ TEST_P(Restart, StartsANewInstanceWithTheSameArgumentsAndEndsWithZero) {
   ASSERT_TRUE(wait_until([&] { return fs::exists(dir / "second"); }, 30s)) << "no new instance started";
   const std::string expected = fs::canonical(QUILLBOX_RESTART_PROBE).string() + "\n" + dir.string() + "\n" + mode +
                                "\ntwo words\n\n--last\ncwd=" + fs::canonical(dir).string() + "\nenv=kept\n";
-  EXPECT_EQ(read_file(dir / "second"), expected);
+  EXPECT_EQ(read_file(dir / "second").value_or(""), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(FromEachThread, Restart, ::testing::Values("thread", "main"));

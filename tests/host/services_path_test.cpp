@@ -13,14 +13,14 @@ namespace {
 using testing::invalid_args;
 using testing::ServiceHarness;
 
-struct Case {
+struct PathCase {
   std::string input;
   std::string posix;
   std::string windows;
 };
 
 TEST(PathRules, NormalizeByRuleSet) {
-  const Case cases[] = {
+  const PathCase cases[] = {
       {"", ".", "."},
       {".", ".", "."},
       {"/a/b/../c/./d", "/a/c/d", "\\a\\c\\d"},
@@ -34,7 +34,7 @@ TEST(PathRules, NormalizeByRuleSet) {
       {"\\\\server\\share\\a\\..\\b", "\\\\server\\share\\a\\..\\b", "\\\\server\\share\\b"},
       {"\\\\server\\share\\..", "\\\\server\\share\\..", "\\\\server\\share\\"},
   };
-  for (const Case& c : cases) {
+  for (const PathCase& c : cases) {
     SCOPED_TRACE(c.input);
     EXPECT_EQ(normalize(c.input, PathStyle::posix), c.posix);
     EXPECT_EQ(normalize(c.input, PathStyle::windows), c.windows);

@@ -18,7 +18,7 @@ TEST(CentringSize, CountsTheWholeWidthButOnlyTheFrameAboveTheClientArea) {
   EXPECT_EQ(outer_size({1280, 820}, classic_frame), (PhysicalSize{1296, 859}));
 }
 
-struct CentringCase {
+struct WindowCentringCase {
   const char* name;
   std::uint32_t dpi;
   bool decorations;
@@ -26,7 +26,7 @@ struct CentringCase {
 };
 
 TEST(CentredWindowPosition, PlacesTheMainWindowOnThePrimaryWorkArea) {
-  const CentringCase cases[] = {
+  const WindowCentringCase cases[] = {
       // (1920 - 1296) / 2 = 312, (1040 - 851) / 2 = 94.5 truncated.
       {"100 %", 96, true, {312, 94}},
       // 1920 × 1230 inside, 1936 × 1261 for centring: starts left of and above the work area.

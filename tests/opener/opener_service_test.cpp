@@ -54,13 +54,13 @@ struct Fixture {
   }
 };
 
-struct UrlCase {
+struct OpenUrlCase {
   json payload;
   std::string expected;  // "null" on success, else the failure text
 };
 
 TEST(OpenerServiceTest, OpenUrlChecksTheGrantedScope) {
-  const UrlCase cases[] = {
+  const OpenUrlCase cases[] = {
       {{{"url", "https://example.com/docs?page=2"}}, "null"},
       {{{"url", "mailto:someone@example.com"}}, "null"},
       {{{"url", "file:///etc/passwd"}}, "Not allowed to open url file:///etc/passwd"},

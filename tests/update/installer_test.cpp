@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "update_test_fakes.hpp"
+#include "../base/byte_view.hpp"
 
 namespace quillbox::update {
 namespace {
@@ -68,7 +69,7 @@ std::string make_zip(const std::vector<std::pair<std::string, std::string>>& ent
   return zip;
 }
 
-std::span<const std::byte> bytes_of(const std::string& text) { return std::as_bytes(std::span(text)); }
+using test::bytes_of;
 
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);

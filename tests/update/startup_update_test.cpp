@@ -14,7 +14,7 @@ using testing::FakeResponse;
 using testing::FakeServer;
 using testing::url;
 
-constexpr const char* manifest_url = "https://updates.example/latest.json";
+constexpr const char* startup_manifest_url = "https://updates.example/latest.json";
 constexpr const char* package_url = "https://updates.example/quillbox-2.0.0.bin";
 
 struct Captured {
@@ -25,7 +25,7 @@ struct Captured {
 class StartupUpdateTest : public ::testing::Test {
  protected:
   StartupUpdateTest() {
-    host->config.endpoints = {url(manifest_url)};
+    host->config.endpoints = {url(startup_manifest_url)};
     host->config.pubkey = "key";
   }
 
@@ -42,7 +42,7 @@ class StartupUpdateTest : public ::testing::Test {
   void serve_manifest(const std::string& version) {
     FakeResponse manifest;
     manifest.chunks = {R"({"version":")" + version + R"(","url":")" + package_url + R"(","signature":"c2ln"})"};
-    server.route(manifest_url, manifest);
+    server.route(startup_manifest_url, manifest);
   }
 
   std::shared_ptr<FakeHost> host = std::make_shared<FakeHost>();
@@ -62,7 +62,7 @@ TEST_F(StartupUpdateTest, UpToDate) {
 TEST_F(StartupUpdateTest, NoContentIsUpToDate) {
   FakeResponse none;
   none.status = 204;
-  server.route(manifest_url, none);
+  server.route(startup_manifest_url, none);
   const auto lines = run();
   EXPECT_EQ(lines.out, Lines{"Quillbox is up to date\n"});
   EXPECT_EQ(lines.err, Lines{});
@@ -78,7 +78,7 @@ TEST_F(StartupUpdateTest, InitializationError) {
 TEST_F(StartupUpdateTest, CheckError) {
   const auto lines = run();  // nothing routed: the request cannot be sent
   EXPECT_EQ(lines.out, Lines{});
-  EXPECT_EQ(lines.err, Lines{"Update check error: error sending request for url (" + std::string(manifest_url) + ")\n"});
+  EXPECT_EQ(lines.err, Lines{"Update check error: error sending request for url (" + std::string(startup_manifest_url) + ")\n"});
 }
 
 TEST_F(StartupUpdateTest, OneLinePerChunkThenVerificationFailure) {

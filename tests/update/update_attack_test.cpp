@@ -29,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
+void run_shell(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
 
 // A throw-away CA in `folder` (ca.pem) and a "localhost" leaf certificate that expired a day ago.
 // The HTTPS test server uses a leaf.pem/leaf.key it finds in its folder instead of making one.
@@ -37,12 +37,12 @@ void make_expired_certificate(const fs::path& folder) {
   fs::create_directories(folder);
   const std::string in = "cd '" + folder.string() + "' && ";
   const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-  run(in + "openssl req -x509 -new" + ec +
+  run_shell(in + "openssl req -x509 -new" + ec +
       " -keyout ca.key -out ca.pem -days 2 -subj '/CN=Quillbox expired-leaf test CA'"
       " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign 2>/dev/null");
-  run(in + "openssl req -new" + ec + " -keyout leaf.key -out leaf.csr -subj /CN=localhost 2>/dev/null");
+  run_shell(in + "openssl req -new" + ec + " -keyout leaf.key -out leaf.csr -subj /CN=localhost 2>/dev/null");
   std::ofstream(folder / "leaf.ext") << "subjectAltName=DNS:localhost\nextendedKeyUsage=serverAuth\n";
-  run(in + "openssl x509 -req -in leaf.csr -CA ca.pem -CAkey ca.key -set_serial 7 -days -1"
+  run_shell(in + "openssl x509 -req -in leaf.csr -CA ca.pem -CAkey ca.key -set_serial 7 -days -1"
            " -extfile leaf.ext -out leaf.pem 2>/dev/null");
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr int max_json_depth = 128;
+constexpr int max_message_depth = 128;
 
 template <class T>
 result<T> required_member(const json& object, std::string_view name) {
@@ -82,7 +82,7 @@ result<BridgeMessage> parse_bridge_message(std::string_view text) {
   bool too_deep = false;
   const json::parser_callback_t limit_depth = [&too_deep](int depth, json::parse_event_t event, json&) {
     if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
-        depth >= max_json_depth) {
+        depth >= max_message_depth) {
       too_deep = true;
     }
     return !too_deep;

@@ -9,18 +9,9 @@
 namespace quillbox::host::services {
 namespace {
 
-GtkWidget* find_web_view(GtkWidget* widget) {
-  if (WEBKIT_IS_WEB_VIEW(widget)) return widget;
-  if (!GTK_IS_CONTAINER(widget)) return nullptr;
-  GtkWidget* found = nullptr;
-  const glib::list children(gtk_container_get_children(GTK_CONTAINER(widget)));
-  for (GList* child = children.get(); child && !found; child = child->next) found = find_web_view(GTK_WIDGET(child->data));
-  return found;
-}
-
 // The window's web view; without one, what fills the window under its menu bar.
 GtkWidget* page_widget(GtkWindow* window) {
-  if (GtkWidget* view = find_web_view(GTK_WIDGET(window))) return view;
+  if (WebKitWebView* view = gtk::find_web_view(GTK_WIDGET(window))) return GTK_WIDGET(view);
   GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
   if (!child || !GTK_IS_BOX(child)) return child;
   GtkWidget* content = nullptr;

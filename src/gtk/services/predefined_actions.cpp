@@ -12,15 +12,6 @@
 namespace quillbox::host::services {
 namespace {
 
-WebKitWebView* find_web_view(GtkWidget* widget) {
-  if (WEBKIT_IS_WEB_VIEW(widget)) return WEBKIT_WEB_VIEW(widget);
-  if (!GTK_IS_CONTAINER(widget)) return nullptr;
-  WebKitWebView* found = nullptr;
-  const glib::list children(gtk_container_get_children(GTK_CONTAINER(widget)));
-  for (GList* child = children.get(); child && !found; child = child->next) found = find_web_view(GTK_WIDGET(child->data));
-  return found;
-}
-
 const char* webkit_command(PredefinedItem item) {
   switch (item) {
     case PredefinedItem::copy: return WEBKIT_EDITING_COMMAND_COPY;
@@ -81,7 +72,7 @@ void run_now(Application& application, const std::string& label, PredefinedItem 
   if (!host) return;
   GtkWindow* window = gtk::native_window(*host);
   if (const char* command = webkit_command(item)) {
-    if (WebKitWebView* view = find_web_view(GTK_WIDGET(window))) {
+    if (WebKitWebView* view = gtk::find_web_view(GTK_WIDGET(window))) {
       webkit_web_view_execute_editing_command(view, command);
     } else {
       edit_focus_widget(window, item);
