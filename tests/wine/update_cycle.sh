@@ -1,0 +1,220 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The whole update cycle of the real program under Wine, checked from outside as a user's system
+# sees it:
+#   1. version A's installer installs A silently (per user, uninstall entry, Start-menu shortcut);
+#   2. A refuses a tampered installer and an older installer relabelled as the new version, and
+#      stays installed;
+#   3. A finds B on the update server, downloads and verifies it, hands over to B's installer and
+#      ends with 0; the installer replaces A in place and starts B with A's arguments;
+#   4. the installed program is now B, and B finds itself up to date on the same server;
+#   5. the uninstaller removes it.
+# The release tool signs the installers and writes each manifest, as a maker would. The loopback
+# update server is also the programs' HTTP proxy, so they reach their compiled-in address.
+# Usage: update_cycle.sh WINE_RUN UPDATE_SERVER_PY RELEASE_TOOL_EXE SECRET_KEY FAKE_RUNTIME_DLL
+#                        WINDOW_PROBE_EXE A_EXE A_VERSION A_SETUP B_EXE B_VERSION B_SETUP
+set -uo pipefail
+wine_run=$1 server_py=$2 tool=$3 key=$4 runtime_dll=$5 probe=$6
+a_exe=$7 a_version=$8 a_setup=$9 b_exe=${10} b_version=${11} b_setup=${12}
+if [ -z "${DISPLAY:-}" ]; then
+  echo "no X display: skipped"
+  exit 77
+fi
+
+: "${WINEPREFIX:=${TMPDIR:-/tmp}/quillbox-wineprefix}"
+export WINEPREFIX
+# No desktop entries on the machine that runs the test for the installer's shortcut.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d};winemenubuilder.exe=d"
+
+work=$(mktemp -d)
+site=$work/site
+mkdir -p "$site"
+app_pid=
+exec 3> >(exec python3 "$server_py" "$site" >"$work/server.out" 2>&1)
+finish() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  exec 3>&-
+  rm -rf "$work"
+}
+trap finish EXIT
+fail() {
+  echo "FAIL $1"
+  exit 1
+}
+ok() { echo "ok   $1"; }
+
+for _ in $(seq 1 100); do
+  grep -q '^PORT ' "$work/server.out" 2>/dev/null && break
+  sleep 0.1
+done
+port=$(awk '/^PORT /{print $2}' "$work/server.out")
+[ -n "$port" ] || fail "the update server did not start"
+export HTTP_PROXY="http://127.0.0.1:$port"
+unset HTTPS_PROXY ALL_PROXY NO_PROXY http_proxy https_proxy all_proxy no_proxy
+# The stand-in web runtime, so the programs start without the real one; it passes from A through
+# the installer to B with the rest of the environment.
+mkdir -p "$work/runtime/EBWebView/x64"
+cp "$runtime_dll" "$work/runtime/EBWebView/x64/EmbeddedBrowserWebView.dll"
+winpath() { printf 'Z:%s' "$(tr / '\\' <<<"$1")"; }
+export WEBVIEW2_BROWSER_EXECUTABLE_FOLDER="$(winpath "$work/runtime")"
+
+# The program's own lines: Wine's loader notes and debug channels are not the program's.
+own_lines() { grep -avE '^(wine: |[0-9a-f]{4}:(err|fixme|warn):)' "$1" || true; }
+unix_path() { "$wine_run" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+windows_variable() { "$wine_run" cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
+uninstall_value() {
+  "$wine_run" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillbox' /v "$1" 2>/dev/null |
+    tr -d '\r' | awk -v name="$1" '$1 == name {print $3}'
+}
+manifest_requests() { grep -cE '"path": "http://updates\.quillbox\.test(:80)?/latest\.json' "$site/requests.jsonl" 2>/dev/null || true; }
+
+# Waits for the program started in the background to end; its code lands in $status.
+wait_for_exit() {
+  for _ in $(seq 1 "${1:-600}"); do
+    if ! kill -0 "$app_pid" 2>/dev/null; then
+      wait "$app_pid"
+      status=$?
+      app_pid=
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+wait_for_line() { # pattern file
+  for _ in $(seq 1 600); do
+    grep -aq "$1" "$2" && return 0
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  grep -aq "$1" "$2"
+}
+close_window() {
+  "$wine_run" "$probe" Quillbox 60 >"$work/probe" 2>&1 || { cat "$work/probe"; fail "$1: the program's window"; }
+}
+
+# --- 1. Install A ---
+"$wine_run" "$a_setup" /S >/dev/null 2>&1 || fail "A's installer ended with an error"
+install_dir=$(unix_path "$(windows_variable LOCALAPPDATA)\\Programs\\Quillbox")
+installed=$install_dir/quillbox.exe
+shortcut=$(unix_path "$(windows_variable APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs\\Quillbox.lnk")
+cmp -s "$installed" "$a_exe" || fail "A is not installed in $install_dir"
+[ -f "$install_dir/uninstall.exe" ] || fail "no uninstaller"
+[ -f "$shortcut" ] || fail "no Start-menu shortcut"
+[ "$(uninstall_value DisplayVersion)" = "$a_version" ] || fail "the uninstall entry does not name $a_version"
+ok "A ($a_version) installed silently into %LOCALAPPDATA%\\Programs\\Quillbox, with its shortcut and uninstall entry"
+
+# Serves one release: the manifest names VERSION, the installer is PACKAGE signed as SIGNED_AS.
+package=quillbox-setup.exe
+publish() { # version package signed_as
+  rm -rf "${site:?}"/*
+  cp "$2" "$site/$package"
+  "$wine_run" "$tool" sign --secret-key "$(winpath "$key")" --release-version "$3" --no-password \
+    "$(winpath "$site/$package")" >"$work/sign.out" 2>&1 || { cat "$work/sign.out"; fail "signing"; }
+  "$wine_run" "$tool" manifest --release-version "$3" --notes "The cycle test's release" \
+    --platform windows-x86_64-nsis "http://updates.quillbox.test/$package" "$(winpath "$site/$package.sig")" \
+    --output "$(winpath "$site/latest.json")" >"$work/manifest.out" 2>&1 || { cat "$work/manifest.out"; fail "the manifest"; }
+  # The release tool names no other version than the signature's; a hostile server does.
+  [ "$1" = "$3" ] || python3 - "$site/latest.json" "$1" <<'EOF' || fail "relabelling the manifest"
+import json, sys
+with open(sys.argv[1], encoding="utf-8") as f:
+    manifest = json.load(f)
+manifest["version"] = sys.argv[2]
+with open(sys.argv[1], "w", encoding="utf-8") as f:
+    json.dump(manifest, f)
+EOF
+}
+
+# --- 2. Refused packages: A stays ---
+refused() { # name
+  "$wine_run" "$installed" >"$work/$1.out" 2>"$work/$1.err" </dev/null &
+  app_pid=$!
+  wait_for_line '^Update install error: ' "$work/$1.err" || { cat "$work/$1.err"; fail "$1: no install error"; }
+  close_window "$1"
+  wait_for_exit || fail "$1: A did not end after its window closed"
+  [ "$status" -eq 0 ] || fail "$1: A ended with $status"
+  own_lines "$work/$1.out" | head -n 1 | grep -qx "Update available: $b_version" || fail "$1: no update line"
+  [ "$(own_lines "$work/$1.err")" = "Update install error: The signature verification failed" ] ||
+    { cat "$work/$1.err"; fail "$1: not refused by its signature"; }
+  cmp -s "$installed" "$a_exe" || fail "$1: A was replaced"
+  ok "$1 refused by its signature; A stays installed"
+}
+publish "$b_version" "$b_setup" "$b_version"
+python3 - "$site/$package" <<'EOF'
+import sys
+with open(sys.argv[1], "r+b") as f:
+    f.seek(0, 2)
+    f.seek(f.tell() // 2)
+    byte = f.read(1)
+    f.seek(-1, 1)
+    f.write(bytes([byte[0] ^ 0xFF]))
+EOF
+refused "a tampered installer"
+# A's own installer, signed for what it is, served as the newer version.
+publish "$b_version" "$a_setup" "$a_version"
+refused "an older installer relabelled as $b_version"
+
+# --- 3. The update: A hands over to B's installer ---
+publish "$b_version" "$b_setup" "$b_version"
+size=$(stat -c %s "$site/$package")
+"$wine_run" "$installed" --open 'C:\My Files\a.pdf' >"$work/update.out" 2>"$work/update.err" </dev/null &
+app_pid=$!
+wait_for_exit 1200 || fail "A did not end after handing over"
+[ "$status" -eq 0 ] || { cat "$work/update.err"; fail "A ended with $status after handing over"; }
+own_lines "$work/update.err" >"$work/update.err.own"
+[ -s "$work/update.err.own" ] && { cat "$work/update.err.own"; fail "A reported an error"; }
+own_lines "$work/update.out" >"$work/update.lines"
+[ "$(head -n 1 "$work/update.lines")" = "Update available: $b_version" ] || { cat "$work/update.lines"; fail "no update line"; }
+[ "$(tail -n 1 "$work/update.lines")" = "Update download finished" ] || { cat "$work/update.lines"; fail "no download end line"; }
+downloaded=$(awk -v total="Some($size)" '
+  /^Downloaded / { if ($5 != total) bad = 1; sum += $2 }
+  END { print bad ? "bad total" : sum }' "$work/update.lines")
+[ "$downloaded" = "$size" ] || { cat "$work/update.lines"; fail "the progress lines do not add up to $size bytes"; }
+ok "A: Update available: $b_version, $(grep -c '^Downloaded ' "$work/update.lines") progress lines adding up to $size bytes, download finished, ended with 0"
+
+# The installer replaces the program and starts it again with A's arguments.
+for _ in $(seq 1 1200); do
+  cmp -s "$installed" "$b_exe" && break
+  sleep 0.1
+done
+cmp -s "$installed" "$b_exe" || fail "B's installer did not replace A"
+relaunched=
+for _ in $(seq 1 600); do
+  relaunched=$(pgrep -af 'Programs\\Quillbox\\quillbox\.exe' | head -n 1)
+  [ -n "$relaunched" ] && break
+  sleep 0.1
+done
+[ -n "$relaunched" ] || fail "the installer did not start the program again"
+case "$relaunched" in
+  *'quillbox.exe --open C:\My Files\a.pdf'* | *'quillbox.exe" --open "C:\My Files\a.pdf"'* | *'quillbox.exe --open "C:\My Files\a.pdf"'*) ;;
+  *) fail "the program was started again as: $relaunched" ;;
+esac
+requests_before=$(manifest_requests)
+close_window "relaunched B"
+[ "$(uninstall_value DisplayVersion)" = "$b_version" ] || fail "the uninstall entry does not name $b_version"
+[ -f "$shortcut" ] || fail "the update removed the Start-menu shortcut"
+ok "B's installer replaced A in place, kept the shortcut, and started B again with A's arguments: $relaunched"
+
+# --- 4. B is up to date against the same server ---
+"$wine_run" "$installed" >"$work/b.out" 2>"$work/b.err" </dev/null &
+app_pid=$!
+wait_for_line "^Quillbox is up to date" "$work/b.out" || { cat "$work/b.out" "$work/b.err"; fail "B is not up to date"; }
+close_window "B"
+wait_for_exit || fail "B did not end after its window closed"
+[ "$status" -eq 0 ] || fail "B ended with $status"
+[ "$(manifest_requests)" -gt "$requests_before" ] ||
+  fail "B did not ask the update server"
+[ "$(own_lines "$work/b.out")" = "Quillbox is up to date" ] || { cat "$work/b.out"; fail "B's lines"; }
+ok "the installed program is B: Quillbox is up to date"
+
+# --- 5. Uninstall ---
+"$wine_run" "$install_dir/uninstall.exe" /S >/dev/null 2>&1
+for _ in $(seq 1 300); do
+  [ ! -e "$installed" ] && [ -z "$(uninstall_value DisplayName)" ] && break
+  sleep 0.1
+done
+[ ! -e "$installed" ] || fail "the uninstaller left the program"
+[ -z "$(uninstall_value DisplayName)" ] || fail "the uninstaller left its entry"
+[ ! -e "$shortcut" ] || fail "the uninstaller left the shortcut"
+ok "the uninstaller removed the program, its shortcut and its entry"
+echo "PASS"
