@@ -18,6 +18,11 @@ done
 
 port=${QUILLBOX_BENCH_PORT:-18650}
 build=${QUILLBOX_BENCH_BUILD:-build/h-bench}
+# The programs are started from other folders: the build folder as an absolute path.
+case "$build" in
+  /*) ;;
+  *) build=$PWD/$build ;;
+esac
 launchers=()
 if command -v ccache >/dev/null; then
   launchers=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
@@ -38,7 +43,7 @@ if ! nice cmake --build "$build" -j"$(nproc)" --target quillbox baseline_webview
 fi
 rows="$work/rows.tsv"
 : >"$rows"
-bin="$PWD/$build/bench"
+bin="$build/bench"
 
 rounds=5
 startup_flags=()
@@ -78,7 +83,7 @@ sed -n 's/^BM_\([A-Za-z_]*\)[^ ]* *\([0-9.]* [a-z]*\) .*/ROW\thost scheme reques
 
 run_bench update_download "$bin/bench_update_download" "$work/update" --rounds "$rounds"
 run_bench webview_bridge "${gui[@]}" "$bin/bench_webview_bridge" "$bin/webview_bridge_probe" "$PWD/bench/pages" "$work/bridge"
-run_bench startup "${gui[@]}" "$bin/bench_startup" "$PWD/$build/src/app/quillbox" "$bin/baseline_webview" "$work/startup" \
+run_bench startup "${gui[@]}" "$bin/bench_startup" "$build/src/app/quillbox" "$bin/baseline_webview" "$work/startup" \
   --port "$port" --rounds "$rounds" "${startup_flags[@]}"
 
 echo
