@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs every Debian package that the build, the tests and the Windows cross-build need.
+# Installs every Debian package that the build, the tests and the Windows cross-build need;
+# with --fuzz also clang for the fuzz preset.
 # Idempotent: packages already present are skipped without touching apt.
 set -euo pipefail
 
@@ -16,8 +17,8 @@ packages=(
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
   wine wine64
   autoconf automake libtool dpkg-dev
-  clang
 )
+if [ "${1:-}" = "--fuzz" ]; then packages+=(clang); fi
 
 # The page client's compiler comes from the npm registry through npm; a Node.js that already
 # brings its own npm needs no second one.
