@@ -18,9 +18,9 @@ stage_done "dependencies"
 
 jobs=$(nproc)
 
-# The MinGW builds of libsodium and libzip (cached) are made beside the Linux build: their
-# configure steps use one core and the download none.
-scripts/build-mingw-deps.sh &
+# The MinGW builds of libsodium and libzip (cached) are made beside the Linux build, at the
+# lowest priority: they take the time the Linux build and its tests leave idle.
+nice -n 19 scripts/build-mingw-deps.sh &
 mingw_deps=$!
 
 cmake --preset dev >/dev/null
