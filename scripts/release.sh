@@ -47,7 +47,7 @@ cmake --preset windows -B build/release-windows "${settings[@]}" >/dev/null
 cmake --build build/release-windows -j"$jobs" --target quillbox_installer
 # Linux: the program, the release tool, the package.
 cmake --preset release -B build/release-linux "${settings[@]}" >/dev/null
-cmake --build build/release-linux -j"$jobs" --target quillbox quillbox_icons quillbox_release
+cmake --build build/release-linux -j"$jobs" --target quillbox quillbox_icons quillbox_package_docs quillbox_release
 (cd build/release-linux && cpack -G DEB >/dev/null)
 
 rm -rf dist
@@ -58,7 +58,9 @@ deb=$(cd build/release-linux && ls quillbox_*.deb | head -n 1)
 cp "build/release-linux/$deb" dist/
 
 dpkg-deb --info "dist/$deb" >/dev/null
-dpkg-deb --contents "dist/$deb" | grep -q '\./usr/bin/quillbox$' || { echo "release: the package has no /usr/bin/quillbox" >&2; exit 1; }
+# Read whole first: grep -q stops reading at the match, and pipefail would count dpkg-deb's SIGPIPE.
+contents=$(dpkg-deb --contents "dist/$deb")
+grep -q '\./usr/bin/quillbox$' <<<"$contents" || { echo "release: the package has no /usr/bin/quillbox" >&2; exit 1; }
 if command -v lintian >/dev/null 2>&1; then
   lintian --no-tag-display-limit "dist/$deb" || echo "release: lintian reported the problems above" >&2
 fi

@@ -8,6 +8,21 @@ install(TARGETS quillbox RUNTIME DESTINATION bin)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/quillbox.desktop DESTINATION share/applications)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION share/doc/quillbox)
 
+# The manual page and a Debian changelog for this version, compressed as Debian keeps them.
+find_program(QUILLBOX_GZIP gzip REQUIRED)
+string(TIMESTAMP _changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+file(WRITE ${CMAKE_BINARY_DIR}/packaging/changelog
+     "quillbox (${QUILLBOX_VERSION}) stable; urgency=medium\n\n  * Release ${QUILLBOX_VERSION}.\n\n"
+     " -- zembrel <support@zembrel.example>  ${_changelog_date}\n")
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz ${CMAKE_BINARY_DIR}/packaging/quillbox.1.gz
+  COMMAND ${QUILLBOX_GZIP} -9n -c ${CMAKE_BINARY_DIR}/packaging/changelog > ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  COMMAND ${QUILLBOX_GZIP} -9n -c ${CMAKE_CURRENT_LIST_DIR}/quillbox.1 > ${CMAKE_BINARY_DIR}/packaging/quillbox.1.gz
+  DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog ${CMAKE_CURRENT_LIST_DIR}/quillbox.1)
+add_custom_target(quillbox_package_docs ALL
+  DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz ${CMAKE_BINARY_DIR}/packaging/quillbox.1.gz)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION share/doc/quillbox)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/quillbox.1.gz DESTINATION share/man/man1)
+
 # The .ico holds 32, 16, 24, 48, 64 and 256 pixels, in that order.
 set(_ico ${PROJECT_SOURCE_DIR}/src/win32/resources/quillbox.ico)
 set(_pngs)
@@ -33,7 +48,7 @@ set(CPACK_PACKAGE_NAME quillbox)
 set(CPACK_PACKAGE_VERSION ${QUILLBOX_VERSION})
 set(CPACK_PACKAGE_VENDOR zembrel)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop shell for the zembrel PDF tool")
-set(CPACK_PACKAGE_DESCRIPTION "Quillbox opens the zembrel PDF application in its own window and keeps itself up to date.")
+set(CPACK_PACKAGE_DESCRIPTION "Quillbox opens the zembrel PDF application in its own window\nand keeps itself up to date.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
