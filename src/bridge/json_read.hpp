@@ -127,4 +127,20 @@ struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
 
+// Copying or printing a value recurses once per level, so a page must not be able to send
+// nesting deep enough to exhaust the stack; the parser itself keeps its stack on the heap.
+inline constexpr int max_page_json_depth = 128;
+
+// A parser callback that drops everything from the first object or array nested deeper than
+// max_page_json_depth and sets `too_deep`; the caller fails the parse on that flag.
+inline nlohmann::json::parser_callback_t page_json_depth_limit(bool& too_deep) {
+  return [&too_deep](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+    if ((event == nlohmann::json::parse_event_t::object_start || event == nlohmann::json::parse_event_t::array_start) &&
+        depth >= max_page_json_depth) {
+      too_deep = true;
+    }
+    return !too_deep;
+  };
+}
+
 }  // namespace quillbox::bridge

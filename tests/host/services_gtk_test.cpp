@@ -112,7 +112,7 @@ class GtkServicesTest : public ::testing::Test {
     auto created = WebViewHost::create(application->loop(), *application->window("main"), std::move(options));
     ASSERT_TRUE(created) << created.error().text;
     web_view = std::move(*created);
-    view = find_web_view(widget);
+    view = gtk::find_web_view(widget);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(pump_until([&] { return !webkit_web_view_is_loading(view) && gtk_widget_get_realized(GTK_WIDGET(view)); }));
   }
@@ -120,15 +120,6 @@ class GtkServicesTest : public ::testing::Test {
   void TearDown() override {
     web_view.reset();
     if (!data_dir.empty()) std::filesystem::remove_all(data_dir);
-  }
-
-  static WebKitWebView* find_web_view(GtkWidget* at) {
-    if (WEBKIT_IS_WEB_VIEW(at)) return WEBKIT_WEB_VIEW(at);
-    if (!GTK_IS_CONTAINER(at)) return nullptr;
-    WebKitWebView* found = nullptr;
-    const glib::list children(gtk_container_get_children(GTK_CONTAINER(at)));
-    for (GList* child = children.get(); child && !found; child = child->next) found = find_web_view(GTK_WIDGET(child->data));
-    return found;
   }
 
   GtkWidget* menu_bar() const {

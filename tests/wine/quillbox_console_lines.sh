@@ -24,21 +24,7 @@ fail() {
 export HTTPS_PROXY=http://127.0.0.1:9 HTTP_PROXY=http://127.0.0.1:9 ALL_PROXY=http://127.0.0.1:9
 unset NO_PROXY no_proxy
 
-# The program's own lines: Wine's loader notes and debug channels are not the program's.
-own_lines() { grep -avE '^(wine: |[0-9a-f]{4}:(err|fixme|warn):)' "$1" || true; }
-
-wait_for_exit() {
-  for _ in $(seq 1 600); do
-    if ! kill -0 "$app_pid" 2>/dev/null; then
-      wait "$app_pid"
-      status=$?
-      app_pid=
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "$0")/program_run.sh"
 
 # 1. No web runtime: the window, the dialog, then the one diagnostic line.
 "$wine_run" "$exe" >"$work/out1" 2>"$work/err1" </dev/null &
@@ -55,9 +41,7 @@ fi
 echo "ok   setup failure line ends in LF only"
 
 # 2. On the stand-in runtime: the window stays, and the update check reports its failure.
-mkdir -p "$work/runtime/EBWebView/x64"
-cp "$runtime_dll" "$work/runtime/EBWebView/x64/EmbeddedBrowserWebView.dll"
-WEBVIEW2_BROWSER_EXECUTABLE_FOLDER="Z:$(tr / '\\' <<<"$work/runtime")" \
+WEBVIEW2_BROWSER_EXECUTABLE_FOLDER=$(stand_in_runtime "$runtime_dll" "$work/runtime") \
   "$wine_run" "$exe" >"$work/out2" 2>"$work/err2" </dev/null &
 app_pid=$!
 for _ in $(seq 1 600); do

@@ -14,6 +14,7 @@
 # Usage: update_cycle.sh WINE_RUN UPDATE_SERVER_PY RELEASE_TOOL_EXE SECRET_KEY FAKE_RUNTIME_DLL
 #                        WINDOW_PROBE_EXE A_EXE A_VERSION A_SETUP B_EXE B_VERSION B_SETUP
 set -uo pipefail
+source "$(dirname "$0")/program_run.sh"
 wine_run=$1 server_py=$2 tool=$3 key=$4 runtime_dll=$5 probe=$6
 a_exe=$7 a_version=$8 a_setup=$9 b_exe=${10} b_version=${11} b_setup=${12}
 if [ -z "${DISPLAY:-}" ]; then
@@ -53,13 +54,9 @@ export HTTP_PROXY="http://127.0.0.1:$port"
 unset HTTPS_PROXY ALL_PROXY NO_PROXY http_proxy https_proxy all_proxy no_proxy
 # The stand-in web runtime, so the programs start without the real one; it passes from A through
 # the installer to B with the rest of the environment.
-mkdir -p "$work/runtime/EBWebView/x64"
-cp "$runtime_dll" "$work/runtime/EBWebView/x64/EmbeddedBrowserWebView.dll"
-winpath() { printf 'Z:%s' "$(tr / '\\' <<<"$1")"; }
-export WEBVIEW2_BROWSER_EXECUTABLE_FOLDER="$(winpath "$work/runtime")"
+WEBVIEW2_BROWSER_EXECUTABLE_FOLDER=$(stand_in_runtime "$runtime_dll" "$work/runtime")
+export WEBVIEW2_BROWSER_EXECUTABLE_FOLDER
 
-# The program's own lines: Wine's loader notes and debug channels are not the program's.
-own_lines() { grep -avE '^(wine: |[0-9a-f]{4}:(err|fixme|warn):)' "$1" || true; }
 unix_path() { "$wine_run" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
 windows_variable() { "$wine_run" cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
 uninstall_value() {
@@ -68,19 +65,6 @@ uninstall_value() {
 }
 manifest_requests() { grep -cE '"path": "http://updates\.quillbox\.test(:80)?/latest\.json' "$site/requests.jsonl" 2>/dev/null || true; }
 
-# Waits for the program started in the background to end; its code lands in $status.
-wait_for_exit() {
-  for _ in $(seq 1 "${1:-600}"); do
-    if ! kill -0 "$app_pid" 2>/dev/null; then
-      wait "$app_pid"
-      status=$?
-      app_pid=
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
-}
 wait_for_line() { # pattern file
   for _ in $(seq 1 600); do
     grep -aq "$1" "$2" && return 0

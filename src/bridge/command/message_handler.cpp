@@ -12,8 +12,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr int max_message_depth = 128;
-
 template <class T>
 result<T> required_member(const json& object, std::string_view name) {
   const auto it = object.find(name);
@@ -77,19 +75,10 @@ void deliver(const WebViewRef& webview, const std::shared_ptr<ChannelDataQueue>&
 }  // namespace
 
 result<BridgeMessage> parse_bridge_message(std::string_view text) {
-  // Copying or printing a value recurses once per level, so a page must not be able to send
-  // nesting deep enough to exhaust the stack; the parser itself keeps its stack on the heap.
   bool too_deep = false;
-  const json::parser_callback_t limit_depth = [&too_deep](int depth, json::parse_event_t event, json&) {
-    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
-        depth >= max_message_depth) {
-      too_deep = true;
-    }
-    return !too_deep;
-  };
   json message;
   try {
-    message = json::parse(text, limit_depth);
+    message = json::parse(text, page_json_depth_limit(too_deep));
   } catch (const json::exception& e) {
     return fail(e.what());
   }

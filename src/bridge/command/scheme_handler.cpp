@@ -9,6 +9,7 @@
 #include "base/url/percent_encoding.hpp"
 #include "base/utf8.hpp"
 #include "bridge/detail/http_text.hpp"
+#include "bridge/json_read.hpp"
 #include "bridge/json_text.hpp"
 
 namespace quillbox::bridge {
@@ -16,7 +17,6 @@ namespace {
 
 constexpr std::string_view callback_header = "Bridge-Callback";
 constexpr std::string_view error_header = "Bridge-Error";
-constexpr int max_json_depth = 128;
 
 Bytes to_bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
@@ -85,19 +85,9 @@ result<CommandRequest> parse_scheme_request(base::SchemeRequest request) {
     if (request.body.empty()) {
       parsed.body = nlohmann::json::object();
     } else {
-      // Copying or printing a value recurses once per level, so a page must not be able to send
-      // nesting deep enough to exhaust the stack; the parser itself keeps its stack on the heap.
       bool too_deep = false;
-      const nlohmann::json::parser_callback_t limit_depth = [&too_deep](int depth, nlohmann::json::parse_event_t event,
-                                                                         nlohmann::json&) {
-        if ((event == nlohmann::json::parse_event_t::object_start ||
-             event == nlohmann::json::parse_event_t::array_start) &&
-            depth >= max_json_depth) {
-          too_deep = true;
-        }
-        return !too_deep;
-      };
-      nlohmann::json value = nlohmann::json::parse(request.body.begin(), request.body.end(), limit_depth, false);
+      nlohmann::json value =
+          nlohmann::json::parse(request.body.begin(), request.body.end(), page_json_depth_limit(too_deep), false);
       if (too_deep) return fail("recursion limit exceeded");
       if (value.is_discarded()) {
         // Parse again with exceptions only to obtain the reader's message.
