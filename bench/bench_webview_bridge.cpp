@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: MIT
-// Bridge round trips in the real WebKitGTK web view against bare fetch() calls from the same
-// page to a loopback HTTP server, measured in the same run: sequential latency (p50, p99), a
-// burst of 1,000 concurrent calls, over the bridge scheme and over the message channel, and
-// 1/16/64 MB raw replies against fetching as many bytes.
+// Bridge round trips in the real WebKitGTK web view against the engine's own floor, on the same
+// page: floor_webview answers the same calls with nothing but the engine (a raw `ipc` scheme
+// POST, a raw script-message echo, and the fastest of several ways to move N bytes), and
+// webview_bridge_probe answers them through Quillbox's bridge. The two programs run in
+// alternating rounds; each page alternates its own measures in blocks. Measured: sequential
+// latency (p50, p99) and bursts of 1,000 calls over the scheme and over the message channel,
+// 1/16/64 MiB raw replies (as a command's reply and through a reply channel) with the host's
+// peak memory, and, as information only, bare fetch() calls to a loopback HTTP server.
 //
-// Usage: bench_webview_bridge <webview_bridge_probe> <pages dir> <work dir>   (needs $DISPLAY)
+// Usage: bench_webview_bridge <probe> <floor> <pages dir> <work dir> [--rounds N]  (needs $DISPLAY)
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -25,89 +30,169 @@ namespace {
 
 using namespace quillbox::bench;
 namespace fs = std::filesystem;
+using json = nlohmann::json;
 
 double percentile(std::vector<double> values, double p) {
-  if (values.empty()) return 0;
+  if (values.empty()) return NAN;
   std::sort(values.begin(), values.end());
   const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
   return values[std::min(index, values.size() - 1)];
 }
 
-std::vector<double> numbers(const nlohmann::json& array) { return array.get<std::vector<double>>(); }
-
 std::string ms(double value) { return fixed(value, 3) + " ms"; }
+std::string mbs(double value) { return fixed(value, 1) + " MB/s"; }
+std::string mib_text(double size) { return std::to_string(static_cast<long>(size) >> 20) + " MiB"; }
 
-// Lower is better: value / baseline must stay at or under `limit`.
-void latency_row(const std::string& measure, double value, double baseline, double limit) {
+// Samples of all rounds, by a path of keys into each round's report.
+class Samples {
+ public:
+  void add(const std::string& report, const json& body) { m_reports[report].push_back(body); }
+  bool has(const std::string& report) const { return m_reports.count(report) != 0; }
+  std::vector<double> get(const std::string& report, const std::vector<std::string>& path) const {
+    std::vector<double> out;
+    const auto found = m_reports.find(report);
+    if (found == m_reports.end()) return out;
+    for (const json& body : found->second) {
+      const json* at = &body;
+      for (const auto& key : path) {
+        if (!at->is_object() || !at->contains(key)) {
+          at = nullptr;
+          break;
+        }
+        at = &(*at)[key];
+      }
+      if (at && at->is_array()) {
+        for (const json& v : *at) out.push_back(v.get<double>());
+      }
+    }
+    return out;
+  }
+  const json& first(const std::string& report) const { return m_reports.at(report).front(); }
+
+ private:
+  std::map<std::string, std::vector<json>> m_reports;
+};
+
+// Lower is better: value / baseline must stay at or under `limit` (no limit: information).
+void latency_row(const std::string& measure, double value, double baseline, std::optional<double> limit) {
   const double ratio = value / baseline;
-  report_row(measure, ms(value), ms(baseline), ratio, "<= " + fixed(limit, 1) + "x", ratio <= limit);
+  if (!limit) {
+    report_row(measure, ms(value), ms(baseline), ratio, "", std::nullopt);
+    return;
+  }
+  report_row(measure, ms(value), ms(baseline), ratio, "<= " + fixed(*limit, 1) + "x", ratio <= *limit);
 }
 
-void report_transport(const std::string& name, const nlohmann::json& results) {
-  if (results.contains("failed")) {
-    report_row("bridge " + name + ": page failed", results["failed"].get<std::string>(), "", NAN, "", false);
-    return;
+double throughput(double size, const std::vector<double>& times) { return size / 1e6 / (percentile(times, 0.5) / 1000); }
+
+void report_small(const Samples& s) {
+  const auto floor_p = [&](const std::string& what, const std::string& kind, double p) {
+    return percentile(s.get("floor", {"small", kind, what}), p);
+  };
+  const auto bridge_p = [&](const std::string& report, const std::string& kind, double p) {
+    return percentile(s.get(report, {"small", kind, "bridge"}), p);
+  };
+  latency_row("scheme small p50 vs floor", bridge_p("scheme", "sequential", 0.5), floor_p("scheme", "sequential", 0.5), 1.2);
+  latency_row("scheme small p99 vs floor", bridge_p("scheme", "sequential", 0.99), floor_p("scheme", "sequential", 0.99), 1.5);
+  latency_row("scheme burst 1000 vs floor", bridge_p("scheme", "burst", 0.5), floor_p("scheme", "burst", 0.5), 1.3);
+  if (s.has("channel")) {
+    latency_row("message small p50 vs floor", bridge_p("channel", "sequential", 0.5), floor_p("message", "sequential", 0.5), 1.2);
+    latency_row("message small p99 vs floor", bridge_p("channel", "sequential", 0.99), floor_p("message", "sequential", 0.99),
+                std::nullopt);
+    latency_row("message burst 1000 vs floor", bridge_p("channel", "burst", 0.5), floor_p("message", "burst", 0.5), std::nullopt);
   }
-  // The page counts the bridge's scheme requests: none may fail on the scheme page, and on the
-  // channel page only the first one (which moves the bridge to the message channel) may be tried.
-  const auto calls = results["scheme"]["calls"].get<long>();
-  const auto failures = results["scheme"]["failures"].get<long>();
-  const bool right_transport = name == "scheme" ? failures == 0 && calls > 0 : calls <= 1;
-  if (!right_transport) {
-    report_row("bridge " + name + ": transport", std::to_string(calls) + " scheme requests, " + std::to_string(failures) + " failed",
-               "", NAN, "", false);
-    return;
-  }
-  const auto bridge = numbers(results["sequential"]["bridge"]);
-  const auto fetch = numbers(results["sequential"]["fetch"]);
-  latency_row("bridge " + name + " small p50", percentile(bridge, 0.5), percentile(fetch, 0.5), 1.5);
-  latency_row("bridge " + name + " small p99", percentile(bridge, 0.99), percentile(fetch, 0.99), 2.5);
-  latency_row("bridge " + name + " burst 1000", percentile(numbers(results["burst"]["bridge"]), 0.5),
-              percentile(numbers(results["burst"]["fetch"]), 0.5), 1.5);
-  for (const auto& [size_text, entry] : results["large"].items()) {
+}
+
+void report_large(const Samples& s) {
+  const json& floor_large = s.first("floor")["large"];
+  for (const auto& [size_text, entry] : floor_large.items()) {
     const double size = std::stod(size_text);
-    const double bridge_mbs = size / 1e6 / (percentile(numbers(entry["bridge"]), 0.5) / 1000);
-    const double fetch_mbs = size / 1e6 / (percentile(numbers(entry["fetch"]), 0.5) / 1000);
-    const double ratio = bridge_mbs / fetch_mbs;
-    report_row("bridge " + name + " raw reply " + std::to_string(static_cast<long>(size) >> 20) + " MiB",
-               fixed(bridge_mbs, 1) + " MB/s", fixed(fetch_mbs, 1) + " MB/s", ratio, ">= 0.50x", ratio >= 0.5);
+    const std::string mib = mib_text(size);
+    const double one_stream = throughput(size, s.get("floor", {"large", size_text, "one stream"}));
+    std::string fastest_name;
+    double fastest = 0;
+    for (const auto& [variant, unused] : entry.items()) {
+      const double rate = throughput(size, s.get("floor", {"large", size_text, variant}));
+      report_row("floor " + mib + ": " + variant, mbs(rate), mbs(one_stream), rate / one_stream, "", std::nullopt);
+      if (rate > fastest) {
+        fastest = rate;
+        fastest_name = variant;
+      }
+    }
+    // The channel-fetch command hands over a queued body whole, so one stream is the floor a
+    // reply can reach; the fastest floor is shown beside it.
+    for (const std::string variant : {"channel", "reply"}) {
+      const double rate = throughput(size, s.get("scheme", {"large", size_text, variant}));
+      report_row("raw " + variant + " " + mib + " vs one stream", mbs(rate), mbs(one_stream), rate / one_stream, ">= 0.90x",
+                 rate / one_stream >= 0.9);
+      report_row("raw " + variant + " " + mib + " vs fastest (" + fastest_name + ")", mbs(rate), mbs(fastest), rate / fastest,
+                 "", std::nullopt);
+    }
+    const auto peaks = s.get("scheme", {"large", size_text, "peak"});
+    if (!peaks.empty()) {
+      const double peak = *std::max_element(peaks.begin(), peaks.end()) / 1e6;
+      const double limit = size / 1e6 + 16;
+      report_row("host peak memory, " + mib + " reply", fixed(peak, 1) + " MB", fixed(limit, 1) + " MB", peak / limit,
+                 "<= reply + 16 MB", peak <= limit);
+    }
+    const double fetch = throughput(size, s.get("scheme", {"large", size_text, "fetch"}));
+    report_row("bare fetch " + mib + " (loopback HTTP)", mbs(fetch), mbs(one_stream), fetch / one_stream, "", std::nullopt);
   }
-  if (!results.value("isolated", false)) {
-    report_row("bridge " + name + " timer", "1 ms resolution", "", NAN, "", std::nullopt);
+}
+
+void report_bare_fetch(const Samples& s) {
+  for (const std::string report : {"scheme", "channel"}) {
+    if (!s.has(report)) continue;
+    latency_row("bridge " + report + " small p50 vs bare fetch", percentile(s.get(report, {"small", "sequential", "bridge"}), 0.5),
+                percentile(s.get(report, {"small", "sequential", "fetch"}), 0.5), std::nullopt);
+    latency_row("bridge " + report + " burst 1000 vs bare fetch", percentile(s.get(report, {"small", "burst", "bridge"}), 0.5),
+                percentile(s.get(report, {"small", "burst", "fetch"}), 0.5), std::nullopt);
   }
+}
+
+// The page counts the bridge's messages on the channel: none may be sent on the scheme page,
+// and every call of the channel page must be one.
+bool right_transport(const std::string& name, const json& report) {
+  const auto messages = report["messages"].get<long>();
+  if (name == "scheme" ? messages == 0 : messages > 2000) return true;
+  report_row("bridge " + name + ": transport", std::to_string(messages) + " channel messages", "", NAN, "", false);
+  return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: %s <probe> <pages dir> <work dir>\n", argv[0]);
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: %s <probe> <floor> <pages dir> <work dir> [--rounds N]\n", argv[0]);
     return 2;
   }
   const std::string probe = argv[1];
-  const fs::path pages = argv[2];
-  const fs::path work = argv[3];
+  const std::string floor_program = argv[2];
+  const fs::path pages = argv[3];
+  const fs::path work = argv[4];
+  int rounds = 2;
+  if (argc >= 7 && std::string(argv[5]) == "--rounds") rounds = std::max(1, std::stoi(argv[6]));
   fs::remove_all(work);
   fs::create_directories(work / "home");
 
   std::mutex mutex;
   std::condition_variable reported;
-  std::map<std::string, nlohmann::json> reports;
+  std::map<std::string, json> reports;
   auto pattern = std::make_shared<std::string>(64u << 20, '\0');
   for (std::size_t i = 0; i < pattern->size(); ++i) (*pattern)[i] = static_cast<char>(i % 251);
 
   LoopbackHttpServer server(0, [&](const HttpRequest& request) {
     HttpResponse response;
     if (request.method == "POST" && request.path == "/echo") {
-      const auto body = nlohmann::json::parse(request.body, nullptr, false);
+      const auto body = json::parse(request.body, nullptr, false);
       const std::string name = body.is_object() && body.contains("name") && body["name"].is_string() ? body["name"].get<std::string>() : "?";
       response.content_type = "application/json";
-      response.body = nlohmann::json("Hello, " + name + "! You've been greeted from C++!").dump();
+      response.body = json("Hello, " + name + "! You've been greeted from C++!").dump();
       return response;
     }
     if (request.method == "POST" && request.path.rfind("/report/", 0) == 0) {
       std::lock_guard lock(mutex);
-      reports[request.path.substr(8)] = nlohmann::json::parse(request.body, nullptr, false);
+      reports[request.path.substr(8)] = json::parse(request.body, nullptr, false);
       reported.notify_all();
       return response;
     }
@@ -128,26 +213,53 @@ int main(int argc, char** argv) {
     return response;
   });
 
-  const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/bridge.html";
-  const pid_t app = start_child({probe, url}, {.environment = {{"HOME", (work / "home").string()},
-                                                               {"XDG_DATA_HOME", (work / "home/.local/share").string()},
-                                                               {"XDG_CACHE_HOME", (work / "home/.cache").string()}},
-                                               .stdout_path = (work / "probe.out").string(),
-                                               .stderr_path = (work / "probe.err").string()});
-  bool complete = false;
-  {
+  const std::string base = "http://127.0.0.1:" + std::to_string(server.port()) + "/bridge.html";
+  const ChildOptions child{.environment = {{"HOME", (work / "home").string()},
+                                          {"XDG_DATA_HOME", (work / "home/.local/share").string()},
+                                          {"XDG_CACHE_HOME", (work / "home/.cache").string()}},
+                           .stdout_path = (work / "child.out").string(),
+                           .stderr_path = (work / "child.err").string()};
+  // Runs one program until its page has reported `last` (or failed) and keeps its reports.
+  Samples samples;
+  const auto run_page = [&](const std::vector<std::string>& command, const std::string& last) {
+    {
+      std::lock_guard lock(mutex);
+      reports.clear();
+    }
+    const pid_t pid = start_child(command, child);
+    bool complete = false;
     std::unique_lock lock(mutex);
     complete = reported.wait_for(lock, std::chrono::minutes(10), [&] {
-      return reports.count("channel") || (reports.count("scheme") && reports["scheme"].contains("failed"));
+      if (reports.count(last)) return true;
+      for (const auto& [name, body] : reports) {
+        if (body.contains("failed")) return true;
+      }
+      return false;
     });
+    lock.unlock();
+    stop_child(pid);
+    lock.lock();
+    for (const auto& [name, body] : reports) {
+      if (body.contains("failed")) {
+        report_row(name + " page failed", body["failed"].get<std::string>(), "", NAN, "", false);
+        return false;
+      }
+      if (name != "floor" && !right_transport(name, body)) return false;
+      samples.add(name, body);
+    }
+    if (!complete) report_row(command[0] + ": no report from the page (see " + child.stderr_path + ")", "-", "", NAN, "", false);
+    return complete;
+  };
+  for (int round = 0; round < rounds; ++round) {
+    if (!run_page({floor_program, base + "?mode=floor"}, "floor")) return 1;
+    if (!run_page({probe, base}, "channel")) return 1;
   }
-  stop_child(app);
-  if (!complete) {
-    report_row("bridge benchmark", "no report from the page (see " + (work / "probe.err").string() + ")", "", NAN, "", false);
-    return 1;
+
+  report_small(samples);
+  report_large(samples);
+  report_bare_fetch(samples);
+  if (!samples.first("floor").value("isolated", false)) {
+    report_row("page timer", "1 ms resolution", "", NAN, "", std::nullopt);
   }
-  std::lock_guard lock(mutex);
-  report_transport("scheme", reports["scheme"]);
-  if (reports.count("channel")) report_transport("channel", reports["channel"]);
   return 0;
 }

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The real start-up sequence and web view, loading the page at argv[1] as its own frontend, with
-// one extra command for the bridge benchmark:
-//   "bench_bytes" {size}: answers with `size` raw bytes.
+// extra commands for the bridge benchmark:
+//   "bench_bytes" {size}: answers with `size` raw bytes;
+//   "bench_channel_bytes" {size, channel}: sends `size` raw bytes on the channel, answers null;
+//   "bench_memory" {reset}: answers {rss, peak} of this process in bytes; with reset, the peak
+//   starts again from the current size.
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "app/app_context.hpp"
@@ -14,19 +18,49 @@
 namespace {
 
 using quillbox::bridge::argument;
+using quillbox::bridge::Bytes;
 using quillbox::bridge::CommandInvocation;
 
-bool bench_commands(CommandInvocation& invocation) {
-  if (invocation.command() != "bench_bytes") return false;
-  const auto size = argument<std::uint32_t>(invocation, "size");
-  if (!size) return invocation.reject("bad bench_bytes arguments");
-  // Filled once, so that a reply costs the copy every raw reply costs and nothing more.
-  static quillbox::bridge::Bytes pattern;
-  if (pattern.size() < *size) {
-    pattern.resize(*size);
+// A reply of `size` bytes made from a pattern filled once, so that a reply costs one copy (the
+// command building its own body) and nothing more.
+Bytes pattern_bytes(std::uint32_t size) {
+  static Bytes pattern;
+  if (pattern.size() < size) {
+    pattern.resize(size);
     for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<std::uint8_t>(i % 251);
   }
-  return invocation.resolve_raw(quillbox::bridge::Bytes(pattern.begin(), pattern.begin() + *size));
+  return Bytes(pattern.begin(), pattern.begin() + size);
+}
+
+std::uint64_t status_kib(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field + ":", 0) == 0) return std::stoull(line.substr(field.size() + 1));
+  }
+  return 0;
+}
+
+bool bench_commands(CommandInvocation& invocation) {
+  if (invocation.command() == "bench_bytes") {
+    const auto size = argument<std::uint32_t>(invocation, "size");
+    if (!size) return invocation.reject("bad bench_bytes arguments");
+    return invocation.resolve_raw(pattern_bytes(*size));
+  }
+  if (invocation.command() == "bench_channel_bytes") {
+    const auto size = argument<std::uint32_t>(invocation, "size");
+    const auto channel = argument<quillbox::bridge::Channel>(invocation, "channel");
+    if (!size || !channel) return invocation.reject("bad bench_channel_bytes arguments");
+    if (!channel->send_raw(pattern_bytes(*size))) return invocation.reject("channel send failed");
+    return invocation.resolve(nullptr);
+  }
+  if (invocation.command() == "bench_memory") {
+    const auto reset = argument<bool>(invocation, "reset");
+    // Writing 5 to clear_refs sets the peak resident size back to the current one.
+    if (reset && *reset) std::ofstream("/proc/self/clear_refs") << "5";
+    return invocation.resolve({{"rss", status_kib("VmRSS") * 1024}, {"peak", status_kib("VmHWM") * 1024}});
+  }
+  return false;
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ cmake -S . -B "$build" --preset bench "${launchers[@]}" \
 work=$(mktemp -d /tmp/quillbox-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 echo "== build ($build)" >&2
-if ! nice cmake --build "$build" -j"$(nproc)" --target quillbox baseline_webview webview_bridge_probe \
+if ! nice cmake --build "$build" -j"$(nproc)" --target quillbox baseline_webview floor_webview webview_bridge_probe \
   bench_webview_bridge bench_update_download bench_startup bench_scheme_request >"$work/build.log" 2>&1; then
   tail -n 40 "$work/build.log" >&2
   exit 1
@@ -46,9 +46,11 @@ rows="$work/rows.tsv"
 bin="$build/bench"
 
 rounds=5
+bridge_rounds=2
 startup_flags=()
 if [ "$quick" = 1 ]; then
   rounds=3
+  bridge_rounds=1
   startup_flags=(--quick)
 fi
 
@@ -82,7 +84,8 @@ sed -n 's/^BM_\([A-Za-z_]*\)[^ ]* *\([0-9.]* [a-z]*\) .*/ROW\thost scheme reques
   "$work/bench_scheme_request.out" >>"$rows" || true
 
 run_bench update_download "$bin/bench_update_download" "$work/update" --rounds "$rounds"
-run_bench webview_bridge "${gui[@]}" "$bin/bench_webview_bridge" "$bin/webview_bridge_probe" "$PWD/bench/pages" "$work/bridge"
+run_bench webview_bridge "${gui[@]}" "$bin/bench_webview_bridge" "$bin/webview_bridge_probe" "$bin/floor_webview" \
+  "$PWD/bench/pages" "$work/bridge" --rounds "$bridge_rounds"
 run_bench startup "${gui[@]}" "$bin/bench_startup" "$build/src/app/quillbox" "$bin/baseline_webview" "$work/startup" \
   --port "$port" --rounds "$rounds" "${startup_flags[@]}"
 

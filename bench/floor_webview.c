@@ -1,0 +1,172 @@
+// SPDX-License-Identifier: MIT
+// The engine's own floor for the bridge benchmark: the least a GTK + WebKitGTK program can do to
+// answer the same page calls, with none of Quillbox's checks. It loads argv[1] (the benchmark
+// page in its floor mode) in a window like `main` and offers:
+//   - an `ipc` scheme, registered secure and CORS-enabled like ours, that answers
+//       OPTIONS            with the CORS headers;
+//       POST /greet        with the greeting as JSON, with the bridge's reply headers;
+//       POST /bytes?size=N[&offset=O&length=L][&chunk=C][&unknown=1]
+//                          with bytes of the benchmark pattern from one static buffer (no copy),
+//                          as one memory stream or one of C-byte pieces, with or without a length;
+//   - a script-message handler in an isolated world, reached through the same CustomEvent relay
+//     as ours, that echoes each message back by evaluating a script in the page.
+#include <gtk/gtk.h>
+#include <string.h>
+#include <webkit2/webkit2.h>
+
+#define PATTERN_SIZE (64u << 20)
+
+static guint8* pattern;
+static WebKitWebView* view;
+
+// The same shape as the host's relay: page world -> CustomEvent -> isolated world -> handler.
+static const char relay_script[] =
+    "(function () {\n"
+    "  const handler = window.webkit.messageHandlers.ipc;\n"
+    "  document.addEventListener('__FLOOR_POST__', (e) => {\n"
+    "    if (typeof e.detail === 'string') handler.postMessage(e.detail);\n"
+    "  }, true);\n"
+    "})();\n";
+static const char page_script[] =
+    "Object.defineProperty(window, 'floorPost', { value: (text) =>\n"
+    "  document.dispatchEvent(new CustomEvent('__FLOOR_POST__', { detail: String(text) })) });\n";
+
+static void on_destroy(GtkWidget* widget, gpointer data) {
+  (void)widget;
+  (void)data;
+  gtk_main_quit();
+}
+
+static void drain_body(WebKitURISchemeRequest* request) {
+  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  if (!body) return;
+  guint8 chunk[64 * 1024];
+  while (g_input_stream_read(body, chunk, sizeof chunk, NULL, NULL) > 0) {
+  }
+  g_object_unref(body);
+}
+
+static guint64 query_number(const char* query, const char* name, guint64 fallback) {
+  if (!query) return fallback;
+  const size_t length = strlen(name);
+  for (const char* at = query; at && *at; at = strchr(at, '&') ? strchr(at, '&') + 1 : NULL) {
+    if (strncmp(at, name, length) == 0 && at[length] == '=') return g_ascii_strtoull(at + length + 1, NULL, 10);
+  }
+  return fallback;
+}
+
+static void finish(WebKitURISchemeRequest* request, GInputStream* stream, gint64 length, const char* content_type,
+                   gboolean bridge_reply) {
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  if (content_type) {
+    webkit_uri_scheme_response_set_content_type(response, content_type);
+    soup_message_headers_append(headers, "Content-Type", content_type);
+  }
+  if (bridge_reply) soup_message_headers_append(headers, "Bridge-Response", "ok");
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+  soup_message_headers_append(headers, "Access-Control-Expose-Headers", "Bridge-Response");
+  if (!bridge_reply) soup_message_headers_append(headers, "Access-Control-Allow-Headers", "*");
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  (void)data;
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  if (method && strcmp(method, "OPTIONS") == 0) {
+    finish(request, g_memory_input_stream_new(), 0, NULL, FALSE);
+    return;
+  }
+  drain_body(request);
+  if (path && strcmp(path, "/greet") == 0) {
+    static const char greeting[] = "\"Hello, Ada! You've been greeted from C++!\"";
+    GInputStream* stream = g_memory_input_stream_new_from_data(greeting, sizeof greeting - 1, NULL);
+    finish(request, stream, sizeof greeting - 1, "application/json", TRUE);
+    return;
+  }
+  if (path && strcmp(path, "/bytes") == 0) {
+    GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, NULL);
+    const char* query = uri ? g_uri_get_query(uri) : NULL;
+    const guint64 size = MIN(query_number(query, "size", 0), PATTERN_SIZE);
+    const guint64 offset = MIN(query_number(query, "offset", 0), size);
+    const guint64 length = MIN(query_number(query, "length", size - offset), size - offset);
+    const guint64 chunk = query_number(query, "chunk", 0);
+    const gboolean unknown = query_number(query, "unknown", 0) != 0;
+    if (uri) g_uri_unref(uri);
+    GMemoryInputStream* stream = G_MEMORY_INPUT_STREAM(g_memory_input_stream_new());
+    const guint64 piece = chunk ? chunk : MAX(length, 1);
+    for (guint64 at = 0; at < length; at += piece) {
+      GBytes* bytes = g_bytes_new_static(pattern + offset + at, MIN(piece, length - at));
+      g_memory_input_stream_add_bytes(stream, bytes);
+      g_bytes_unref(bytes);
+    }
+    finish(request, G_INPUT_STREAM(stream), unknown ? -1 : (gint64)length, "application/octet-stream", TRUE);
+    return;
+  }
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such floor path");
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+// Echoes "<id>\n<text>" as floorReply(id, text): the same work as the host's callback script.
+static void on_message(WebKitUserContentManager* manager, WebKitJavascriptResult* message, gpointer data) {
+  (void)manager;
+  (void)data;
+  JSCValue* value = webkit_javascript_result_get_js_value(message);
+  if (!jsc_value_is_string(value)) return;
+  char* text = jsc_value_to_string(value);
+  const char* newline = strchr(text, '\n');
+  if (newline) {
+    char* script = g_strdup_printf("window.floorReply(%.*s, \"Hello, Ada! You've been greeted from C++!\")",
+                                   (int)(newline - text), text);
+    webkit_web_view_evaluate_javascript(view, script, -1, NULL, NULL, NULL, NULL, NULL);
+    g_free(script);
+  }
+  g_free(text);
+}
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    g_printerr("usage: %s <url>\n", argv[0]);
+    return 2;
+  }
+  if (!gtk_init_check(&argc, &argv)) {
+    g_printerr("cannot open display\n");
+    return 1;
+  }
+  pattern = g_malloc(PATTERN_SIZE);
+  for (guint32 i = 0; i < PATTERN_SIZE; ++i) pattern[i] = (guint8)(i % 251);
+
+  WebKitWebContext* context = webkit_web_context_new();
+  webkit_web_context_register_uri_scheme(context, "ipc", on_scheme_request, NULL, NULL);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, "ipc");
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "ipc");
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  g_signal_connect(content, "script-message-received::ipc", G_CALLBACK(on_message), NULL);
+  webkit_user_content_manager_register_script_message_handler_in_world(content, "ipc", "floor");
+  WebKitUserScript* relay = webkit_user_script_new_for_world(relay_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, "floor", NULL, NULL);
+  WebKitUserScript* page = webkit_user_script_new(page_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, NULL, NULL);
+  webkit_user_content_manager_add_script(content, relay);
+  webkit_user_content_manager_add_script(content, page);
+  webkit_user_script_unref(relay);
+  webkit_user_script_unref(page);
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), "Floor");
+  gtk_window_set_default_size(GTK_WINDOW(window), 1280, 820);
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), NULL);
+  view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, NULL));
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  webkit_web_view_load_uri(view, argv[1]);
+  gtk_widget_show_all(window);
+  gtk_main();
+  return 0;
+}
