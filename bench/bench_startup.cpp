@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -194,9 +195,22 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::seconds(idle_seconds));
     const auto own_kib = private_memory_kib(idle[0].pid).value_or(0);
     const auto base_kib = private_memory_kib(idle[1].pid).value_or(0);
+    const double ratio = static_cast<double>(own_kib) / static_cast<double>(base_kib);
     report_row("idle private memory, host process (" + std::to_string(idle_seconds) + " s)", mib_text(own_kib),
-               mib_text(base_kib) + " (baseline)", static_cast<double>(own_kib) / static_cast<double>(base_kib),
-               "<= 25 MiB", own_kib <= 25 * 1024);
+               mib_text(base_kib) + " (baseline)", ratio, "<= 1.15x", ratio <= 1.15);
+    // Where the difference lies: the mappings with the most extra private memory.
+    const auto own_maps = private_memory_by_mapping_kib(idle[0].pid);
+    auto base_maps = private_memory_by_mapping_kib(idle[1].pid);
+    std::vector<std::pair<std::int64_t, std::string>> extra;
+    for (const auto& [name, kib] : own_maps) {
+      extra.emplace_back(static_cast<std::int64_t>(kib) - static_cast<std::int64_t>(base_maps[name]), name);
+    }
+    std::sort(extra.rbegin(), extra.rend());
+    for (std::size_t i = 0; i < extra.size() && i < 8 && extra[i].first >= 64; ++i) {
+      const auto& name = extra[i].second;
+      report_row("  extra private memory, " + name, std::to_string(own_maps.at(name)) + " KiB",
+                 std::to_string(base_maps[name]) + " KiB (baseline)", NAN, "", std::nullopt);
+    }
     for (std::size_t i = 0; i < idle.size(); ++i) {
       for (const auto& [pid, name] : descendants(idle[i].pid)) {
         const auto kib = private_memory_kib(pid);

@@ -5,6 +5,7 @@
 //   "bench_channel_bytes" {size, channel}: sends `size` raw bytes on the channel, answers null;
 //   "bench_memory" {reset}: answers {rss, peak} of this process in bytes; with reset, the peak
 //   starts again from the current size.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -21,15 +22,20 @@ using quillbox::bridge::argument;
 using quillbox::bridge::Bytes;
 using quillbox::bridge::CommandInvocation;
 
-// A reply of `size` bytes made from a pattern filled once, so that a reply costs one copy (the
-// command building its own body) and nothing more.
+// Filled before the page starts, so that a reply costs one copy (the command building its own
+// body) and nothing more, and the pattern is not counted in a reply's peak memory.
+const Bytes& pattern() {
+  static const Bytes filled = [] {
+    Bytes bytes(64u << 20);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i % 251);
+    return bytes;
+  }();
+  return filled;
+}
+
 Bytes pattern_bytes(std::uint32_t size) {
-  static Bytes pattern;
-  if (pattern.size() < size) {
-    pattern.resize(size);
-    for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<std::uint8_t>(i % 251);
-  }
-  return Bytes(pattern.begin(), pattern.begin() + size);
+  const Bytes& all = pattern();
+  return Bytes(all.begin(), all.begin() + std::min<std::size_t>(size, all.size()));
 }
 
 std::uint64_t status_kib(const std::string& field) {
@@ -71,6 +77,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   static std::string url = argv[1];
+  (void)pattern();
   quillbox::app::add_own_command_handler(&bench_commands);
   quillbox::app::detail::run_with([] {
     quillbox::app::ContextInputs inputs = quillbox::app::compiled_context_inputs();

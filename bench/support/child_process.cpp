@@ -78,6 +78,34 @@ std::optional<std::uint64_t> private_memory_kib(pid_t pid) {
   return total;
 }
 
+std::map<std::string, std::uint64_t> private_memory_by_mapping_kib(pid_t pid) {
+  std::map<std::string, std::uint64_t> out;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+  std::string mapping = "[anon]";
+  for (std::string line; std::getline(in, line);) {
+    // A mapping's first line: "<from>-<to> <perms> <offset> <dev> <inode> [name]".
+    const auto colon = line.find(':');
+    const auto dash = line.find('-');
+    if (dash != std::string::npos && (colon == std::string::npos || dash < colon) && line.find(' ') > dash) {
+      std::istringstream fields(line);
+      std::string skip;
+      std::string name;
+      for (int i = 0; i < 5; ++i) fields >> skip;
+      std::getline(fields >> std::ws, name);
+      if (name.empty()) name = "[anon]";
+      mapping = name.substr(name.rfind('/') + 1);
+      continue;
+    }
+    if (line.rfind("Private_Clean:", 0) == 0 || line.rfind("Private_Dirty:", 0) == 0) {
+      std::istringstream fields(line.substr(colon + 1));
+      std::uint64_t kib = 0;
+      fields >> kib;
+      out[mapping] += kib;
+    }
+  }
+  return out;
+}
+
 std::vector<std::pair<pid_t, std::string>> descendants(pid_t pid) {
   std::map<pid_t, std::pair<pid_t, std::string>> table;  // pid -> (parent, name)
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -29,6 +30,8 @@ void stop_child(pid_t pid, std::chrono::milliseconds grace = std::chrono::second
 
 // Private_Clean + Private_Dirty from /proc/<pid>/smaps_rollup, in KiB (nullopt when unreadable).
 std::optional<std::uint64_t> private_memory_kib(pid_t pid);
+// Private memory by mapping: the file's name, or "[heap]", "[stack]", "[anon]" and the like.
+std::map<std::string, std::uint64_t> private_memory_by_mapping_kib(pid_t pid);
 // All live descendants of `pid`, with their command names.
 std::vector<std::pair<pid_t, std::string>> descendants(pid_t pid);
 

@@ -28,6 +28,7 @@ class CommandResponse {
   // Each accessor requires the matching kind.
   const std::string& json() const { return std::get<Json>(m_value).text; }
   const Bytes& bytes() const { return std::get<Bytes>(m_value); }
+  Bytes take_bytes() && { return std::move(std::get<Bytes>(m_value)); }
   const nlohmann::json& failure_value() const { return std::get<Failure>(m_value).value; }
 
  private:

@@ -107,7 +107,7 @@ result<CommandRequest> parse_scheme_request(base::SchemeRequest request) {
   return parsed;
 }
 
-base::SchemeResponse scheme_reply(const CommandResponse& response) {
+base::SchemeResponse scheme_reply(CommandResponse response) {
   base::SchemeResponse reply;
   reply.status = 200;
   switch (response.kind()) {
@@ -119,7 +119,8 @@ base::SchemeResponse scheme_reply(const CommandResponse& response) {
     case CommandResponse::Kind::raw:
       reply.headers.add("Bridge-Response", "ok");
       reply.headers.add("Content-Type", "application/octet-stream");
-      reply.body = response.bytes();
+      // A raw body can be large: it moves on, and the host keeps one copy of it at most.
+      reply.body = std::move(response).take_bytes();
       break;
     case CommandResponse::Kind::failure:
       reply.headers.add("Bridge-Response", "error");
@@ -154,7 +155,7 @@ void BridgeSchemeHandler::operator()(base::SchemeRequest request, base::SchemeRe
     return;
   }
   CommandResponder command_responder([responder = std::move(responder)](CommandResponse response) {
-    send_with_cors(responder, scheme_reply(response));
+    send_with_cors(responder, scheme_reply(std::move(response)));
   });
   m_dispatch(m_webview, std::move(*parsed), std::move(command_responder));
 }

@@ -23,7 +23,7 @@ result<CommandRequest> parse_scheme_request(base::SchemeRequest request);
 
 // The HTTP form of a command reply: status 200, "Bridge-Response" ok/error (without the two
 // cross-origin headers, which the handler adds to every response).
-base::SchemeResponse scheme_reply(const CommandResponse& response);
+base::SchemeResponse scheme_reply(CommandResponse response);
 
 // Bound to one web view. Answers every request exactly once through its responder, except a
 // request that the dispatcher leaves unanswered (an invoke-key mismatch), whose responder is

@@ -6,8 +6,17 @@
   const webScheme = __TEMPLATE_web_scheme__;
   const callbacks = new Map();
 
+  // Random ids, drawn from the engine's generator a batch at a time rather than with one
+  // native call for each id.
+  const randomIds = new Uint32Array(256);
+  let nextRandomId = randomIds.length;
+
   function newCallbackId() {
-    return window.crypto.getRandomValues(new Uint32Array(1))[0];
+    if (nextRandomId === randomIds.length) {
+      window.crypto.getRandomValues(randomIds);
+      nextRandomId = 0;
+    }
+    return randomIds[nextRandomId++];
   }
 
   function convertFileSrc(filePath, protocol) {

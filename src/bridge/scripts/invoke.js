@@ -140,11 +140,22 @@
       return;
     }
     const encoded = encode(message.payload);
-    const headers = headerRecord(message.options && message.options.headers);
-    setHeader(headers, 'Content-Type', encoded.contentType);
-    setHeader(headers, 'Bridge-Callback', toText(message.callback));
-    setHeader(headers, 'Bridge-Error', toText(message.error));
-    setHeader(headers, 'Bridge-Invoke-Key', invokeKey);
+    const given = message.options && message.options.headers;
+    let headers;
+    if (given) {
+      headers = headerRecord(given);
+      setHeader(headers, 'Content-Type', encoded.contentType);
+      setHeader(headers, 'Bridge-Callback', toText(message.callback));
+      setHeader(headers, 'Bridge-Error', toText(message.error));
+      setHeader(headers, 'Bridge-Invoke-Key', invokeKey);
+    } else {
+      // Most calls carry no headers of their own: nothing to merge.
+      headers = create(null);
+      headers['Content-Type'] = encoded.contentType;
+      headers['Bridge-Callback'] = toText(message.callback);
+      headers['Bridge-Error'] = toText(message.error);
+      headers['Bridge-Invoke-Key'] = invokeKey;
+    }
     const url = window.__BRIDGE_INTERNALS__.convertFileSrc(message.cmd, 'ipc');
     const init = create(null);
     init.method = 'POST';

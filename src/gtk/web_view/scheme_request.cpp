@@ -88,11 +88,15 @@ result<base::SchemeRequest> SchemeRequestReader::read(
   return out;
 }
 
-void finish_scheme_request(WebKitURISchemeRequest* request, const base::SchemeResponse& response) {
-  const glib::bytes bytes(g_bytes_new(response.body.data(), response.body.size()));
+void finish_scheme_request(WebKitURISchemeRequest* request, base::SchemeResponse response) {
+  // The stream owns the body until the engine has read it: no copy of a large reply.
+  auto* body = new std::vector<std::uint8_t>(std::move(response.body));
+  const std::size_t body_size = body->size();
+  const glib::bytes bytes(g_bytes_new_with_free_func(body->data(), body->size(),
+                                                     [](gpointer held) { delete static_cast<std::vector<std::uint8_t>*>(held); }, body));
   const glib::object<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
   const glib::object<WebKitURISchemeResponse> reply(
-      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(response.body.size())));
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body_size)));
   webkit_uri_scheme_response_set_status(reply.get(), static_cast<guint>(response.status), nullptr);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : response.headers) {
@@ -109,10 +113,12 @@ base::SchemeResponder make_responder(EventLoop& loop, WebKitURISchemeRequest* re
   return [pending](base::SchemeResponse response) {
     if (pending->answered.exchange(true)) return;
     if (pending->loop->on_ui_thread()) {
-      finish_scheme_request(pending->request.get(), response);
+      finish_scheme_request(pending->request.get(), std::move(response));
       return;
     }
-    (void)pending->loop->post([pending, response = std::move(response)] { finish_scheme_request(pending->request.get(), response); });
+    (void)pending->loop->post([pending, response = std::move(response)]() mutable {
+      finish_scheme_request(pending->request.get(), std::move(response));
+    });
   };
 }
 

@@ -38,7 +38,7 @@ class SchemeRequestReader {
 };
 
 // Answers `request` now. Thread: UI.
-void finish_scheme_request(WebKitURISchemeRequest* request, const base::SchemeResponse& response);
+void finish_scheme_request(WebKitURISchemeRequest* request, base::SchemeResponse response);
 
 // A responder for `request`, callable once from any thread; the answer is carried to the UI
 // thread through `loop`. Keeps the request alive until then. Thread: UI.

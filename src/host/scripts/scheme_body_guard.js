@@ -45,7 +45,17 @@
   const weakSet = WeakMap.prototype.set;
   const baseUri = Object.getOwnPropertyDescriptor(Node.prototype, 'baseURI').get;
 
+  const startsWith = String.prototype.startsWith;
+  const schemePrefixes = [];
+  for (let i = 0; i < schemes.length; i++) schemePrefixes[i] = schemes[i] + ':';
+  const PromiseNative = Promise;
+  const promiseReject = Promise.reject;
+
   function isOwn(url) {
+    // A string that starts with one of the schemes is an absolute URL of that scheme: no parse.
+    if (typeof url === 'string') {
+      for (let i = 0; i < schemePrefixes.length; i++) if (apply(startsWith, url, [schemePrefixes[i]])) return true;
+    }
     try {
       const parsed = new OrigURL(toText(url), apply(baseUri, document, []));
       const protocol = apply(urlProtocol, parsed, []);
@@ -99,25 +109,8 @@
     return body;
   }
 
-  async function ownFetch(input, init) {
-    const options = init || {};
-    let url = input;
-    let method = options.method;
-    let headers;
-    let body = options.body;
-    let signal = options.signal;
-    if (input instanceof OrigRequest) {
-      url = apply(requestUrl, input, []);
-      const inputMethod = apply(requestMethod, input, []);
-      method = method || inputMethod;
-      headers = headerRecord(options.headers || apply(requestHeaders, input, []));
-      if (body === undefined && inputMethod !== 'GET' && inputMethod !== 'HEAD') body = await apply(requestBytes, input, []);
-      if (signal === undefined) signal = apply(requestSignal, input, []);
-    } else {
-      headers = headerRecord(options.headers);
-    }
-    body = await plainBody(body, headers);
-    headers.record[tokenHeader] = token;
+  // Everything the engine is handed; `headers` already carries the token.
+  function send(url, method, headers, body, signal, options) {
     const sent = create(null);
     sent.method = method || 'GET';
     sent.headers = headers.record;
@@ -128,6 +121,42 @@
     if (options.redirect !== undefined) sent.redirect = options.redirect;
     if (body !== undefined && body !== null) sent.body = body;
     return apply(origFetch, window, [toText(url), sent]);
+  }
+
+  async function fetchRequest(input, options) {
+    const url = apply(requestUrl, input, []);
+    const inputMethod = apply(requestMethod, input, []);
+    const method = options.method || inputMethod;
+    const headers = headerRecord(options.headers || apply(requestHeaders, input, []));
+    let body = options.body;
+    let signal = options.signal;
+    if (body === undefined && inputMethod !== 'GET' && inputMethod !== 'HEAD') body = await apply(requestBytes, input, []);
+    if (signal === undefined) signal = apply(requestSignal, input, []);
+    body = await plainBody(body, headers);
+    headers.record[tokenHeader] = token;
+    return send(url, method, headers, body, signal, options);
+  }
+
+  async function fetchBlobBody(url, options, headers, given) {
+    const body = await plainBody(given, headers);
+    headers.record[tokenHeader] = token;
+    return send(url, options.method, headers, body, options.signal, options);
+  }
+
+  // A string or byte body (the bridge's own calls) is sent at once; only a Request, a Blob or
+  // a FormData needs reading first.
+  function ownFetch(input, init) {
+    try {
+      const options = init || {};
+      if (input instanceof OrigRequest) return fetchRequest(input, options);
+      const headers = headerRecord(options.headers);
+      const body = options.body;
+      if (body instanceof OrigBlob || body instanceof OrigFormData) return fetchBlobBody(input, options, headers, body);
+      headers.record[tokenHeader] = token;
+      return send(input, options.method, headers, body, options.signal, options);
+    } catch (e) {
+      return apply(promiseReject, PromiseNative, [e]);
+    }
   }
 
   window.fetch = function fetch(input, init) {
