@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/app_updater_host.hpp"
+#include "base/free_memory.hpp"
 #include "base/task_pool.hpp"
 #include "update/startup_update.hpp"
 
@@ -18,6 +19,8 @@ void startup_update(AppHandle app) {
     return;
   }
   update::startup_update(*host);
+  // The check's buffers and TLS state are freed by now; an idle program should not keep them.
+  base::release_free_memory();
 }
 
 result<void> on_setup(AppHandle& app) {
