@@ -128,12 +128,18 @@ void report_large(const Samples& s) {
       report_row("raw " + variant + " " + mib + " vs fastest (" + fastest_name + ")", mbs(rate), mbs(fastest), rate / fastest,
                  "", std::nullopt);
     }
+    // The peak over the resident size before the call: the bridge's (reply and channel) against
+    // the floor's, which serves from a static buffer and so shows what the engine itself holds.
     const auto peaks = s.get("scheme", {"large", size_text, "peak"});
-    if (!peaks.empty()) {
+    const auto floor_peaks = s.get("floor", {"large", size_text, "peak"});
+    if (!peaks.empty() && !floor_peaks.empty()) {
       const double peak = *std::max_element(peaks.begin(), peaks.end()) / 1e6;
+      const double floor_peak = *std::max_element(floor_peaks.begin(), floor_peaks.end()) / 1e6;
       const double limit = size / 1e6 + 16;
-      report_row("host peak memory, " + mib + " reply", fixed(peak, 1) + " MB", fixed(limit, 1) + " MB", peak / limit,
+      report_row("host peak memory, " + mib + " reply", fixed(peak, 1) + " MB", fixed(floor_peak, 1) + " MB (floor)", peak / limit,
                  "<= reply + 16 MB", peak <= limit);
+      report_row("host peak memory, " + mib + " reply, beyond the floor's", fixed(peak - floor_peak, 1) + " MB", fixed(limit, 1) + " MB",
+                 (peak - floor_peak) / limit, "", std::nullopt);
     }
     const double fetch = throughput(size, s.get("scheme", {"large", size_text, "fetch"}));
     report_row("bare fetch " + mib + " (loopback HTTP)", mbs(fetch), mbs(one_stream), fetch / one_stream, "", std::nullopt);

@@ -8,6 +8,7 @@
 //       POST /bytes?size=N[&offset=O&length=L][&chunk=C][&unknown=1]
 //                          with bytes of the benchmark pattern from one static buffer (no copy),
 //                          as one memory stream or one of C-byte pieces, with or without a length;
+//       POST /memory[?reset=1] with {rss, peak} of this process in bytes, as the probe does;
 //   - a script-message handler in an isolated world, reached through the same CustomEvent relay
 //     as ours, that echoes each message back by evaluating a script in the page.
 #include <gtk/gtk.h>
@@ -44,6 +45,16 @@ static void drain_body(WebKitURISchemeRequest* request) {
   while (g_input_stream_read(body, chunk, sizeof chunk, NULL, NULL) > 0) {
   }
   g_object_unref(body);
+}
+
+static guint64 status_kib(const char* field) {
+  char* text = NULL;
+  guint64 kib = 0;
+  if (!g_file_get_contents("/proc/self/status", &text, NULL, NULL)) return 0;
+  const char* at = strstr(text, field);
+  if (at) kib = g_ascii_strtoull(at + strlen(field), NULL, 10);
+  g_free(text);
+  return kib;
 }
 
 static guint64 query_number(const char* query, const char* name, guint64 fallback) {
@@ -86,6 +97,16 @@ static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     static const char greeting[] = "\"Hello, Ada! You've been greeted from C++!\"";
     GInputStream* stream = g_memory_input_stream_new_from_data(greeting, sizeof greeting - 1, NULL);
     finish(request, stream, sizeof greeting - 1, "application/json", TRUE);
+    return;
+  }
+  if (path && strcmp(path, "/memory") == 0) {
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    // Writing 5 to clear_refs sets the peak resident size back to the current one.
+    if (strstr(uri, "reset=1")) g_file_set_contents("/proc/self/clear_refs", "5", 1, NULL);
+    char* text = g_strdup_printf("{\"rss\":%" G_GUINT64_FORMAT ",\"peak\":%" G_GUINT64_FORMAT "}",
+                                 status_kib("VmRSS:") * 1024, status_kib("VmHWM:") * 1024);
+    const gsize length = strlen(text);
+    finish(request, g_memory_input_stream_new_from_data(text, (gssize)length, g_free), (gint64)length, "application/json", TRUE);
     return;
   }
   if (path && strcmp(path, "/bytes") == 0) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "gtk/glib_owned.hpp"
+#include "gtk/web_view/reply_body_stream.hpp"
 
 namespace quillbox::host::detail {
 namespace {
@@ -89,14 +90,9 @@ result<base::SchemeRequest> SchemeRequestReader::read(
 }
 
 void finish_scheme_request(WebKitURISchemeRequest* request, base::SchemeResponse response) {
-  // The stream owns the body until the engine has read it: no copy of a large reply.
-  auto* body = new std::vector<std::uint8_t>(std::move(response.body));
-  const std::size_t body_size = body->size();
-  const glib::bytes bytes(g_bytes_new_with_free_func(body->data(), body->size(),
-                                                     [](gpointer held) { delete static_cast<std::vector<std::uint8_t>*>(held); }, body));
-  const glib::object<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
-  const glib::object<WebKitURISchemeResponse> reply(
-      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body_size)));
+  const auto body_size = static_cast<gint64>(response.body.size());
+  const glib::object<GInputStream> stream(reply_body_stream_new(std::move(response.body)));
+  const glib::object<WebKitURISchemeResponse> reply(webkit_uri_scheme_response_new(stream.get(), body_size));
   webkit_uri_scheme_response_set_status(reply.get(), static_cast<guint>(response.status), nullptr);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : response.headers) {
