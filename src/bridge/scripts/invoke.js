@@ -15,6 +15,8 @@
   const fromEntries = Object.fromEntries;
   const stringify = JSON.stringify;
   const toText = String;
+  const stringIndexOf = String.prototype.indexOf;
+  const stringSlice = String.prototype.slice;
   const fetchNative = window.fetch;
   const HeadersNative = window.Headers;
   const headersForEach = HeadersNative.prototype.forEach;
@@ -75,7 +77,9 @@
   function readBody(response) {
     const headers = apply(responseHeaders, response, []);
     const callbackOk = apply(headersGet, headers, ['Bridge-Response']) === 'ok';
-    const contentType = toText(apply(headersGet, headers, ['content-type']) || '').split(',')[0];
+    const contentTypeText = toText(apply(headersGet, headers, ['content-type']) || '');
+    const comma = apply(stringIndexOf, contentTypeText, [',']);
+    const contentType = comma === -1 ? contentTypeText : apply(stringSlice, contentTypeText, [0, comma]);
     let body;
     if (contentType === 'application/json') {
       body = apply(responseJson, response, []);

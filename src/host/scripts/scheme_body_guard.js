@@ -65,15 +65,16 @@
     }
   }
 
-  // Header name (any case) to its value, as a record without a prototype.
+  // Header name (any case) to its value, as a record without a prototype. A later name that
+  // differs only in case replaces the earlier one.
   function headerRecord(given) {
     const record = create(null);
+    const names = create(null);  // lower-case name -> the name as it is in `record`
     const put = (value, name) => {
       const text = toText(name);
-      const keys = ownKeys(record);
-      for (let i = 0; i < keys.length; i++) {
-        if (apply(toLower, keys[i], []) === apply(toLower, text, [])) delete record[keys[i]];
-      }
+      const lower = apply(toLower, text, []);
+      if (names[lower] !== undefined) delete record[names[lower]];
+      names[lower] = text;
       record[text] = toText(value);
     };
     const built = { record, put };
