@@ -198,6 +198,11 @@ int main(int argc, char** argv) {
     const double ratio = static_cast<double>(own_kib) / static_cast<double>(base_kib);
     report_row("idle private memory, host process (" + std::to_string(idle_seconds) + " s)", mib_text(own_kib),
                mib_text(base_kib) + " (baseline)", ratio, "<= 1.15x", ratio <= 1.15);
+    // Written pages only: the clean ones are file pages (code) that only this process maps.
+    const auto own_dirty = private_memory_kib(idle[0].pid, true).value_or(0);
+    const auto base_dirty = private_memory_kib(idle[1].pid, true).value_or(0);
+    report_row("  idle private dirty memory, host process", mib_text(own_dirty), mib_text(base_dirty) + " (baseline)",
+               static_cast<double>(own_dirty) / static_cast<double>(base_dirty), "", std::nullopt);
     // Where the difference lies: the mappings with the most extra private memory.
     const auto own_maps = private_memory_by_mapping_kib(idle[0].pid);
     auto base_maps = private_memory_by_mapping_kib(idle[1].pid);

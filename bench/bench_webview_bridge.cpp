@@ -112,6 +112,7 @@ void report_large(const Samples& s) {
     std::string fastest_name;
     double fastest = 0;
     for (const auto& [variant, unused] : entry.items()) {
+      if (variant == "peak") continue;
       const double rate = throughput(size, s.get("floor", {"large", size_text, variant}));
       report_row("floor " + mib + ": " + variant, mbs(rate), mbs(one_stream), rate / one_stream, "", std::nullopt);
       if (rate > fastest) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the bench preset and runs every benchmark, then prints one summary table. Each measure
-# is compared with a baseline measured in the same run. GUI parts run under a private Xvfb and
-# session bus when there is no display.
+# Builds the bench preset and runs every benchmark, then prints the measures that have a target
+# and then those that only inform. Each measure is compared with a baseline measured in the same
+# run; the bridge's baseline is the engine's own floor (bench/floor_webview.c; see
+# bench/README.md). GUI parts run under a private Xvfb and session bus when there is no display.
 #   --quick   idle memory after 5 s instead of 60 s, fewer rounds (for development)
 # Not part of the test command.
 set -euo pipefail
@@ -46,7 +47,7 @@ rows="$work/rows.tsv"
 bin="$build/bench"
 
 rounds=5
-bridge_rounds=2
+bridge_rounds=3
 startup_flags=()
 if [ "$quick" = 1 ]; then
   rounds=3
@@ -89,11 +90,20 @@ run_bench webview_bridge "${gui[@]}" "$bin/bench_webview_bridge" "$bin/webview_b
 run_bench startup "${gui[@]}" "$bin/bench_startup" "$build/src/app/quillbox" "$bin/baseline_webview" "$work/startup" \
   --port "$port" --rounds "$rounds" "${startup_flags[@]}"
 
+# The measures with a target first (each a ratio against its baseline, mostly the engine's own
+# floor), then those that only inform.
+table() {
+  {
+    printf 'measure\tvalue\tbaseline\tratio\ttarget\tresult\n'
+    cut -f2-
+  } | column -t -s $'\t'
+}
 echo
-{
-  printf 'measure\tvalue\tbaseline\tratio\ttarget\tresult\n'
-  cut -f2- "$rows"
-} | column -t -s $'\t'
+echo "Targets"
+grep -v $'\tinfo$' "$rows" | table
+echo
+echo "Information"
+grep $'\tinfo$' "$rows" | table
 if grep -q $'\tFAIL$' "$rows"; then
   echo
   echo "Some targets were missed (FAIL rows above)."

@@ -60,13 +60,13 @@ void stop_child(pid_t pid, std::chrono::milliseconds grace) {
   }
 }
 
-std::optional<std::uint64_t> private_memory_kib(pid_t pid) {
+std::optional<std::uint64_t> private_memory_kib(pid_t pid, bool dirty_only) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
   if (!in) return std::nullopt;
   std::uint64_t total = 0;
   bool seen = false;
   for (std::string line; std::getline(in, line);) {
-    if (line.rfind("Private_Clean:", 0) == 0 || line.rfind("Private_Dirty:", 0) == 0) {
+    if ((!dirty_only && line.rfind("Private_Clean:", 0) == 0) || line.rfind("Private_Dirty:", 0) == 0) {
       std::istringstream fields(line.substr(line.find(':') + 1));
       std::uint64_t kib = 0;
       fields >> kib;

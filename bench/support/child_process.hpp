@@ -28,8 +28,9 @@ std::optional<int> wait_child(pid_t pid, std::chrono::milliseconds timeout);
 // SIGTERM to the child's process group, then SIGKILL after `grace`; reaps the child.
 void stop_child(pid_t pid, std::chrono::milliseconds grace = std::chrono::seconds(5));
 
-// Private_Clean + Private_Dirty from /proc/<pid>/smaps_rollup, in KiB (nullopt when unreadable).
-std::optional<std::uint64_t> private_memory_kib(pid_t pid);
+// Private_Clean + Private_Dirty (or Private_Dirty alone) from /proc/<pid>/smaps_rollup, in KiB
+// (nullopt when unreadable).
+std::optional<std::uint64_t> private_memory_kib(pid_t pid, bool dirty_only = false);
 // Private memory by mapping: the file's name, or "[heap]", "[stack]", "[anon]" and the like.
 std::map<std::string, std::uint64_t> private_memory_by_mapping_kib(pid_t pid);
 // All live descendants of `pid`, with their command names.

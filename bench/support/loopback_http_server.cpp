@@ -88,6 +88,15 @@ void LoopbackHttpServer::accept_loop() {
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     std::lock_guard lock(m_mutex);
+    // Threads of closed connections are joined here: a long run makes thousands of them, and
+    // each one left unjoined keeps its stack.
+    for (const std::thread::id finished : m_finished) {
+      const auto found = std::find_if(m_threads.begin(), m_threads.end(), [&](const std::thread& t) { return t.get_id() == finished; });
+      if (found == m_threads.end()) continue;
+      found->join();
+      m_threads.erase(found);
+    }
+    m_finished.clear();
     m_connections.push_back(fd);
     m_threads.emplace_back([this, fd] { serve(fd); });
   }
@@ -178,6 +187,7 @@ done:
   std::lock_guard lock(m_mutex);
   m_connections.erase(std::remove(m_connections.begin(), m_connections.end(), fd), m_connections.end());
   ::close(fd);
+  m_finished.push_back(std::this_thread::get_id());
 }
 
 HttpResponse file_response(const std::filesystem::path& root, const std::string& path) {

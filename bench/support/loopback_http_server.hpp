@@ -66,6 +66,7 @@ class LoopbackHttpServer {
   std::mutex m_mutex;
   std::vector<int> m_connections;
   std::vector<std::thread> m_threads;
+  std::vector<std::thread::id> m_finished;  // threads that have served their connection
   std::thread m_acceptor;
 };
 
