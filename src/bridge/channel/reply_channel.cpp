@@ -37,7 +37,7 @@ result<void> ReplyChannel::send_json(std::string_view json_text) {
   return send(json_text, ChannelBody{std::string(json_text)}, json_text.size() <= max_inline_json_bytes);
 }
 
-result<void> ReplyChannel::send_raw(Bytes&& bytes) {
+result<void> ReplyChannel::send_raw(Bytes bytes) {
   const bool fits = bytes.size() <= max_inline_raw_bytes;
   const std::string expression = fits ? "new Uint8Array(" + bytes_json_array(bytes) + ").buffer" : std::string();
   return send(expression, ChannelBody{fits ? Bytes() : std::move(bytes)}, fits);

@@ -34,8 +34,8 @@ class ReplyChannel {
 
   // `json_text` must be serialised JSON. Fails when the script cannot be queued for evaluation.
   result<void> send_json(std::string_view json_text);
-  result<void> send_raw(const Bytes& bytes) { return send_raw(Bytes(bytes)); }
-  result<void> send_raw(Bytes&& bytes);
+  // Takes the bytes: a caller that moves them in spares the copy a large body would cost.
+  result<void> send_raw(Bytes bytes);
 
   Kind kind() const noexcept { return m_kind; }
   std::uint32_t id() const noexcept { return m_callback_id; }

@@ -69,8 +69,7 @@ class Channel {
   explicit Channel(std::shared_ptr<ReplyChannel> channel) : m_channel(std::move(channel)) {}
   std::uint32_t id() const noexcept { return m_channel ? m_channel->id() : 0; }
   result<void> send(const nlohmann::json& value) const { return m_channel->send_json(to_json_text(value)); }
-  result<void> send_raw(const Bytes& bytes) const { return m_channel->send_raw(bytes); }
-  result<void> send_raw(Bytes&& bytes) const { return m_channel->send_raw(std::move(bytes)); }
+  result<void> send_raw(Bytes bytes) const { return m_channel->send_raw(std::move(bytes)); }
   const std::shared_ptr<ReplyChannel>& get() const noexcept { return m_channel; }
 
  private:

@@ -95,10 +95,10 @@
 
   // The caller's option headers as a record without a prototype; the engine reads such a
   // record without running any page code, which it would not for a Headers object or an array.
+  // `put` adds a header, replacing one whose name differs only in case.
   function headerRecord(given) {
     const record = create(null);
-    if (!given) return record;
-    const names = create(null);
+    const names = create(null);  // lower-case name -> the name as it is in `record`
     const put = (value, name) => {
       const lower = toText(name).toLowerCase();
       if (names[lower] !== undefined) delete record[names[lower]];
@@ -109,17 +109,11 @@
       apply(headersForEach, given, [put]);
     } else if (isArray(given)) {
       for (let i = 0; i < given.length; i++) put(given[i][1], given[i][0]);
-    } else {
+    } else if (given) {
       const keys = ownKeys(given);
       for (let i = 0; i < keys.length; i++) if (typeof keys[i] === 'string') put(given[keys[i]], keys[i]);
     }
-    return record;
-  }
-
-  function setHeader(record, name, value) {
-    const keys = ownKeys(record);
-    for (let i = 0; i < keys.length; i++) if (keys[i].toLowerCase() === name.toLowerCase()) delete record[keys[i]];
-    record[name] = value;
+    return { record, put };
   }
 
   function sendOverMessageChannel(message) {
@@ -144,27 +138,16 @@
       return;
     }
     const encoded = encode(message.payload);
-    const given = message.options && message.options.headers;
-    let headers;
-    if (given) {
-      headers = headerRecord(given);
-      setHeader(headers, 'Content-Type', encoded.contentType);
-      setHeader(headers, 'Bridge-Callback', toText(message.callback));
-      setHeader(headers, 'Bridge-Error', toText(message.error));
-      setHeader(headers, 'Bridge-Invoke-Key', invokeKey);
-    } else {
-      // Most calls carry no headers of their own: nothing to merge.
-      headers = create(null);
-      headers['Content-Type'] = encoded.contentType;
-      headers['Bridge-Callback'] = toText(message.callback);
-      headers['Bridge-Error'] = toText(message.error);
-      headers['Bridge-Invoke-Key'] = invokeKey;
-    }
+    const headers = headerRecord(message.options && message.options.headers);
+    headers.put(encoded.contentType, 'Content-Type');
+    headers.put(message.callback, 'Bridge-Callback');
+    headers.put(message.error, 'Bridge-Error');
+    headers.put(invokeKey, 'Bridge-Invoke-Key');
     const url = window.__BRIDGE_INTERNALS__.convertFileSrc(message.cmd, 'ipc');
     const init = create(null);
     init.method = 'POST';
     init.body = encoded.data;
-    init.headers = headers;
+    init.headers = headers.record;
     const sent = apply(fetchNative, window, [url, init]);
     const read = apply(promiseThen, sent, [readBody]);
     apply(promiseThen, read, [

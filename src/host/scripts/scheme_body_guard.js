@@ -110,8 +110,9 @@
     return body;
   }
 
-  // Everything the engine is handed; `headers` already carries the token.
+  // Everything the engine is handed, marked with the token.
   function send(url, method, headers, body, signal, options) {
+    headers.record[tokenHeader] = token;
     const sent = create(null);
     sent.method = method || 'GET';
     sent.headers = headers.record;
@@ -134,13 +135,11 @@
     if (body === undefined && inputMethod !== 'GET' && inputMethod !== 'HEAD') body = await apply(requestBytes, input, []);
     if (signal === undefined) signal = apply(requestSignal, input, []);
     body = await plainBody(body, headers);
-    headers.record[tokenHeader] = token;
     return send(url, method, headers, body, signal, options);
   }
 
   async function fetchBlobBody(url, options, headers, given) {
     const body = await plainBody(given, headers);
-    headers.record[tokenHeader] = token;
     return send(url, options.method, headers, body, options.signal, options);
   }
 
@@ -153,7 +152,6 @@
       const headers = headerRecord(options.headers);
       const body = options.body;
       if (body instanceof OrigBlob || body instanceof OrigFormData) return fetchBlobBody(input, options, headers, body);
-      headers.record[tokenHeader] = token;
       return send(input, options.method, headers, body, options.signal, options);
     } catch (e) {
       return apply(promiseReject, PromiseNative, [e]);
