@@ -5,6 +5,7 @@
 
 #include "app/app_updater_host.hpp"
 #include "base/free_memory.hpp"
+#include "base/http/http_client.hpp"
 #include "base/task_pool.hpp"
 #include "update/startup_update.hpp"
 
@@ -19,8 +20,10 @@ void startup_update(AppHandle app) {
     return;
   }
   update::startup_update(*host);
-  // The check's buffers and TLS state are freed by now; an idle program should not keep them.
+  // The check's buffers and TLS state are freed by now, and its network code has run; an idle
+  // program should keep neither.
   base::release_free_memory();
+  base::release_http_client_code();
 }
 
 result<void> on_setup(AppHandle& app) {

@@ -64,7 +64,8 @@ struct WebCustomScheme {
   std::string name;  // e.g. "ipc"
   WebSchemeHandler handler;
   // Asked with the request's method, URL and headers (no body) before the back end touches the
-  // body; false passes the request on with an empty body, never read. Thread: UI.
+  // body; false passes the request on with an empty body, never read. True only for the host's
+  // own page script (its key proves it), which sends nothing but strings and bytes. Thread: UI.
   std::function<bool(const base::SchemeRequest& head)> may_read_body;
 };
 

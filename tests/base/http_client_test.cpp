@@ -9,11 +9,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/free_memory.hpp"
 #include "base/http/http_client_curl.hpp"
 #include "loopback_server.hpp"
 
@@ -429,6 +432,73 @@ TEST_F(HttpClientTest, CertificateChecks) {
       EXPECT_EQ(body.error().text(), "error sending request for url (" + req.url + ")");
     }
   }
+}
+
+// Resident KiB of this process's mappings of `library`: of its code, and what of all its
+// mappings has been written (data, relocated tables), which a release must leave as it is.
+struct Resident {
+  std::uint64_t code = 0;
+  std::uint64_t written = 0;
+};
+
+Resident resident_kib(const std::string& library) {
+  std::ifstream smaps("/proc/self/smaps");
+  Resident out;
+  std::string line;
+  bool inside = false;
+  bool code = false;
+  while (std::getline(smaps, line)) {
+    std::istringstream fields(line);
+    std::string first;
+    fields >> first;
+    std::uint64_t kib = 0;
+    if (first.find('-') != std::string::npos && first.back() != ':') {
+      std::string perms, offset, device, inode, path;
+      fields >> perms >> offset >> device >> inode >> path;
+      inside = path.find("/" + library) != std::string::npos;
+      code = perms.size() > 2 && perms[2] == 'x';
+    } else if (inside && first == "Rss:" && code) {
+      fields >> kib;
+      out.code += kib;
+    } else if (inside && (first == "Private_Dirty:" || first == "Shared_Dirty:")) {
+      fields >> kib;
+      out.written += kib;
+    }
+  }
+  return out;
+}
+
+// After the start-up check the host drops the client's code from its memory; the pages must
+// come back whole for the next request, TLS included, and nothing written may be lost.
+TEST_F(HttpClientTest, ReleasedClientCodeComesBackForTheNextRequest) {
+  auto client = trusting_client();
+  auto first = fetch(*client, request(https_url("/fixed/100000")));
+  ASSERT_TRUE(first.has_value()) << first.error().detail;
+
+  const Resident curl_before = resident_kib("libcurl.so");
+  const Resident crypto_before = resident_kib("libcrypto.so");
+  ASSERT_GT(curl_before.code, 64U);
+  ASSERT_GT(crypto_before.code, 64U);
+  release_http_client_code();
+  const Resident curl_after = resident_kib("libcurl.so");
+  const Resident crypto_after = resident_kib("libcrypto.so");
+  EXPECT_LE(curl_after.code, 8U) << "of " << curl_before.code;
+  EXPECT_LE(crypto_after.code, 8U) << "of " << crypto_before.code;
+  EXPECT_EQ(curl_after.written, curl_before.written);
+  EXPECT_EQ(crypto_after.written, crypto_before.written);
+
+  const auto fresh = trusting_client();
+  for (HttpClient* made : {client.get(), fresh.get()}) {
+    auto again = fetch(*made, request(https_url("/fixed/3000000")));
+    ASSERT_TRUE(again.has_value()) << again.error().detail;
+    EXPECT_TRUE(again->bytes == pattern(3000000));
+  }
+  auto plain = fetch(*system_client(), request(http_url("/fixed/9234")));
+  ASSERT_TRUE(plain.has_value()) << plain.error().detail;
+  EXPECT_EQ(plain->bytes, pattern(9234));
+  // An empty name matches no library rather than every one.
+  const std::string_view empty[] = {""};
+  EXPECT_EQ(release_library_code(empty), 0U);
 }
 
 TEST_F(HttpClientTest, ProxyFromSettingsCarriesTheRequest) {

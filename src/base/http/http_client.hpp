@@ -144,6 +144,11 @@ class HttpClient {
 // trust store on Windows.
 result<std::unique_ptr<HttpClient>, HttpError> make_http_client();
 
+// Drops the resident code of the platform client's own libraries, for a process that has made
+// its requests (the start-up update check) and may not make another for the rest of its life;
+// the next request loads the code again from the page cache. Thread: any.
+void release_http_client_code();
+
 // The standard reason phrase of an HTTP status code, or nullopt for a code without one.
 std::optional<std::string_view> standard_reason_phrase(int status);
 

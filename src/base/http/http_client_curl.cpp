@@ -9,6 +9,8 @@
 #include <limits>
 #include <mutex>
 
+#include "base/free_memory.hpp"
+
 namespace quillbox::base {
 namespace {
 
@@ -411,5 +413,17 @@ result<std::unique_ptr<HttpClient>, HttpError> make_curl_http_client(CurlClientO
 }
 
 result<std::unique_ptr<HttpClient>, HttpError> make_http_client() { return make_curl_http_client(); }
+
+void release_http_client_code() {
+  // libcurl and what its start touches: OpenSSL (for TLS, and again through libssh2's own
+  // start, though no SSH is spoken), GnuTLS with its helpers through librtmp, and LDAP. No
+  // other part of the host runs this code; together it was most of an idle window's memory
+  // beyond the web view's own.
+  static constexpr std::string_view libraries[] = {
+      "libcurl.so",  "libssl.so",   "libcrypto.so", "libssh2.so",  "librtmp.so",    "libgnutls.so", "libnettle.so",
+      "libhogweed.so", "libgmp.so", "libtasn1.so",  "libp11-kit.so", "libldap-", "liblber-",
+  };
+  (void)release_library_code(libraries);
+}
 
 }  // namespace quillbox::base

@@ -26,9 +26,11 @@ class SchemeRequestReader {
   // Method, URL, headers (without the body token) and body. The body is read only when
   // `may_read_body` (if set) admits the request from its head, and only when the request carries
   // the body token: WebKit crashes while opening some bodies (Blob, File) in this process, and
-  // the guard turns those into bytes before they are sent. An admitted request with a body
-  // method and no token fails; a body above max_web_request_body fails with
-  // body_too_large_text, read no further. Thread: UI.
+  // the guard turns those into bytes before they are sent. A request that `may_read_body`
+  // admits needs no token: it comes from the host's own page script, which sends nothing but
+  // strings and bytes. Without `may_read_body`, a request with a body method and no token
+  // fails; a body above max_web_request_body fails with body_too_large_text, read no further.
+  // Thread: UI.
   result<base::SchemeRequest> read(
       const std::function<bool(const base::SchemeRequest& head)>& may_read_body) const;
 

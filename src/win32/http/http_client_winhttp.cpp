@@ -442,4 +442,8 @@ result<std::unique_ptr<HttpClient>, HttpError> make_http_client() {
   return std::unique_ptr<HttpClient>(std::make_unique<WinHttpClient>());
 }
 
+// WinHTTP is a system library: its code pages are an image shared with every process that
+// loads it, not memory of this one.
+void release_http_client_code() {}
+
 }  // namespace quillbox::base
