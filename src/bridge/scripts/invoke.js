@@ -17,6 +17,7 @@
   const toText = String;
   const stringIndexOf = String.prototype.indexOf;
   const stringSlice = String.prototype.slice;
+  const stringToLower = String.prototype.toLowerCase;
   const fetchNative = window.fetch;
   const HeadersNative = window.Headers;
   const headersForEach = HeadersNative.prototype.forEach;
@@ -98,9 +99,14 @@
   // `put` adds a header, replacing one whose name differs only in case.
   function headerRecord(given) {
     const record = create(null);
+    if (!given) {
+      // Most calls carry no headers of their own, and the bridge's names differ from each other:
+      // nothing to replace, so no index of lower-case names (about 4 microseconds a call here).
+      return { record, put: (value, name) => { record[name] = toText(value); } };
+    }
     const names = create(null);  // lower-case name -> the name as it is in `record`
     const put = (value, name) => {
-      const lower = toText(name).toLowerCase();
+      const lower = apply(stringToLower, toText(name), []);
       if (names[lower] !== undefined) delete record[names[lower]];
       names[lower] = toText(name);
       record[toText(name)] = toText(value);
@@ -109,7 +115,7 @@
       apply(headersForEach, given, [put]);
     } else if (isArray(given)) {
       for (let i = 0; i < given.length; i++) put(given[i][1], given[i][0]);
-    } else if (given) {
+    } else {
       const keys = ownKeys(given);
       for (let i = 0; i < keys.length; i++) if (typeof keys[i] === 'string') put(given[keys[i]], keys[i]);
     }
