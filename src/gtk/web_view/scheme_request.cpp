@@ -78,8 +78,11 @@ result<base::SchemeRequest> SchemeRequestReader::read(
   }
   if (method_has_no_body(out.method)) return out;
   // Who sent it is known from the head alone; a stranger's body is never touched.
-  const bool admitted = may_read_body && may_read_body(out);
-  if (may_read_body && !admitted) return out;
+  bool admitted = false;
+  if (may_read_body) {
+    if (!may_read_body(out)) return out;
+    admitted = true;
+  }
   if (announces_body_over_cap(out.headers)) return fail(std::string(body_too_large_text));
   if (!marked && !admitted) return fail("request body rejected: send it as a string or an ArrayBuffer from the main document");
   if (const glib::object<GInputStream> stream{webkit_uri_scheme_request_get_http_body(m_request)}) {
