@@ -18,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -100,6 +101,15 @@ void report_small(const Samples& s) {
     latency_row("message small p99 vs floor", bridge_p("channel", "sequential", 0.99), floor_p("message", "sequential", 0.99),
                 std::nullopt);
     latency_row("message burst 1000 vs floor", bridge_p("channel", "burst", 0.5), floor_p("message", "burst", 0.5), std::nullopt);
+  }
+  // Where the scheme's gap sits: the bridge's page scripts over the floor's bare scheme, against
+  // the floor (their cost in this engine), and the bridge against them (the host's share).
+  if (s.get("floor", {"small", "sequential", "scripted"}).empty()) return;
+  for (const auto& [kind, p, label] : {std::tuple{"sequential", 0.5, "p50"}, std::tuple{"burst", 0.5, "burst 1000"}}) {
+    latency_row(std::string("floor running the page scripts: scheme ") + label + " vs floor", floor_p("scripted", kind, p),
+                floor_p("scheme", kind, p), std::nullopt);
+    latency_row(std::string("bridge vs floor running the page scripts: scheme ") + label, bridge_p("scheme", kind, p),
+                floor_p("scripted", kind, p), std::nullopt);
   }
 }
 

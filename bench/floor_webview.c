@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The engine's own floor for the bridge benchmark: the least a GTK + WebKitGTK program can do to
 // answer the same page calls, with none of Quillbox's checks. It loads argv[1] (the benchmark
-// page in its floor mode) in a window like `main` and offers:
+// page in its floor mode) in a window like `main`, runs the scripts of the file argv[2], if
+// given, at the start of the page (Quillbox's page side, written by the probe), and offers:
 //   - an `ipc` scheme, registered secure and CORS-enabled like ours, that answers
 //       OPTIONS            with the CORS headers;
 //       POST /greet        with the greeting as JSON, with the bridge's reply headers;
@@ -152,7 +153,7 @@ static void on_message(WebKitUserContentManager* manager, WebKitJavascriptResult
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    g_printerr("usage: %s <url>\n", argv[0]);
+    g_printerr("usage: %s <url> [page scripts file]\n", argv[0]);
     return 2;
   }
   if (!gtk_init_check(&argc, &argv)) {
@@ -176,6 +177,18 @@ int main(int argc, char** argv) {
   WebKitUserScript* page = webkit_user_script_new(page_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, NULL, NULL);
   webkit_user_content_manager_add_script(content, relay);
+  if (argc > 2) {
+    char* source = NULL;
+    if (!g_file_get_contents(argv[2], &source, NULL, NULL)) {
+      g_printerr("cannot read %s\n", argv[2]);
+      return 1;
+    }
+    WebKitUserScript* shell = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, NULL, NULL);
+    webkit_user_content_manager_add_script(content, shell);
+    webkit_user_script_unref(shell);
+    g_free(source);
+  }
   webkit_user_content_manager_add_script(content, page);
   webkit_user_script_unref(relay);
   webkit_user_script_unref(page);

@@ -5,6 +5,8 @@
 //   "bench_channel_bytes" {size, channel}: sends `size` raw bytes on the channel, answers null;
 //   "bench_memory" {reset}: answers {rss, peak} of this process in bytes; with reset, the peak
 //   starts again from the current size.
+// With `--page-scripts <file>` it only writes the bridge's scripts for a page's main frame (its
+// page side: `invoke`, callbacks, events), with the key "floor", for the floor program to run.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "app/run.hpp"
 #include "app/webview_wiring.hpp"
 #include "bridge/command/command_invocation.hpp"
+#include "bridge/scripts/script_bundle.hpp"
 
 namespace {
 
@@ -69,13 +72,26 @@ bool bench_commands(CommandInvocation& invocation) {
   return false;
 }
 
+int write_page_scripts(const char* path) {
+  quillbox::bridge::ScriptBundleOptions options;
+  options.invoke_key = "floor";
+  options.window_label = "main";
+  options.webview_label = "main";
+  std::ofstream out(path, std::ios::binary);
+  for (const auto& script : quillbox::bridge::ScriptBundle::build(options)) {
+    if (script.main_frame_only) out << script.source << "\n;\n";
+  }
+  return out.flush() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s <frontend url>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <frontend url> | --page-scripts <file>\n", argv[0]);
     return 2;
   }
+  if (std::string(argv[1]) == "--page-scripts") return argc == 3 ? write_page_scripts(argv[2]) : 2;
   static std::string url = argv[1];
   (void)pattern();
   quillbox::app::add_own_command_handler(&bench_commands);
