@@ -267,8 +267,14 @@ int main(int argc, char** argv) {
     if (!complete) report_row(command[0] + ": no report from the page (see " + child.stderr_path + ")", "-", "", NAN, "", false);
     return complete;
   };
+  // The bridge's page scripts as the host renders them, for the floor program to run as well.
+  const std::string page_scripts = (work / "page_scripts.js").string();
+  if (wait_child(start_child({probe, "--page-scripts", page_scripts}, child), std::chrono::seconds(30)) != 0) {
+    report_row("probe --page-scripts failed (see " + child.stderr_path + ")", "-", "", NAN, "", false);
+    return 1;
+  }
   for (int round = 0; round < rounds; ++round) {
-    if (!run_page({floor_program, base + "?mode=floor"}, "floor")) return 1;
+    if (!run_page({floor_program, base + "?mode=floor", page_scripts}, "floor")) return 1;
     if (!run_page({probe, base}, "channel")) return 1;
   }
 
