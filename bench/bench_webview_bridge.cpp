@@ -6,7 +6,8 @@
 // alternating rounds; each page alternates its own measures in blocks. Measured: sequential
 // latency (p50, p99) and bursts of 1,000 calls over the scheme and over the message channel,
 // 1/16/64 MiB raw replies (as a command's reply and through a reply channel) with the host's
-// peak memory, and, as information only, bare fetch() calls to a loopback HTTP server.
+// peak memory, and, as information only, bare fetch() calls to a loopback HTTP server and the
+// bridge's own page scripts run by the floor program, which split the gap between page and host.
 //
 // Usage: bench_webview_bridge <probe> <floor> <pages dir> <work dir> [--rounds N]  (needs $DISPLAY)
 #include <algorithm>
