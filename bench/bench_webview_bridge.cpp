@@ -19,7 +19,7 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -103,15 +103,21 @@ void report_small(const Samples& s) {
                 std::nullopt);
     latency_row("message burst 1000 vs floor", bridge_p("channel", "burst", 0.5), floor_p("message", "burst", 0.5), std::nullopt);
   }
-  // Where the scheme's gap sits: the bridge's page scripts over the floor's bare scheme, against
-  // the floor (their cost in this engine), and the bridge against them (the host's share).
-  if (s.get("floor", {"small", "sequential", "scripted"}).empty()) return;
-  for (const auto& [kind, p, label] : {std::tuple{"sequential", 0.5, "p50"}, std::tuple{"burst", 0.5, "burst 1000"}}) {
-    latency_row(std::string("floor running the page scripts: scheme ") + label + " vs floor", floor_p("scripted", kind, p),
-                floor_p("scheme", kind, p), std::nullopt);
-    latency_row(std::string("bridge vs floor running the page scripts: scheme ") + label, bridge_p("scheme", kind, p),
-                floor_p("scripted", kind, p), std::nullopt);
-  }
+  // Where each gap sits: the bridge's page scripts over the floor's bare scheme or message echo,
+  // against the floor (their cost in this engine), and the bridge against them (the host's share).
+  const auto split = [&](const std::string& transport, const std::string& bridge_report, const std::string& floor_measure,
+                         const std::string& scripted_report) {
+    if (!s.has(bridge_report) || s.get(scripted_report, {"small", "sequential", "scripted"}).empty()) return;
+    for (const auto& [kind, label] : {std::pair{"sequential", " p50"}, std::pair{"burst", " burst 1000"}}) {
+      const double scripted = percentile(s.get(scripted_report, {"small", kind, "scripted"}), 0.5);
+      latency_row("floor running the page scripts: " + transport + label + " vs floor", scripted,
+                  floor_p(floor_measure, kind, 0.5), std::nullopt);
+      latency_row("bridge vs floor running the page scripts: " + transport + label, bridge_p(bridge_report, kind, 0.5),
+                  scripted, std::nullopt);
+    }
+  };
+  split("scheme", "scheme", "scheme", "floor");
+  split("message", "channel", "message", "floor-channel");
 }
 
 void report_large(const Samples& s) {
@@ -169,7 +175,7 @@ void report_bare_fetch(const Samples& s) {
 }
 
 // The page counts the bridge's messages on the channel: none may be sent on the scheme page,
-// and every call of the channel page must be one.
+// and every call of a channel page (the bridge's or the floor's running its scripts) must be one.
 bool right_transport(const std::string& name, const json& report) {
   const auto messages = report["messages"].get<long>();
   if (name == "scheme" ? messages == 0 : messages > 2000) return true;
@@ -276,6 +282,7 @@ int main(int argc, char** argv) {
   }
   for (int round = 0; round < rounds; ++round) {
     if (!run_page({floor_program, base + "?mode=floor", page_scripts}, "floor")) return 1;
+    if (!run_page({floor_program, base + "?mode=floor&transport=channel", page_scripts}, "floor-channel")) return 1;
     if (!run_page({probe, base}, "channel")) return 1;
   }
 

@@ -11,7 +11,8 @@
 //                          as one memory stream or one of C-byte pieces, with or without a length;
 //       POST /memory[?reset=1] with {rss, peak} of this process in bytes, as the probe does;
 //   - a script-message handler in an isolated world, reached through the same CustomEvent relay
-//     as ours, that echoes each message back by evaluating a script in the page.
+//     as ours, that echoes each message back by evaluating a script in the page (a bridge
+//     message from the bridge's scripts, through window.ipc, on its callback id).
 #include <gtk/gtk.h>
 #include <string.h>
 #include <webkit2/webkit2.h>
@@ -29,9 +30,12 @@ static const char relay_script[] =
     "    if (typeof e.detail === 'string') handler.postMessage(e.detail);\n"
     "  }, true);\n"
     "})();\n";
+// floorPost for the page's own echo, and window.ipc for the bridge's page scripts, both on the
+// relay.
 static const char page_script[] =
     "Object.defineProperty(window, 'floorPost', { value: (text) =>\n"
-    "  document.dispatchEvent(new CustomEvent('__FLOOR_POST__', { detail: String(text) })) });\n";
+    "  document.dispatchEvent(new CustomEvent('__FLOOR_POST__', { detail: String(text) })) });\n"
+    "Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: window.floorPost }) });\n";
 
 static void on_destroy(GtkWidget* widget, gpointer data) {
   (void)widget;
@@ -135,14 +139,24 @@ static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
 }
 
 // Echoes "<id>\n<text>" as floorReply(id, text): the same work as the host's callback script.
+// A bridge message (JSON, from the bridge's page scripts) is answered the host's way, with the
+// greeting on its "callback" id, and nothing checked.
 static void on_message(WebKitUserContentManager* manager, WebKitJavascriptResult* message, gpointer data) {
   (void)manager;
   (void)data;
   JSCValue* value = webkit_javascript_result_get_js_value(message);
   if (!jsc_value_is_string(value)) return;
   char* text = jsc_value_to_string(value);
+  const char* callback = text[0] == '{' ? strstr(text, "\"callback\":") : NULL;
   const char* newline = strchr(text, '\n');
-  if (newline) {
+  if (callback) {
+    const guint64 id = g_ascii_strtoull(callback + strlen("\"callback\":"), NULL, 10);
+    char* script = g_strdup_printf("window.__BRIDGE_INTERNALS__.runCallback(%" G_GUINT64_FORMAT
+                                   ", \"Hello, Ada! You've been greeted from C++!\")",
+                                   id);
+    webkit_web_view_evaluate_javascript(view, script, -1, NULL, NULL, NULL, NULL, NULL);
+    g_free(script);
+  } else if (newline) {
     char* script = g_strdup_printf("window.floorReply(%.*s, \"Hello, Ada! You've been greeted from C++!\")",
                                    (int)(newline - text), text);
     webkit_web_view_evaluate_javascript(view, script, -1, NULL, NULL, NULL, NULL, NULL);
@@ -177,6 +191,7 @@ int main(int argc, char** argv) {
   WebKitUserScript* page = webkit_user_script_new(page_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, NULL, NULL);
   webkit_user_content_manager_add_script(content, relay);
+  webkit_user_content_manager_add_script(content, page);
   if (argc > 2) {
     char* source = NULL;
     if (!g_file_get_contents(argv[2], &source, NULL, NULL)) {
@@ -189,7 +204,6 @@ int main(int argc, char** argv) {
     webkit_user_script_unref(shell);
     g_free(source);
   }
-  webkit_user_content_manager_add_script(content, page);
   webkit_user_script_unref(relay);
   webkit_user_script_unref(page);
 
