@@ -129,7 +129,7 @@ void report_large(const Samples& s) {
     std::string fastest_name;
     double fastest = 0;
     for (const auto& [variant, unused] : entry.items()) {
-      if (variant == "peak") continue;
+      if (variant == "peak" || variant == "page scripts") continue;
       const double rate = throughput(size, s.get("floor", {"large", size_text, variant}));
       report_row("floor " + mib + ": " + variant, mbs(rate), mbs(one_stream), rate / one_stream, "", std::nullopt);
       if (rate > fastest) {
@@ -145,6 +145,15 @@ void report_large(const Samples& s) {
                  rate / one_stream >= 0.9);
       report_row("raw " + variant + " " + mib + " vs fastest (" + fastest_name + ")", mbs(rate), mbs(fastest), rate / fastest,
                  "", std::nullopt);
+    }
+    // The reply's gap split as the small commands' are: the bridge's page scripts asking the floor.
+    if (entry.contains("page scripts")) {
+      const double scripted = throughput(size, s.get("floor", {"large", size_text, "page scripts"}));
+      const double reply = throughput(size, s.get("scheme", {"large", size_text, "reply"}));
+      report_row("floor running the page scripts: raw reply " + mib + " vs one stream", mbs(scripted), mbs(one_stream),
+                 scripted / one_stream, "", std::nullopt);
+      report_row("bridge vs floor running the page scripts: raw reply " + mib, mbs(reply), mbs(scripted), reply / scripted, "",
+                 std::nullopt);
     }
     // The peak over the resident size before the call: the bridge's (reply and channel) against
     // the floor's, which serves from a static buffer and so shows what the engine itself holds.

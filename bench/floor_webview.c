@@ -10,6 +10,7 @@
 //                          with bytes of the benchmark pattern from one static buffer (no copy),
 //                          as one memory stream or one of C-byte pieces, with or without a length;
 //       POST /memory[?reset=1] with {rss, peak} of this process in bytes, as the probe does;
+//       POST /bench_bytes  {"size":N}, the probe's command, with N bytes as one stream;
 //   - a script-message handler in an isolated world, reached through the same CustomEvent relay
 //     as ours, that echoes each message back by evaluating a script in the page (a bridge
 //     message from the bridge's scripts, through window.ipc, on its callback id).
@@ -43,11 +44,19 @@ static void on_destroy(GtkWidget* widget, gpointer data) {
   gtk_main_quit();
 }
 
-static void drain_body(WebKitURISchemeRequest* request) {
+// Reads the whole request body and keeps its start, as a string, in `kept`.
+static void drain_body(WebKitURISchemeRequest* request, char* kept, gsize kept_size) {
+  kept[0] = '\0';
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
   if (!body) return;
   guint8 chunk[64 * 1024];
-  while (g_input_stream_read(body, chunk, sizeof chunk, NULL, NULL) > 0) {
+  gsize at = 0;
+  gssize n;
+  while ((n = g_input_stream_read(body, chunk, sizeof chunk, NULL, NULL)) > 0) {
+    const gsize take = MIN((gsize)n, kept_size - 1 - at);
+    memcpy(kept + at, chunk, take);
+    at += take;
+    kept[at] = '\0';
   }
   g_object_unref(body);
 }
@@ -97,7 +106,8 @@ static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     finish(request, g_memory_input_stream_new(), 0, NULL, FALSE);
     return;
   }
-  drain_body(request);
+  char body[256];
+  drain_body(request, body, sizeof body);
   if (path && strcmp(path, "/greet") == 0) {
     static const char greeting[] = "\"Hello, Ada! You've been greeted from C++!\"";
     GInputStream* stream = g_memory_input_stream_new_from_data(greeting, sizeof greeting - 1, NULL);
@@ -112,6 +122,17 @@ static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
                                  status_kib("VmRSS:") * 1024, status_kib("VmHWM:") * 1024);
     const gsize length = strlen(text);
     finish(request, g_memory_input_stream_new_from_data(text, (gssize)length, g_free), (gint64)length, "application/json", TRUE);
+    return;
+  }
+  if (path && strcmp(path, "/bench_bytes") == 0) {
+    // The probe's command, for the bridge's page scripts: {"size":N} answered with N bytes of
+    // the pattern as one stream.
+    const char* size_at = strstr(body, "\"size\":");
+    const guint64 size = size_at ? MIN(g_ascii_strtoull(size_at + strlen("\"size\":"), NULL, 10), PATTERN_SIZE) : 0;
+    GBytes* bytes = g_bytes_new_static(pattern, size);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_bytes_unref(bytes);
+    finish(request, stream, (gint64)size, "application/octet-stream", TRUE);
     return;
   }
   if (path && strcmp(path, "/bytes") == 0) {
