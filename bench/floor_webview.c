@@ -19,6 +19,7 @@
 #include <webkit2/webkit2.h>
 
 #define PATTERN_SIZE (64u << 20)
+#define GREETING "Hello, Ada! You've been greeted from C++!"
 
 static guint8* pattern;
 static WebKitWebView* view;
@@ -98,6 +99,18 @@ static void finish(WebKitURISchemeRequest* request, GInputStream* stream, gint64
   g_object_unref(stream);
 }
 
+// `length` bytes of the pattern from `offset`, without a copy, in pieces of `chunk` (0: one piece).
+static GInputStream* pattern_stream(guint64 offset, guint64 length, guint64 chunk) {
+  GMemoryInputStream* stream = G_MEMORY_INPUT_STREAM(g_memory_input_stream_new());
+  const guint64 piece = chunk ? chunk : MAX(length, 1);
+  for (guint64 at = 0; at < length; at += piece) {
+    GBytes* bytes = g_bytes_new_static(pattern + offset + at, MIN(piece, length - at));
+    g_memory_input_stream_add_bytes(stream, bytes);
+    g_bytes_unref(bytes);
+  }
+  return G_INPUT_STREAM(stream);
+}
+
 static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   (void)data;
   const char* method = webkit_uri_scheme_request_get_http_method(request);
@@ -109,7 +122,7 @@ static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   char body[256];
   drain_body(request, body, sizeof body);
   if (path && strcmp(path, "/greet") == 0) {
-    static const char greeting[] = "\"Hello, Ada! You've been greeted from C++!\"";
+    static const char greeting[] = "\"" GREETING "\"";
     GInputStream* stream = g_memory_input_stream_new_from_data(greeting, sizeof greeting - 1, NULL);
     finish(request, stream, sizeof greeting - 1, "application/json", TRUE);
     return;
@@ -129,10 +142,7 @@ static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     // the pattern as one stream.
     const char* size_at = strstr(body, "\"size\":");
     const guint64 size = size_at ? MIN(g_ascii_strtoull(size_at + strlen("\"size\":"), NULL, 10), PATTERN_SIZE) : 0;
-    GBytes* bytes = g_bytes_new_static(pattern, size);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    g_bytes_unref(bytes);
-    finish(request, stream, (gint64)size, "application/octet-stream", TRUE);
+    finish(request, pattern_stream(0, size, 0), (gint64)size, "application/octet-stream", TRUE);
     return;
   }
   if (path && strcmp(path, "/bytes") == 0) {
@@ -144,14 +154,7 @@ static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     const guint64 chunk = query_number(query, "chunk", 0);
     const gboolean unknown = query_number(query, "unknown", 0) != 0;
     if (uri) g_uri_unref(uri);
-    GMemoryInputStream* stream = G_MEMORY_INPUT_STREAM(g_memory_input_stream_new());
-    const guint64 piece = chunk ? chunk : MAX(length, 1);
-    for (guint64 at = 0; at < length; at += piece) {
-      GBytes* bytes = g_bytes_new_static(pattern + offset + at, MIN(piece, length - at));
-      g_memory_input_stream_add_bytes(stream, bytes);
-      g_bytes_unref(bytes);
-    }
-    finish(request, G_INPUT_STREAM(stream), unknown ? -1 : (gint64)length, "application/octet-stream", TRUE);
+    finish(request, pattern_stream(offset, length, chunk), unknown ? -1 : (gint64)length, "application/octet-stream", TRUE);
     return;
   }
   GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such floor path");
@@ -172,13 +175,11 @@ static void on_message(WebKitUserContentManager* manager, WebKitJavascriptResult
   const char* newline = strchr(text, '\n');
   if (callback) {
     const guint64 id = g_ascii_strtoull(callback + strlen("\"callback\":"), NULL, 10);
-    char* script = g_strdup_printf("window.__BRIDGE_INTERNALS__.runCallback(%" G_GUINT64_FORMAT
-                                   ", \"Hello, Ada! You've been greeted from C++!\")",
-                                   id);
+    char* script = g_strdup_printf("window.__BRIDGE_INTERNALS__.runCallback(%" G_GUINT64_FORMAT ", \"" GREETING "\")", id);
     webkit_web_view_evaluate_javascript(view, script, -1, NULL, NULL, NULL, NULL, NULL);
     g_free(script);
   } else if (newline) {
-    char* script = g_strdup_printf("window.floorReply(%.*s, \"Hello, Ada! You've been greeted from C++!\")",
+    char* script = g_strdup_printf("window.floorReply(%.*s, \"" GREETING "\")",
                                    (int)(newline - text), text);
     webkit_web_view_evaluate_javascript(view, script, -1, NULL, NULL, NULL, NULL, NULL);
     g_free(script);
