@@ -1,18 +1,38 @@
 // SPDX-License-Identifier: MIT
-// Host-side cost of one bridge scheme request: parse, origin and key check, access check,
-// routing, the greeting command and the HTTP reply.
+// Host-side cost of one bridge call, without the engine: for the scheme, the admit check on
+// the head, parse, origin and key check, access check, routing, the greeting command and the
+// HTTP reply; for the message channel, the same from the posted text to the reply script.
+// "allocs" counts the heap allocations of one call: between the calls of a page the UI thread
+// sleeps, and each allocation then costs a cold trip through the allocator.
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 
 #include "app/greet.hpp"
 #include "bridge/command/dispatcher.hpp"
+#include "bridge/command/message_handler.hpp"
 #include "bridge/command/scheme_handler.hpp"
+
+namespace {
+std::atomic<std::size_t> allocations{0};
+}  // namespace
+
+// Counts every allocation of the program through the replaceable global forms.
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -21,10 +41,14 @@ using namespace quillbox::bridge;
 
 class StaticWebView final : public WebViewPort {
  public:
-  result<void> eval_script(std::string_view, std::string) override { return {}; }
+  result<void> eval_script(std::string_view, std::string script) override {
+    evaluated += script.size();
+    return {};
+  }
   bool exists(std::string_view) const override { return true; }
   std::optional<std::string> window_label(std::string_view) const override { return "main"; }
   std::optional<std::string> current_url(std::string_view) const override { return "https://app.example.com/"; }
+  std::size_t evaluated = 0;
 };
 
 constexpr std::string_view key = "0123456789abcdefghij";
@@ -33,6 +57,7 @@ struct Setup {
   std::shared_ptr<StaticWebView> port = std::make_shared<StaticWebView>();
   std::unique_ptr<Dispatcher> dispatcher;
   std::unique_ptr<BridgeSchemeHandler> handler;
+  std::unique_ptr<BridgeMessageHandler> message_handler;
 
   Setup() {
     auto grant = std::make_shared<ResolvedGrant>();
@@ -50,10 +75,11 @@ struct Setup {
         .services = nullptr,
         .channel_queue = nullptr,
     });
-    handler = std::make_unique<BridgeSchemeHandler>(WebViewRef(port, "main"),
-                                                    [d = dispatcher.get()](const WebViewRef& w, CommandRequest r, CommandResponder p) {
-                                                      d->dispatch_command(w, std::move(r), std::move(p));
-                                                    });
+    DispatchFn dispatch = [d = dispatcher.get()](const WebViewRef& w, CommandRequest r, CommandResponder p) {
+      d->dispatch_command(w, std::move(r), std::move(p));
+    };
+    handler = std::make_unique<BridgeSchemeHandler>(WebViewRef(port, "main"), dispatch);
+    message_handler = std::make_unique<BridgeMessageHandler>(WebViewRef(port, "main"), dispatch, nullptr);
   }
 };
 
@@ -73,18 +99,43 @@ base::SchemeRequest greet_request() {
   return request;
 }
 
+void report_allocations(benchmark::State& state, std::size_t before) {
+  state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations.load() - before),
+                                                benchmark::Counter::kAvgIterations);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
 void BM_SchemeRequestGreet(benchmark::State& state) {
   Setup setup;
   const base::SchemeRequest request = greet_request();
   std::size_t bytes = 0;
+  std::size_t copies = 0;
+  const std::size_t before = allocations.load();
   for (auto _ : state) {
+    const std::size_t start = allocations.load();
     base::SchemeRequest copy = request;  // the web view hands over a fresh request each time
-    setup.handler->operator()(std::move(copy), [&](base::SchemeResponse response) { bytes += response.body.size(); });
+    copies += allocations.load() - start;  // not the host's: counted out
+    // As the back end does: the head alone decides whether the body is read.
+    if (setup.dispatcher->trusts_sender(*copy.headers.find("Origin"), *copy.headers.find("Bridge-Invoke-Key"))) {
+      setup.handler->operator()(std::move(copy), [&](base::SchemeResponse response) { bytes += response.body.size(); });
+    }
   }
   benchmark::DoNotOptimize(bytes);
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+  report_allocations(state, before + copies);
 }
 BENCHMARK(BM_SchemeRequestGreet);
+
+void BM_MessageGreet(benchmark::State& state) {
+  Setup setup;
+  const std::string text = R"({"cmd":"greet","callback":3735928559,"error":1234567,"payload":{"name":"Ada Lovelace"},)"
+                           R"("options":{"customProtocolIpcBlocked":true},"__BRIDGE_INVOKE_KEY__":")" +
+                           std::string(key) + R"("})";
+  const std::size_t before = allocations.load();
+  for (auto _ : state) (*setup.message_handler)("https://app.example.com/pdf/viewer?file=1", text);
+  benchmark::DoNotOptimize(setup.port->evaluated);
+  report_allocations(state, before);
+}
+BENCHMARK(BM_MessageGreet);
 
 void BM_SchemeParseOnly(benchmark::State& state) {
   const base::SchemeRequest request = greet_request();
