@@ -3,6 +3,30 @@
 
 namespace quillbox::bridge {
 
+bool may_reach_page_json_depth(std::string_view text) noexcept {
+  // Counts every bracket that opens outside a string and never counts down below what the
+  // parser could see, so a false answer is always right.
+  int open = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '{' || c == '[') {
+      if (++open >= max_page_json_depth) return true;
+    } else if ((c == '}' || c == ']') && open > 0) {
+      --open;
+    }
+  }
+  return false;
+}
+
 std::string describe_json_value(const nlohmann::json& value) {
   const auto dump = [&] { return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); };
   switch (value.type()) {

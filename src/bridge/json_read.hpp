@@ -131,6 +131,11 @@ struct IsOptional<std::optional<T>> : std::true_type {};
 // nesting deep enough to exhaust the stack; the parser itself keeps its stack on the heap.
 inline constexpr int max_page_json_depth = 128;
 
+// Whether `text` opens objects and arrays deep enough that page_json_depth_limit could act, found
+// by a scan without parsing (it may say so of text that does not). Where it does not, the text
+// parses the same without the callback, on the parser's faster path. Thread: any.
+bool may_reach_page_json_depth(std::string_view text) noexcept;
+
 // A parser callback that drops everything from the first object or array nested deeper than
 // max_page_json_depth and sets `too_deep`; the caller fails the parse on that flag.
 inline nlohmann::json::parser_callback_t page_json_depth_limit(bool& too_deep) {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/greet.hpp"
 #include "bridge/command/access_authority.hpp"
@@ -256,6 +258,45 @@ TEST(OriginRules, ClassifyEachRuleOnBothPlatformForms) {
       ASSERT_TRUE(origin.url());
       EXPECT_EQ(origin.url()->href(), url(c.origin).href());
     }
+  }
+  // The texts an Origin header carries for each local origin, and nothing the rules refuse.
+  const auto texts = [&](PlatformForm form, std::optional<base::Url> app_location) {
+    return local_origin_texts(OriginRules{.app_url = std::move(app_location), .custom_schemes = {"custom", "ipc"}, .form = form});
+  };
+  EXPECT_EQ(texts(linux_form, url("https://app.example.com/pdf/")),
+            (std::vector<std::string>{"frontend://localhost", "custom://localhost", "https://app.example.com"}));
+  EXPECT_EQ(texts(windows_form, url("http://127.0.0.1:8080/")),
+            (std::vector<std::string>{"http://frontend.localhost", "https://frontend.localhost", "http://custom.localhost",
+                                      "https://custom.localhost", "http://127.0.0.1:8080"}));
+  EXPECT_EQ(texts(linux_form, url("https://app.example.com:443/")).back(), "https://app.example.com");
+}
+
+TEST(Dispatcher, TrustsOnlyLocalOriginsWithTheKey) {
+  Harness harness(ResolvedGrant{});
+  struct Case {
+    std::string origin;
+    bool trusted;
+  };
+  const Case cases[] = {
+      {"https://app.example.com", true},
+      {custom_scheme_root(asset_scheme, false), true},
+      // Written differently from the engine's form, they are still read as the same origin.
+      {"HTTPS://APP.example.com:443", true},
+      {"https://app.example.com/", true},
+      {"https://app.example.com.evil.net", false},
+      {"https://app.example.com:8443", false},
+      {"https://app.example.co", false},
+      {"http://app.example.com", false},
+      {"https://evil.net", false},
+      {custom_scheme_root(bridge_scheme, false), false},
+      {"null", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.origin);
+    EXPECT_EQ(harness.dispatcher->trusts_sender(c.origin, testing::test_key), c.trusted);
+    EXPECT_FALSE(harness.dispatcher->trusts_sender(c.origin, "not-the-key"));
+    EXPECT_FALSE(harness.dispatcher->trusts_sender(c.origin, ""));
   }
 }
 

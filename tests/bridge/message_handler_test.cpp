@@ -81,6 +81,13 @@ TEST(MessageHandler, MalformedMessagesGoToTheConsole) {
       {R"({"cmd":"x","callback":1,"error":2,"__BRIDGE_INVOKE_KEY__":"k","payload":)" + std::string(200000, '[') +
            std::string(200000, ']') + "}",
        "recursion limit exceeded"},
+      // The same behind strings of closing brackets and escaped quotes, which a depth check must not count.
+      {R"({"cmd":"x","callback":1,"error":2,"__BRIDGE_INVOKE_KEY__":"k","payload":)" + [] {
+         std::string nested;
+         for (int i = 0; i < 200; ++i) nested += R"(["]]\"]]}",)";
+         return nested + "0" + std::string(200, ']') + "}";
+       }(),
+       "recursion limit exceeded"},
   };
   for (const auto& [text, fragment] : cases) {
     SCOPED_TRACE(text);

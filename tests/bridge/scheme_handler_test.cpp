@@ -186,6 +186,39 @@ TEST(SchemeParse, BadJsonGivesTheReaderText) {
   EXPECT_NE(parsed.error().text.find("parse error"), std::string::npos) << parsed.error().text;
 }
 
+// `levels` arrays, each opening with a string full of closing brackets and escaped quotes: a depth
+// check that read those brackets would count them down and let the nesting through.
+std::string nesting_behind_strings(int levels) {
+  std::string text;
+  for (int i = 0; i < levels; ++i) text += R"(["]]\"]]}",)";
+  text += "0";
+  text += std::string(static_cast<std::size_t>(levels), ']');
+  return text;
+}
+
+TEST(SchemeParse, DeepBodiesAreRefusedAndShallowOnesRead) {
+  const std::pair<std::string, std::string> cases[] = {
+      {std::string(200000, '[') + std::string(200000, ']'), "recursion limit exceeded"},
+      {nesting_behind_strings(200), "recursion limit exceeded"},
+      // Deep and broken: the depth is found first.
+      {std::string(200, '[') + "}", "recursion limit exceeded"},
+      {nesting_behind_strings(100), ""},
+  };
+  for (const auto& [body, expected] : cases) {
+    SCOPED_TRACE(body.substr(0, 40));
+    base::SchemeRequest request = valid_request();
+    request.body = bytes_of(body);
+    const auto parsed = parse_scheme_request(request);
+    if (expected.empty()) {
+      ASSERT_TRUE(parsed) << parsed.error().text;
+      EXPECT_EQ(to_json_text(std::get<nlohmann::json>(parsed->body)), body);
+    } else {
+      ASSERT_FALSE(parsed);
+      EXPECT_EQ(parsed.error().text, expected);
+    }
+  }
+}
+
 struct Captured {
   std::vector<base::SchemeResponse> responses;
   base::SchemeResponder responder() {

@@ -26,6 +26,7 @@ class HttpHeaders {
   HttpHeaders(std::initializer_list<Field> fields) : m_fields(fields) {}
 
   void add(std::string name, std::string value) { m_fields.emplace_back(std::move(name), std::move(value)); }
+  void reserve(std::size_t fields) { m_fields.reserve(fields); }
   // Replaces the value of the first field called `name` and drops its repeats, or adds the field.
   void set(std::string_view name, std::string value);
   // Drops every field called `name`.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "base/url/url_domain.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/url/punycode.hpp"
@@ -99,9 +100,30 @@ bool is_valid_label(std::u32string_view label) noexcept {
   return true;
 }
 
+// True when some label of a lower-case domain starts with the ACE prefix "xn--".
+bool has_ace_label(std::string_view domain) noexcept {
+  for (std::size_t start = 0; start <= domain.size();) {
+    if (domain.substr(start, 4) == "xn--") return true;
+    const std::size_t dot = domain.find('.', start);
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 result<std::string> domain_to_ascii(std::string_view domain) {
+  // Nearly every host is ASCII: mapping only lowers its case, and only an ACE label needs the
+  // full treatment below.
+  if (std::all_of(domain.begin(), domain.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string lower(domain);
+    for (char& c : lower) c = static_cast<char>(simple_lowercase(static_cast<unsigned char>(c)));
+    if (!has_ace_label(lower)) {
+      if (lower.empty()) return fail("invalid domain");
+      return lower;
+    }
+  }
   std::u32string mapped;
   for (const char32_t cp : utf8_decode(domain)) {
     const Mapping m = map_code_point(cp);

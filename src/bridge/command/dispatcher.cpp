@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "bridge/command/dispatcher.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 #include <utility>
@@ -14,6 +15,7 @@ namespace quillbox::bridge {
 Dispatcher::Dispatcher(DispatcherOptions options)
     : m_invoke_key(std::move(options.invoke_key)),
       m_origin_rules(std::move(options.origin_rules)),
+      m_local_origins(local_origin_texts(m_origin_rules)),
       m_access(std::make_shared<const AccessAuthority>(std::move(options.grant), options.has_app_manifest)),
       m_handle_command(std::move(options.handle_command)),
       m_services(options.services ? std::move(options.services) : std::make_shared<ServiceRegistry>()),
@@ -23,6 +25,8 @@ Dispatcher::Dispatcher(DispatcherOptions options)
 
 bool Dispatcher::trusts_sender(std::string_view origin, std::string_view invoke_key) const {
   if (!detail::constant_time_equal(invoke_key, m_invoke_key)) return false;
+  // The application's own pages send their origin the same way every time: no parse for those.
+  if (std::find(m_local_origins.begin(), m_local_origins.end(), origin) != m_local_origins.end()) return true;
   auto url = base::Url::parse(origin);
   return url && classify_origin(*url, m_origin_rules).is_local();
 }

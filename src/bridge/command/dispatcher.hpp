@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bridge/command/access_authority.hpp"
 #include "bridge/channel/channel_data_queue.hpp"
@@ -54,6 +55,7 @@ class Dispatcher {
  private:
   std::string m_invoke_key;
   OriginRules m_origin_rules;
+  std::vector<std::string> m_local_origins;  // local_origin_texts(m_origin_rules)
   std::shared_ptr<const AccessAuthority> m_access;
   OwnCommandHandler m_handle_command;
   std::shared_ptr<ServiceRegistry> m_services;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "bridge/command/message_handler.hpp"
 
+#include <type_traits>
 #include <utility>
 
 #include "bridge/scripts/callback_script.hpp"
@@ -13,9 +14,13 @@ namespace {
 using nlohmann::json;
 
 template <class T>
-result<T> required_member(const json& object, std::string_view name) {
+result<T> required_member(json& object, std::string_view name) {
   const auto it = object.find(name);
   if (it == object.end()) return fail("missing field `" + std::string(name) + "`");
+  if constexpr (std::is_same_v<T, std::string>) {
+    // The message is read once: its strings move out of it rather than being copied.
+    if (it->is_string()) return std::move(it->get_ref<std::string&>());
+  }
   auto value = read_json<T>(*it);
   if (!value) return fail(value.error().text + " for field `" + std::string(name) + "`");
   return value;
@@ -41,8 +46,14 @@ result<void> read_options(const json& message, BridgeMessage& out) {
   return {};
 }
 
+// The page's callback ids of one message.
+struct ReplyTo {
+  std::uint32_t callback;
+  std::uint32_t error;
+};
+
 // Evaluates the reply in the page.
-void deliver(const WebViewRef& webview, const std::shared_ptr<ChannelDataQueue>& queue, const BridgeMessage& message,
+void deliver(const WebViewRef& webview, const std::shared_ptr<ChannelDataQueue>& queue, ReplyTo message,
              bool channel_allowed, const CommandResponse& response) {
   std::string script;
   switch (response.kind()) {
@@ -78,7 +89,7 @@ result<BridgeMessage> parse_bridge_message(std::string_view text) {
   bool too_deep = false;
   json message;
   try {
-    message = json::parse(text, page_json_depth_limit(too_deep));
+    message = may_reach_page_json_depth(text) ? json::parse(text, page_json_depth_limit(too_deep)) : json::parse(text);
   } catch (const json::exception& e) {
     return fail(e.what());
   }
@@ -94,7 +105,7 @@ result<BridgeMessage> parse_bridge_message(std::string_view text) {
   auto error = required_member<std::uint32_t>(message, "error");
   if (!error) return unexpected(error.error());
   out.error = *error;
-  if (const auto payload = message.find("payload"); payload != message.end()) out.payload = *payload;
+  if (const auto payload = message.find("payload"); payload != message.end()) out.payload = std::move(*payload);
   if (auto options = read_options(message, out); !options) return unexpected(options.error());
   auto key = required_member<std::string>(message, "__BRIDGE_INVOKE_KEY__");
   if (!key) return unexpected(key.error());
@@ -113,20 +124,21 @@ void BridgeMessageHandler::operator()(std::string_view page_url, std::string_vie
     (void)m_webview.eval("console.error(" + reason + ")");
     return;
   }
-  auto message = std::make_shared<BridgeMessage>(std::move(*parsed));
+  BridgeMessage& message = *parsed;
+  const ReplyTo reply_to{message.callback, message.error};
+  const bool channel_allowed = message.cmd != channel_fetch_command && !message.custom_protocol_ipc_blocked;
 
   CommandRequest request;
-  request.command = message->cmd;
-  request.callback = message->callback;
-  request.error = message->error;
+  request.command = std::move(message.cmd);
+  request.callback = message.callback;
+  request.error = message.error;
   if (auto origin = base::Url::parse(page_url)) request.origin = std::move(*origin);
-  request.body = std::move(message->payload);
-  request.headers = std::move(message->headers);
-  request.invoke_key = message->invoke_key;
+  request.body = std::move(message.payload);
+  request.headers = std::move(message.headers);
+  request.invoke_key = std::move(message.invoke_key);
 
-  const bool channel_allowed = message->cmd != channel_fetch_command && !message->custom_protocol_ipc_blocked;
-  CommandResponder responder([webview = m_webview, queue = m_queue, message, channel_allowed](CommandResponse response) {
-    deliver(webview, queue, *message, channel_allowed, response);
+  CommandResponder responder([webview = m_webview, queue = m_queue, reply_to, channel_allowed](CommandResponse response) {
+    deliver(webview, queue, reply_to, channel_allowed, response);
   });
   m_dispatch(m_webview, std::move(request), std::move(responder));
 }

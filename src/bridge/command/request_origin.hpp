@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/url/url.hpp"
@@ -38,5 +39,10 @@ struct OriginRules {
 RequestOrigin classify_origin(const base::Url& origin, const OriginRules& rules);
 // A request without an origin URL is remote.
 RequestOrigin classify_origin(const std::optional<base::Url>& origin, const OriginRules& rules);
+
+// The local origins as the engine writes them in an Origin header: "scheme://host", with a port
+// only when it is not the scheme's default. Each one parses and classifies as local, so a header
+// equal to one of them needs no parse; any other text must be parsed and classified.
+std::vector<std::string> local_origin_texts(const OriginRules& rules);
 
 }  // namespace quillbox::bridge

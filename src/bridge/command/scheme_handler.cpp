@@ -28,9 +28,26 @@ base::SchemeResponse text_response(int status, std::string_view body) {
   return response;
 }
 
+// A header's value as HTTP combines repeats. A lone field, the usual case, is read where it is;
+// only repeats are joined, into `joined`.
+std::optional<std::string_view> header_text(const base::HttpHeaders& headers, std::string_view name, std::string& joined) {
+  const std::string* first = nullptr;
+  for (const auto& [field, value] : headers) {
+    if (!base::same_header_name(field, name)) continue;
+    if (first) {
+      joined = *headers.combined(name);
+      return joined;
+    }
+    first = &value;
+  }
+  if (!first) return std::nullopt;
+  return std::string_view(*first);
+}
+
 result<std::uint32_t> read_callback_header(const base::HttpHeaders& headers, std::string_view name,
                                            std::string_view what) {
-  const auto value = headers.combined(name);
+  std::string joined;
+  const auto value = header_text(headers, name, joined);
   if (!value) return fail("missing " + std::string(name) + " header");
   if (!detail::is_visible_ascii(*value)) return fail("Bridge " + std::string(what) + " header value must be a string");
   const auto id = detail::parse_u32_decimal(*value);
@@ -52,20 +69,25 @@ result<CommandRequest> parse_scheme_request(base::SchemeRequest request) {
   const std::string_view path = detail::url_path(request.url);
   parsed.command = base::utf8_sanitize(base::percent_decode(path.substr(1)));
 
-  std::string essence = "application/octet-stream";
-  const auto content_type = request.headers.combined("Content-Type");
+  // Each value read below stays a view into the request's headers or into its own `joined`.
+  std::string joined_type;
+  std::string joined_key;
+  std::string joined_origin;
+  std::optional<detail::MediaType> media;
+  std::string_view essence = "application/octet-stream";
+  const auto content_type = header_text(request.headers, "Content-Type", joined_type);
   if (content_type && detail::is_visible_ascii(*content_type)) {
-    const auto media = detail::parse_media_type(*content_type);
+    media = detail::parse_media_type(*content_type);
     if (!media) return fail("unknown content type");
     essence = media->essence;
   }
 
-  auto key = request.headers.combined(invoke_key_header);
+  const auto key = header_text(request.headers, invoke_key_header, joined_key);
   if (!key) return fail("missing " + std::string(invoke_key_header) + " header");
   if (!detail::is_visible_ascii(*key)) return fail("Bridge invoke key header value must be a string");
-  parsed.invoke_key = std::move(*key);
+  parsed.invoke_key = std::string(*key);
 
-  const auto origin = request.headers.combined("Origin");
+  const auto origin = header_text(request.headers, "Origin", joined_origin);
   if (!origin) return fail("missing Origin header");
   if (!detail::is_visible_ascii(*origin)) return fail("Origin header value must be a string");
   auto origin_url = base::Url::parse(*origin);
@@ -86,8 +108,10 @@ result<CommandRequest> parse_scheme_request(base::SchemeRequest request) {
       parsed.body = nlohmann::json::object();
     } else {
       bool too_deep = false;
-      nlohmann::json value =
-          nlohmann::json::parse(request.body.begin(), request.body.end(), page_json_depth_limit(too_deep), false);
+      const std::string_view text(reinterpret_cast<const char*>(request.body.data()), request.body.size());
+      nlohmann::json value = may_reach_page_json_depth(text)
+                                 ? nlohmann::json::parse(text, page_json_depth_limit(too_deep), false)
+                                 : nlohmann::json::parse(text, nullptr, false);
       if (too_deep) return fail("recursion limit exceeded");
       if (value.is_discarded()) {
         // Parse again with exceptions only to obtain the reader's message.
@@ -100,7 +124,7 @@ result<CommandRequest> parse_scheme_request(base::SchemeRequest request) {
       parsed.body = std::move(value);
     }
   } else {
-    return fail("content type " + (content_type ? *content_type : essence) + " is not implemented");
+    return fail("content type " + std::string(content_type ? *content_type : essence) + " is not implemented");
   }
 
   parsed.headers = std::move(request.headers);
@@ -110,6 +134,7 @@ result<CommandRequest> parse_scheme_request(base::SchemeRequest request) {
 base::SchemeResponse scheme_reply(CommandResponse response) {
   base::SchemeResponse reply;
   reply.status = 200;
+  reply.headers.reserve(4);  // with the two CORS headers
   switch (response.kind()) {
     case CommandResponse::Kind::json:
       reply.headers.add("Bridge-Response", "ok");

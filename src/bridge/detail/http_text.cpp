@@ -75,7 +75,8 @@ std::optional<MediaType> parse_media_type(std::string_view text) {
   const std::size_t subtype_len = token_length(s.substr(type_len + 1));
   if (subtype_len == 0) return std::nullopt;
   MediaType result;
-  for (const char c : s.substr(0, type_len + 1 + subtype_len)) result.essence.push_back(ascii_lower(c));
+  result.essence.assign(s.substr(0, type_len + 1 + subtype_len));
+  for (char& c : result.essence) c = ascii_lower(c);
   s.remove_prefix(type_len + 1 + subtype_len);
   while (true) {
     s = trim(s);
