@@ -66,6 +66,22 @@ TEST(MessageHandler, BuildsTheRequest) {
   EXPECT_TRUE(std::get<json>(f.requests[1].body).is_null());
 }
 
+TEST(MessageHandler, EachMessageCarriesItsOwnSendersAddress) {
+  MessageFixture f;
+  const std::string senders[] = {"https://app.example.com/a", "https://app.example.com/a", "https://other.example.net/",
+                                 "not a url", "https://app.example.com/a", ""};
+  for (const std::string& sender : senders) f.handler()(sender, message().dump());
+  ASSERT_EQ(f.requests.size(), std::size(senders));
+  for (std::size_t i = 0; i < std::size(senders); ++i) {
+    SCOPED_TRACE(senders[i]);
+    const auto parsed = base::Url::parse(senders[i]);
+    ASSERT_EQ(f.requests[i].origin.has_value(), parsed.has_value());
+    if (parsed) {
+      EXPECT_EQ(f.requests[i].origin->href(), parsed->href());
+    }
+  }
+}
+
 TEST(MessageHandler, MalformedMessagesGoToTheConsole) {
   const std::pair<std::string, std::string> cases[] = {
       {"not json", "parse error"},
