@@ -272,6 +272,33 @@ TEST(SchemeHandler, MethodsAndEarlyFailures) {
   EXPECT_EQ(dispatched, 0);
 }
 
+TEST(SchemeHandler, EachRequestCarriesItsOwnOrigin) {
+  auto [views, webview] = main_webview();
+  std::vector<std::string> dispatched;
+  BridgeSchemeHandler handler(webview, [&](const WebViewRef&, CommandRequest request, CommandResponder responder) {
+    dispatched.push_back(request.origin->href());
+    responder.respond(CommandResponse::json_text("null"));
+  });
+  const std::string origins[] = {"https://app.example.com", "https://app.example.com", "https://evil.example.net",
+                                 "/relative", "https://app.example.com"};
+  std::vector<std::string> expected;
+  for (const std::string& origin : origins) {
+    SCOPED_TRACE(origin);
+    base::SchemeRequest request = valid_request();
+    request.headers.set("Origin", origin);
+    Captured captured;
+    handler(request, captured.responder());
+    ASSERT_EQ(captured.responses.size(), 1U);
+    if (const auto url = base::Url::parse(origin)) {
+      expected.push_back(url->href());
+      EXPECT_EQ(captured.responses[0].status, 200);
+    } else {
+      EXPECT_EQ(text_of(captured.responses[0].body), "Origin header is not a valid URL");
+    }
+  }
+  EXPECT_EQ(dispatched, expected);
+}
+
 TEST(SchemeHandler, RepliesFollowTheTable) {
   auto [views, webview] = main_webview();
   struct Case {

@@ -116,17 +116,6 @@ result<BridgeMessage> parse_bridge_message(std::string_view text) {
 BridgeMessageHandler::BridgeMessageHandler(WebViewRef webview, DispatchFn dispatch, std::shared_ptr<ChannelDataQueue> queue)
     : m_webview(std::move(webview)), m_dispatch(std::move(dispatch)), m_queue(std::move(queue)) {}
 
-std::optional<base::Url> BridgeMessageHandler::sender_url(std::string_view page_url) const {
-  LastSender& last = *m_last_sender;
-  std::lock_guard lock(last.mutex);
-  if (last.address.empty() || last.address != page_url) {
-    auto parsed = base::Url::parse(page_url);
-    last.url = parsed ? std::optional<base::Url>(std::move(*parsed)) : std::nullopt;
-    last.address = page_url;
-  }
-  return last.url;
-}
-
 void BridgeMessageHandler::operator()(std::string_view page_url, std::string_view text) const {
   if (!m_webview.exists()) return;
   auto parsed = parse_bridge_message(text);
@@ -143,7 +132,7 @@ void BridgeMessageHandler::operator()(std::string_view page_url, std::string_vie
   request.command = std::move(message.cmd);
   request.callback = message.callback;
   request.error = message.error;
-  request.origin = sender_url(page_url);
+  request.origin = m_sender->parse(page_url);
   request.body = std::move(message.payload);
   request.headers = std::move(message.headers);
   request.invoke_key = std::move(message.invoke_key);

@@ -5,8 +5,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,7 +12,7 @@
 
 #include "base/http/http_headers.hpp"
 #include "base/result.hpp"
-#include "base/url/url.hpp"
+#include "base/url/last_parsed_url.hpp"
 #include "bridge/channel/channel_data_queue.hpp"
 #include "bridge/command/dispatch_fn.hpp"
 #include "bridge/webview_port.hpp"
@@ -42,19 +40,11 @@ class BridgeMessageHandler {
   void operator()(std::string_view page_url, std::string_view text) const;
 
  private:
-  // The sender's address as last parsed: a page posts its messages from one address, so most
-  // messages reuse the parse. Shared by copies of the handler.
-  struct LastSender {
-    std::mutex mutex;
-    std::string address;
-    std::optional<base::Url> url;  // nothing when the address did not parse
-  };
-  std::optional<base::Url> sender_url(std::string_view page_url) const;
-
   WebViewRef m_webview;
   DispatchFn m_dispatch;
   std::shared_ptr<ChannelDataQueue> m_queue;
-  std::shared_ptr<LastSender> m_last_sender = std::make_shared<LastSender>();
+  // A page posts its messages from one address; shared by copies of the handler.
+  std::shared_ptr<base::LastParsedUrl> m_sender = std::make_shared<base::LastParsedUrl>();
 };
 
 }  // namespace quillbox::bridge

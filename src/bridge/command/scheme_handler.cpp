@@ -63,7 +63,7 @@ void send_with_cors(const base::SchemeResponder& responder, base::SchemeResponse
 
 }  // namespace
 
-result<CommandRequest> parse_scheme_request(base::SchemeRequest request) {
+result<CommandRequest> parse_scheme_request(base::SchemeRequest request, base::LastParsedUrl* last_origin) {
   CommandRequest parsed;
   // The page percent-encodes the command name; ":" and "|" must come back exactly.
   const std::string_view path = detail::url_path(request.url);
@@ -90,9 +90,12 @@ result<CommandRequest> parse_scheme_request(base::SchemeRequest request) {
   const auto origin = header_text(request.headers, "Origin", joined_origin);
   if (!origin) return fail("missing Origin header");
   if (!detail::is_visible_ascii(*origin)) return fail("Origin header value must be a string");
-  auto origin_url = base::Url::parse(*origin);
-  if (!origin_url) return fail("Origin header is not a valid URL");
-  parsed.origin = std::move(*origin_url);
+  if (last_origin) {
+    parsed.origin = last_origin->parse(*origin);
+  } else if (auto url = base::Url::parse(*origin)) {
+    parsed.origin = std::move(*url);
+  }
+  if (!parsed.origin) return fail("Origin header is not a valid URL");
 
   auto callback = read_callback_header(request.headers, callback_header, "callback");
   if (!callback) return unexpected(callback.error());
@@ -174,7 +177,7 @@ void BridgeSchemeHandler::operator()(base::SchemeRequest request, base::SchemeRe
     send_with_cors(responder, text_response(500, "failed to acquire webview reference"));
     return;
   }
-  auto parsed = parse_scheme_request(std::move(request));
+  auto parsed = parse_scheme_request(std::move(request), m_origin.get());
   if (!parsed) {
     send_with_cors(responder, text_response(500, parsed.error().text));
     return;

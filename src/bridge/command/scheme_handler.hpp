@@ -3,10 +3,12 @@
 // The primary transport: POST requests on the bridge scheme.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "base/http/scheme_message.hpp"
 #include "base/result.hpp"
+#include "base/url/last_parsed_url.hpp"
 #include "bridge/command/command_request.hpp"
 #include "bridge/command/dispatch_fn.hpp"
 #include "bridge/webview_port.hpp"
@@ -17,9 +19,9 @@ namespace quillbox::bridge {
 inline constexpr std::string_view invoke_key_header = "Bridge-Invoke-Key";
 
 // Parses a POST into a request; of the URL only its path is read, and a header sent more than
-// once counts with its values combined. The failure text is the one the page receives.
-// Thread: any.
-result<CommandRequest> parse_scheme_request(base::SchemeRequest request);
+// once counts with its values combined. The failure text is the one the page receives. Given
+// `last_origin`, the Origin header is parsed through it. Thread: any.
+result<CommandRequest> parse_scheme_request(base::SchemeRequest request, base::LastParsedUrl* last_origin = nullptr);
 
 // The HTTP form of a command reply: status 200, "Bridge-Response" ok/error (without the two
 // cross-origin headers, which the handler adds to every response).
@@ -37,6 +39,8 @@ class BridgeSchemeHandler {
  private:
   WebViewRef m_webview;
   DispatchFn m_dispatch;
+  // A page sends its calls from one origin; shared by copies of the handler.
+  std::shared_ptr<base::LastParsedUrl> m_origin = std::make_shared<base::LastParsedUrl>();
 };
 
 }  // namespace quillbox::bridge
