@@ -2,10 +2,12 @@
 #include "bridge/json_read.hpp"
 
 namespace quillbox::bridge {
+namespace {
 
+// Whether `text` may open objects and arrays max_page_json_depth deep. It counts every bracket
+// that opens outside a string and never counts down below what the parser could see, so a
+// false answer is always right.
 bool may_reach_page_json_depth(std::string_view text) noexcept {
-  // Counts every bracket that opens outside a string and never counts down below what the
-  // parser could see, so a false answer is always right.
   int open = 0;
   bool in_string = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -25,6 +27,19 @@ bool may_reach_page_json_depth(std::string_view text) noexcept {
     }
   }
   return false;
+}
+
+}  // namespace
+
+nlohmann::json::parser_callback_t page_json_depth_limit(std::string_view text, bool& too_deep) {
+  if (!may_reach_page_json_depth(text)) return nullptr;
+  return [&too_deep](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+    if ((event == nlohmann::json::parse_event_t::object_start || event == nlohmann::json::parse_event_t::array_start) &&
+        depth >= max_page_json_depth) {
+      too_deep = true;
+    }
+    return !too_deep;
+  };
 }
 
 std::string describe_json_value(const nlohmann::json& value) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -131,21 +132,10 @@ struct IsOptional<std::optional<T>> : std::true_type {};
 // nesting deep enough to exhaust the stack; the parser itself keeps its stack on the heap.
 inline constexpr int max_page_json_depth = 128;
 
-// Whether `text` opens objects and arrays deep enough that page_json_depth_limit could act, found
-// by a scan without parsing (it may say so of text that does not). Where it does not, the text
-// parses the same without the callback, on the parser's faster path. Thread: any.
-bool may_reach_page_json_depth(std::string_view text) noexcept;
-
-// A parser callback that drops everything from the first object or array nested deeper than
-// max_page_json_depth and sets `too_deep`; the caller fails the parse on that flag.
-inline nlohmann::json::parser_callback_t page_json_depth_limit(bool& too_deep) {
-  return [&too_deep](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
-    if ((event == nlohmann::json::parse_event_t::object_start || event == nlohmann::json::parse_event_t::array_start) &&
-        depth >= max_page_json_depth) {
-      too_deep = true;
-    }
-    return !too_deep;
-  };
-}
+// The parser callback for `text`: it drops everything from the first object or array nested
+// deeper than max_page_json_depth and sets `too_deep`; the caller fails the parse on that flag.
+// Text that a scan shows cannot nest that deep gets no callback, and so the parser's faster path
+// with the same result. Thread: any.
+nlohmann::json::parser_callback_t page_json_depth_limit(std::string_view text, bool& too_deep);
 
 }  // namespace quillbox::bridge

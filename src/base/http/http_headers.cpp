@@ -33,6 +33,20 @@ const std::string* HttpHeaders::find(std::string_view name) const {
   return nullptr;
 }
 
+std::optional<std::string_view> HttpHeaders::combined(std::string_view name, std::string& joined) const {
+  const std::string* first = nullptr;
+  for (const auto& [field_name, value] : m_fields) {
+    if (!same_header_name(field_name, name)) continue;
+    if (first) {
+      joined = *combined(name);
+      return joined;
+    }
+    first = &value;
+  }
+  if (!first) return std::nullopt;
+  return std::string_view(*first);
+}
+
 std::optional<std::string> HttpHeaders::combined(std::string_view name) const {
   std::optional<std::string> out;
   for (const auto& [field_name, value] : m_fields) {

@@ -36,6 +36,9 @@ class HttpHeaders {
   // Every field called `name`, values joined by ", " in order, as HTTP combines repeats; nullopt
   // without one.
   std::optional<std::string> combined(std::string_view name) const;
+  // The same without a copy for a lone field, the usual case: a view of its value, or, for
+  // repeats, of `joined`, which then holds them joined.
+  std::optional<std::string_view> combined(std::string_view name, std::string& joined) const;
   bool contains(std::string_view name) const { return find(name) != nullptr; }
   const std::vector<Field>& fields() const noexcept { return m_fields; }
   std::vector<Field>::const_iterator begin() const noexcept { return m_fields.begin(); }

@@ -89,7 +89,7 @@ result<BridgeMessage> parse_bridge_message(std::string_view text) {
   bool too_deep = false;
   json message;
   try {
-    message = may_reach_page_json_depth(text) ? json::parse(text, page_json_depth_limit(too_deep)) : json::parse(text);
+    message = json::parse(text, page_json_depth_limit(text, too_deep));
   } catch (const json::exception& e) {
     return fail(e.what());
   }

@@ -28,26 +28,10 @@ base::SchemeResponse text_response(int status, std::string_view body) {
   return response;
 }
 
-// A header's value as HTTP combines repeats. A lone field, the usual case, is read where it is;
-// only repeats are joined, into `joined`.
-std::optional<std::string_view> header_text(const base::HttpHeaders& headers, std::string_view name, std::string& joined) {
-  const std::string* first = nullptr;
-  for (const auto& [field, value] : headers) {
-    if (!base::same_header_name(field, name)) continue;
-    if (first) {
-      joined = *headers.combined(name);
-      return joined;
-    }
-    first = &value;
-  }
-  if (!first) return std::nullopt;
-  return std::string_view(*first);
-}
-
 result<std::uint32_t> read_callback_header(const base::HttpHeaders& headers, std::string_view name,
                                            std::string_view what) {
   std::string joined;
-  const auto value = header_text(headers, name, joined);
+  const auto value = headers.combined(name, joined);
   if (!value) return fail("missing " + std::string(name) + " header");
   if (!detail::is_visible_ascii(*value)) return fail("Bridge " + std::string(what) + " header value must be a string");
   const auto id = detail::parse_u32_decimal(*value);
@@ -75,19 +59,19 @@ result<CommandRequest> parse_scheme_request(base::SchemeRequest request, base::L
   std::string joined_origin;
   std::optional<detail::MediaType> media;
   std::string_view essence = "application/octet-stream";
-  const auto content_type = header_text(request.headers, "Content-Type", joined_type);
+  const auto content_type = request.headers.combined("Content-Type", joined_type);
   if (content_type && detail::is_visible_ascii(*content_type)) {
     media = detail::parse_media_type(*content_type);
     if (!media) return fail("unknown content type");
     essence = media->essence;
   }
 
-  const auto key = header_text(request.headers, invoke_key_header, joined_key);
+  const auto key = request.headers.combined(invoke_key_header, joined_key);
   if (!key) return fail("missing " + std::string(invoke_key_header) + " header");
   if (!detail::is_visible_ascii(*key)) return fail("Bridge invoke key header value must be a string");
   parsed.invoke_key = std::string(*key);
 
-  const auto origin = header_text(request.headers, "Origin", joined_origin);
+  const auto origin = request.headers.combined("Origin", joined_origin);
   if (!origin) return fail("missing Origin header");
   if (!detail::is_visible_ascii(*origin)) return fail("Origin header value must be a string");
   if (last_origin) {
@@ -112,9 +96,7 @@ result<CommandRequest> parse_scheme_request(base::SchemeRequest request, base::L
     } else {
       bool too_deep = false;
       const std::string_view text(reinterpret_cast<const char*>(request.body.data()), request.body.size());
-      nlohmann::json value = may_reach_page_json_depth(text)
-                                 ? nlohmann::json::parse(text, page_json_depth_limit(too_deep), false)
-                                 : nlohmann::json::parse(text, nullptr, false);
+      nlohmann::json value = nlohmann::json::parse(text, page_json_depth_limit(text, too_deep), false);
       if (too_deep) return fail("recursion limit exceeded");
       if (value.is_discarded()) {
         // Parse again with exceptions only to obtain the reader's message.
