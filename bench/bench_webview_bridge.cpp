@@ -138,13 +138,19 @@ void report_large(const Samples& s) {
       }
     }
     // The channel-fetch command hands over a queued body whole, so one stream is the floor a
-    // reply can reach; the fastest floor is shown beside it.
+    // reply can reach; the fastest floor is shown beside it. Like the floor's, these bodies were
+    // ready before the call; building one in the call is the command's own cost, shown apart.
     for (const std::string variant : {"channel", "reply"}) {
       const double rate = throughput(size, s.get("scheme", {"large", size_text, variant}));
       report_row("raw " + variant + " " + mib + " vs one stream", mbs(rate), mbs(one_stream), rate / one_stream, ">= 0.90x",
                  rate / one_stream >= 0.9);
       report_row("raw " + variant + " " + mib + " vs fastest (" + fastest_name + ")", mbs(rate), mbs(fastest), rate / fastest,
                  "", std::nullopt);
+      const auto built = s.get("scheme", {"large", size_text, variant + ", body built in the call"});
+      if (built.empty()) continue;
+      const double built_rate = throughput(size, built);
+      report_row("raw " + variant + " " + mib + ", body built in the call, vs one stream", mbs(built_rate), mbs(one_stream),
+                 built_rate / one_stream, "", std::nullopt);
     }
     // The reply's gap split as the small commands' are: the bridge's page scripts asking the floor.
     if (entry.contains("page scripts")) {
@@ -289,10 +295,14 @@ int main(int argc, char** argv) {
     report_row("probe --page-scripts failed (see " + child.stderr_path + ")", "-", "", NAN, "", false);
     return 1;
   }
+  // Each page in a fresh process, the bridge's right after the floor's that it is compared with:
+  // a channel page that followed the scheme page's large replies in the same process would
+  // start where those left the memory, and the floor's never does.
   for (int round = 0; round < rounds; ++round) {
     if (!run_page({floor_program, base + "?mode=floor", page_scripts}, "floor")) return 1;
+    if (!run_page({probe, base}, "scheme")) return 1;
     if (!run_page({floor_program, base + "?mode=floor&transport=channel", page_scripts}, "floor-channel")) return 1;
-    if (!run_page({probe, base}, "channel")) return 1;
+    if (!run_page({probe, base + "?transport=channel"}, "channel")) return 1;
   }
 
   report_small(samples);

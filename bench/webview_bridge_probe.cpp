@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The real start-up sequence and web view, loading the page at argv[1] as its own frontend, with
 // extra commands for the bridge benchmark:
-//   "bench_bytes" {size}: answers with `size` raw bytes;
-//   "bench_channel_bytes" {size, channel}: sends `size` raw bytes on the channel, answers null;
+//   "bench_prepare" {size}: builds a body of `size` bytes and keeps it for the next call below;
+//   "bench_bytes" {size}: answers with `size` raw bytes (the kept body when it has that size);
+//   "bench_channel_bytes" {size, channel}: sends `size` raw bytes the same way on the channel,
+//   answers null;
 //   "bench_memory" {reset}: answers {rss, peak} of this process in bytes; with reset, the peak
 //   starts again from the current size.
 // With `--page-scripts <file>` it only writes the bridge's scripts for a page's main frame (its
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "app/app_context.hpp"
 #include "app/run.hpp"
@@ -25,8 +28,8 @@ using quillbox::bridge::argument;
 using quillbox::bridge::Bytes;
 using quillbox::bridge::CommandInvocation;
 
-// Filled before the page starts, so that a reply costs one copy (the command building its own
-// body) and nothing more, and the pattern is not counted in a reply's peak memory.
+// Filled before the page starts, so that building a body costs one copy and nothing more, and
+// the pattern is not counted in a reply's peak memory.
 const Bytes& pattern() {
   static const Bytes filled = [] {
     Bytes bytes(64u << 20);
@@ -41,6 +44,19 @@ Bytes pattern_bytes(std::uint32_t size) {
   return Bytes(all.begin(), all.begin() + std::min<std::size_t>(size, all.size()));
 }
 
+// Building a body in fresh memory costs the command a page fault per 4 KiB: on a virtual machine
+// about a tenth of a 16 MiB reply's time. The floor serves a static buffer, so to time the
+// bridge's reply path alone the page has the body built before the clock starts.
+Bytes& prepared() {
+  static Bytes body;
+  return body;
+}
+
+Bytes body_of(std::uint32_t size) {
+  if (prepared().size() != std::min<std::size_t>(size, pattern().size())) return pattern_bytes(size);
+  return std::exchange(prepared(), Bytes());
+}
+
 std::uint64_t status_kib(const std::string& field) {
   std::ifstream status("/proc/self/status");
   std::string line;
@@ -51,16 +67,22 @@ std::uint64_t status_kib(const std::string& field) {
 }
 
 bool bench_commands(CommandInvocation& invocation) {
+  if (invocation.command() == "bench_prepare") {
+    const auto size = argument<std::uint32_t>(invocation, "size");
+    if (!size) return invocation.reject("bad bench_prepare arguments");
+    prepared() = pattern_bytes(*size);
+    return invocation.resolve(nullptr);
+  }
   if (invocation.command() == "bench_bytes") {
     const auto size = argument<std::uint32_t>(invocation, "size");
     if (!size) return invocation.reject("bad bench_bytes arguments");
-    return invocation.resolve_raw(pattern_bytes(*size));
+    return invocation.resolve_raw(body_of(*size));
   }
   if (invocation.command() == "bench_channel_bytes") {
     const auto size = argument<std::uint32_t>(invocation, "size");
     const auto channel = argument<quillbox::bridge::Channel>(invocation, "channel");
     if (!size || !channel) return invocation.reject("bad bench_channel_bytes arguments");
-    if (!channel->send_raw(pattern_bytes(*size))) return invocation.reject("channel send failed");
+    if (!channel->send_raw(body_of(*size))) return invocation.reject("channel send failed");
     return invocation.resolve(nullptr);
   }
   if (invocation.command() == "bench_memory") {
