@@ -3,7 +3,7 @@
 // page: floor_webview answers the same calls with nothing but the engine (a raw `ipc` scheme
 // POST, a raw script-message echo, and the fastest of several ways to move N bytes), and
 // webview_bridge_probe answers them through Quillbox's bridge. The two programs run in
-// alternating rounds; each page alternates its own measures in blocks. Measured: sequential
+// alternating rounds, each small measure alone in a fresh process. Measured: sequential
 // latency (p50, p99) and bursts of 1,000 calls over the scheme and over the message channel,
 // 1/16/64 MiB raw replies (as a command's reply and through a reply channel) with the host's
 // peak memory, and, as information only, bare fetch() calls to a loopback HTTP server and the
@@ -88,36 +88,36 @@ void latency_row(const std::string& measure, double value, double baseline, std:
 double throughput(double size, const std::vector<double>& times) { return size / 1e6 / (percentile(times, 0.5) / 1000); }
 
 void report_small(const Samples& s) {
-  const auto floor_p = [&](const std::string& what, const std::string& kind, double p) {
-    return percentile(s.get("floor", {"small", kind, what}), p);
+  const auto p_of = [&](const std::string& report, const std::string& kind, const std::string& what, double p) {
+    return percentile(s.get(report, {"small", kind, what}), p);
   };
-  const auto bridge_p = [&](const std::string& report, const std::string& kind, double p) {
-    return percentile(s.get(report, {"small", kind, "bridge"}), p);
-  };
-  latency_row("scheme small p50 vs floor", bridge_p("scheme", "sequential", 0.5), floor_p("scheme", "sequential", 0.5), 1.2);
-  latency_row("scheme small p99 vs floor", bridge_p("scheme", "sequential", 0.99), floor_p("scheme", "sequential", 0.99), 1.5);
-  latency_row("scheme burst 1000 vs floor", bridge_p("scheme", "burst", 0.5), floor_p("scheme", "burst", 0.5), 1.3);
+  latency_row("scheme small p50 vs floor", p_of("scheme", "sequential", "bridge", 0.5), p_of("floor", "sequential", "scheme", 0.5), 1.2);
+  latency_row("scheme small p99 vs floor", p_of("scheme", "sequential", "bridge", 0.99), p_of("floor", "sequential", "scheme", 0.99), 1.5);
+  latency_row("scheme burst 1000 vs floor", p_of("scheme", "burst", "bridge", 0.5), p_of("floor", "burst", "scheme", 0.5), 1.3);
   if (s.has("channel")) {
-    latency_row("message small p50 vs floor", bridge_p("channel", "sequential", 0.5), floor_p("message", "sequential", 0.5), 1.2);
-    latency_row("message small p99 vs floor", bridge_p("channel", "sequential", 0.99), floor_p("message", "sequential", 0.99),
+    latency_row("message small p50 vs floor", p_of("channel", "sequential", "bridge", 0.5),
+                p_of("floor-channel", "sequential", "message", 0.5), 1.2);
+    latency_row("message small p99 vs floor", p_of("channel", "sequential", "bridge", 0.99),
+                p_of("floor-channel", "sequential", "message", 0.99), std::nullopt);
+    latency_row("message burst 1000 vs floor", p_of("channel", "burst", "bridge", 0.5), p_of("floor-channel", "burst", "message", 0.5),
                 std::nullopt);
-    latency_row("message burst 1000 vs floor", bridge_p("channel", "burst", 0.5), floor_p("message", "burst", 0.5), std::nullopt);
   }
   // Where each gap sits: the bridge's page scripts over the floor's bare scheme or message echo,
   // against the floor (their cost in this engine), and the bridge against them (the host's share).
-  const auto split = [&](const std::string& transport, const std::string& bridge_report, const std::string& floor_measure,
-                         const std::string& scripted_report) {
-    if (!s.has(bridge_report) || s.get(scripted_report, {"small", "sequential", "scripted"}).empty()) return;
+  const auto split = [&](const std::string& transport, const std::string& bridge_report, const std::string& floor_report,
+                         const std::string& floor_measure) {
+    const std::string scripted_report = floor_report + "-scripted";
+    if (!s.has(bridge_report) || !s.has(scripted_report)) return;
     for (const auto& [kind, label] : {std::pair{"sequential", " p50"}, std::pair{"burst", " burst 1000"}}) {
-      const double scripted = percentile(s.get(scripted_report, {"small", kind, "scripted"}), 0.5);
+      const double scripted = p_of(scripted_report, kind, "scripted", 0.5);
       latency_row("floor running the page scripts: " + transport + label + " vs floor", scripted,
-                  floor_p(floor_measure, kind, 0.5), std::nullopt);
-      latency_row("bridge vs floor running the page scripts: " + transport + label, bridge_p(bridge_report, kind, 0.5),
+                  p_of(floor_report, kind, floor_measure, 0.5), std::nullopt);
+      latency_row("bridge vs floor running the page scripts: " + transport + label, p_of(bridge_report, kind, "bridge", 0.5),
                   scripted, std::nullopt);
     }
   };
-  split("scheme", "scheme", "scheme", "floor");
-  split("message", "channel", "message", "floor-channel");
+  split("scheme", "scheme", "floor", "scheme");
+  split("message", "channel", "floor-channel", "message");
 }
 
 void report_large(const Samples& s) {
@@ -189,12 +189,12 @@ void report_bare_fetch(const Samples& s) {
   }
 }
 
-// The page counts the bridge's messages on the channel: none may be sent on the scheme page,
-// and every call of a channel page (the bridge's or the floor's running its scripts) must be one.
+// The page counts the bridge's messages on the channel: none may be sent on a scheme page (the
+// bridge's or the floor's running its scripts), and every call of a channel page must be one.
 bool right_transport(const std::string& name, const json& report) {
   const auto messages = report["messages"].get<long>();
-  if (name == "scheme" ? messages == 0 : messages > 2000) return true;
-  report_row("bridge " + name + ": transport", std::to_string(messages) + " channel messages", "", NAN, "", false);
+  if (report["transport"] == "scheme" ? messages == 0 : messages > 2000) return true;
+  report_row(name + ": transport", std::to_string(messages) + " channel messages", "", NAN, "", false);
   return false;
 }
 
@@ -283,7 +283,7 @@ int main(int argc, char** argv) {
         report_row(name + " page failed", body["failed"].get<std::string>(), "", NAN, "", false);
         return false;
       }
-      if (name != "floor" && !right_transport(name, body)) return false;
+      if (!right_transport(name, body)) return false;
       samples.add(name, body);
     }
     if (!complete) report_row(command[0] + ": no report from the page (see " + child.stderr_path + ")", "-", "", NAN, "", false);
@@ -297,12 +297,19 @@ int main(int argc, char** argv) {
   }
   // Each page in a fresh process, the bridge's right after the floor's that it is compared with:
   // a channel page that followed the scheme page's large replies in the same process would
-  // start where those left the memory, and the floor's never does.
+  // start where those left the memory, and the floor's never does. Each small measure is timed
+  // alone, first on its page, as the bridge's is.
   for (int round = 0; round < rounds; ++round) {
-    if (!run_page({floor_program, base + "?mode=floor", page_scripts}, "floor")) return 1;
-    if (!run_page({probe, base}, "scheme")) return 1;
-    if (!run_page({floor_program, base + "?mode=floor&transport=channel", page_scripts}, "floor-channel")) return 1;
-    if (!run_page({probe, base + "?transport=channel"}, "channel")) return 1;
+    for (const std::string transport : {"", "&transport=channel"}) {
+      const std::string floor_name = transport.empty() ? "floor" : "floor-channel";
+      if (!run_page({floor_program, base + "?mode=floor" + transport, page_scripts}, floor_name)) return 1;
+      if (!run_page({floor_program, base + "?mode=floor&measure=scripted" + transport, page_scripts}, floor_name + "-scripted")) {
+        return 1;
+      }
+      if (!run_page({probe, base + (transport.empty() ? "" : "?transport=channel")}, transport.empty() ? "scheme" : "channel")) {
+        return 1;
+      }
+    }
   }
 
   report_small(samples);
