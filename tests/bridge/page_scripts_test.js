@@ -162,6 +162,19 @@ async function main() {
   await later.__BRIDGE_INTERNALS__.invoke('again');
   assert.strictEqual(header(requests[waitingFor + 1].init, 'Bridge-Invoke-Key'), key);
 
+  // A random source that repeats itself: an id in use is not handed out again, so each answer
+  // runs its own call's callback and a listener registered before stays.
+  const repeating = makePage((url) => reply(JSON.stringify(url.slice(url.lastIndexOf('/') + 1)), true, 'application/json'));
+  repeating.crypto = { getRandomValues: (values) => values.fill(7) };
+  vm.runInContext(fs.readFileSync(bundlePath, 'utf8'), repeating);
+  const R = repeating.__BRIDGE_INTERNALS__;
+  const heard = [];
+  const kept = R.transformCallback((value) => heard.push(value), false);
+  assert.deepStrictEqual(await Promise.all([R.invoke('one'), R.invoke('two'), R.invoke('three')]), ['one', 'two', 'three']);
+  assert.deepStrictEqual(Array.from(R.callbacks.keys()), [kept]);
+  R.runCallback(kept, 'still here');
+  assert.deepStrictEqual(heard, ['still here']);
+
   console.log('1 passed, 0 failed');
 }
 

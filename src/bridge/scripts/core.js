@@ -11,12 +11,19 @@
   const randomIds = new Uint32Array(256);
   let nextRandomId = randomIds.length;
 
+  // An id still in use is never handed out again: two live callbacks under one id would run one
+  // call's answer in the other. A burst of 1,000 calls holds 2,000 ids, and about one such burst
+  // in 2,000 would draw an id twice.
   function newCallbackId() {
     if (nextRandomId === randomIds.length) {
       window.crypto.getRandomValues(randomIds);
       nextRandomId = 0;
     }
-    return randomIds[nextRandomId++];
+    let id = randomIds[nextRandomId++];
+    while (callbacks.has(id)) {
+      id = (id + 1) >>> 0;
+    }
+    return id;
   }
 
   function convertFileSrc(filePath, protocol) {
