@@ -2,8 +2,8 @@
 // Bridge round trips in the real WebKitGTK web view against the engine's own floor, on the same
 // page: floor_webview answers the same calls with nothing but the engine (a raw `ipc` scheme
 // POST, a raw script-message echo, and the fastest of several ways to move N bytes), and
-// webview_bridge_probe answers them through Quillbox's bridge. The two programs run in
-// alternating rounds, each small measure alone in a fresh process. Measured: sequential
+// webview_bridge_probe answers them through Quillbox's bridge. Each measure runs in a fresh
+// process, the small ones alone and before the large ones, the programs in turn. Measured: sequential
 // latency (p50, p99) and bursts of 1,000 calls over the scheme and over the message channel,
 // 1/16/64 MiB raw replies (as a command's reply and through a reply channel) with the host's
 // peak memory, and, as information only, bare fetch() calls to a loopback HTTP server and the
@@ -121,16 +121,16 @@ void report_small(const Samples& s) {
 }
 
 void report_large(const Samples& s) {
-  const json& floor_large = s.first("floor")["large"];
+  const json& floor_large = s.first("floor-large")["large"];
   for (const auto& [size_text, entry] : floor_large.items()) {
     const double size = std::stod(size_text);
     const std::string mib = mib_text(size);
-    const double one_stream = throughput(size, s.get("floor", {"large", size_text, "one stream"}));
+    const double one_stream = throughput(size, s.get("floor-large", {"large", size_text, "one stream"}));
     std::string fastest_name;
     double fastest = 0;
     for (const auto& [variant, unused] : entry.items()) {
       if (variant == "peak" || variant == "page scripts") continue;
-      const double rate = throughput(size, s.get("floor", {"large", size_text, variant}));
+      const double rate = throughput(size, s.get("floor-large", {"large", size_text, variant}));
       report_row("floor " + mib + ": " + variant, mbs(rate), mbs(one_stream), rate / one_stream, "", std::nullopt);
       if (rate > fastest) {
         fastest = rate;
@@ -141,12 +141,12 @@ void report_large(const Samples& s) {
     // reply can reach; the fastest floor is shown beside it. Like the floor's, these bodies were
     // ready before the call; building one in the call is the command's own cost, shown apart.
     for (const std::string variant : {"channel", "reply"}) {
-      const double rate = throughput(size, s.get("scheme", {"large", size_text, variant}));
+      const double rate = throughput(size, s.get("scheme-large", {"large", size_text, variant}));
       report_row("raw " + variant + " " + mib + " vs one stream", mbs(rate), mbs(one_stream), rate / one_stream, ">= 0.90x",
                  rate / one_stream >= 0.9);
       report_row("raw " + variant + " " + mib + " vs fastest (" + fastest_name + ")", mbs(rate), mbs(fastest), rate / fastest,
                  "", std::nullopt);
-      const auto built = s.get("scheme", {"large", size_text, variant + ", body built in the call"});
+      const auto built = s.get("scheme-large", {"large", size_text, variant + ", body built in the call"});
       if (built.empty()) continue;
       const double built_rate = throughput(size, built);
       report_row("raw " + variant + " " + mib + ", body built in the call, vs one stream", mbs(built_rate), mbs(one_stream),
@@ -154,8 +154,8 @@ void report_large(const Samples& s) {
     }
     // The reply's gap split as the small commands' are: the bridge's page scripts asking the floor.
     if (entry.contains("page scripts")) {
-      const double scripted = throughput(size, s.get("floor", {"large", size_text, "page scripts"}));
-      const double reply = throughput(size, s.get("scheme", {"large", size_text, "reply"}));
+      const double scripted = throughput(size, s.get("floor-large", {"large", size_text, "page scripts"}));
+      const double reply = throughput(size, s.get("scheme-large", {"large", size_text, "reply"}));
       report_row("floor running the page scripts: raw reply " + mib + " vs one stream", mbs(scripted), mbs(one_stream),
                  scripted / one_stream, "", std::nullopt);
       report_row("bridge vs floor running the page scripts: raw reply " + mib, mbs(reply), mbs(scripted), reply / scripted, "",
@@ -163,8 +163,8 @@ void report_large(const Samples& s) {
     }
     // The peak over the resident size before the call: the bridge's (reply and channel) against
     // the floor's, which serves from a static buffer and so shows what the engine itself holds.
-    const auto peaks = s.get("scheme", {"large", size_text, "peak"});
-    const auto floor_peaks = s.get("floor", {"large", size_text, "peak"});
+    const auto peaks = s.get("scheme-large", {"large", size_text, "peak"});
+    const auto floor_peaks = s.get("floor-large", {"large", size_text, "peak"});
     if (!peaks.empty() && !floor_peaks.empty()) {
       const double peak = *std::max_element(peaks.begin(), peaks.end()) / 1e6;
       const double floor_peak = *std::max_element(floor_peaks.begin(), floor_peaks.end()) / 1e6;
@@ -174,7 +174,7 @@ void report_large(const Samples& s) {
       report_row("host peak memory, " + mib + " reply, beyond the floor's", fixed(peak - floor_peak, 1) + " MB", fixed(limit, 1) + " MB",
                  (peak - floor_peak) / limit, "", std::nullopt);
     }
-    const double fetch = throughput(size, s.get("scheme", {"large", size_text, "fetch"}));
+    const double fetch = throughput(size, s.get("scheme-large", {"large", size_text, "fetch"}));
     report_row("bare fetch " + mib + " (loopback HTTP)", mbs(fetch), mbs(one_stream), fetch / one_stream, "", std::nullopt);
   }
 }
@@ -193,7 +193,9 @@ void report_bare_fetch(const Samples& s) {
 // bridge's or the floor's running its scripts), and every call of a channel page must be one.
 bool right_transport(const std::string& name, const json& report) {
   const auto messages = report["messages"].get<long>();
-  if (report["transport"] == "scheme" ? messages == 0 : messages > 2000) return true;
+  const auto transport = report.find("transport");
+  const bool scheme = transport != report.end() && *transport == "scheme";
+  if (scheme ? messages == 0 : messages > 2000) return true;
   report_row(name + ": transport", std::to_string(messages) + " channel messages", "", NAN, "", false);
   return false;
 }
@@ -260,6 +262,7 @@ int main(int argc, char** argv) {
                            .stderr_path = (work / "child.err").string()};
   // Runs one program until its page has reported `last` (or failed) and keeps its reports.
   Samples samples;
+  int round = 0;
   const auto run_page = [&](const std::vector<std::string>& command, const std::string& last) {
     {
       std::lock_guard lock(mutex);
@@ -285,6 +288,13 @@ int main(int argc, char** argv) {
       }
       if (!right_transport(name, body)) return false;
       samples.add(name, body);
+      // Each page's own p50, so that the spread between rounds shows beside the pooled rows.
+      if (body.contains("small")) {
+        for (const auto& [measure, times] : body.at("small").at("sequential").items()) {
+          std::fprintf(stderr, "round %d, %s page: %s sequential p50 %.3f ms\n", round + 1, name.c_str(), measure.c_str(),
+                       percentile(times.get<std::vector<double>>(), 0.5));
+        }
+      }
     }
     if (!complete) report_row(command[0] + ": no report from the page (see " + child.stderr_path + ")", "-", "", NAN, "", false);
     return complete;
@@ -295,27 +305,37 @@ int main(int argc, char** argv) {
     report_row("probe --page-scripts failed (see " + child.stderr_path + ")", "-", "", NAN, "", false);
     return 1;
   }
-  // Each page in a fresh process, the bridge's right after the floor's that it is compared with:
-  // a channel page that followed the scheme page's large replies in the same process would
-  // start where those left the memory, and the floor's never does. Each small measure is timed
-  // alone, first on its page, as the bridge's is.
-  for (int round = 0; round < rounds; ++round) {
-    for (const std::string transport : {"", "&transport=channel"}) {
-      const std::string floor_name = transport.empty() ? "floor" : "floor-channel";
-      if (!run_page({floor_program, base + "?mode=floor" + transport, page_scripts}, floor_name)) return 1;
-      if (!run_page({floor_program, base + "?mode=floor&measure=scripted" + transport, page_scripts}, floor_name + "-scripted")) {
+  // Each page in a fresh process: a page that followed another's large replies in the same
+  // process would start where those left the memory. Each small measure is timed alone, first on
+  // its page, as the bridge's is, and before any large reply of the round; the order of the
+  // programs turns round every other round, so that neither always runs first.
+  for (round = 0; round < rounds; ++round) {
+    const auto in_order = [&](std::vector<std::pair<std::vector<std::string>, std::string>> order) {
+      if (round % 2 == 1) std::reverse(order.begin(), order.end());
+      for (const auto& [command, name] : order) {
+        if (!run_page(command, name)) return false;
+      }
+      return true;
+    };
+    for (const std::string transport : {"scheme", "channel"}) {
+      const std::string query = transport == "scheme" ? "" : "&transport=channel";
+      const std::string floor_name = transport == "scheme" ? "floor" : "floor-channel";
+      if (!in_order({{{floor_program, base + "?mode=floor" + query, page_scripts}, floor_name},
+                     {{floor_program, base + "?mode=floor&measure=scripted" + query, page_scripts}, floor_name + "-scripted"},
+                     {{probe, base + "?mode=bridge" + query}, transport}})) {
         return 1;
       }
-      if (!run_page({probe, base + (transport.empty() ? "" : "?transport=channel")}, transport.empty() ? "scheme" : "channel")) {
-        return 1;
-      }
+    }
+    if (!in_order({{{floor_program, base + "?mode=floor&part=large", page_scripts}, "floor-large"},
+                   {{probe, base + "?part=large"}, "scheme-large"}})) {
+      return 1;
     }
   }
 
   report_small(samples);
   report_large(samples);
   report_bare_fetch(samples);
-  if (!samples.first("floor").value("isolated", false)) {
+  if (const json& floor = samples.first("floor"); !floor.contains("isolated") || floor.at("isolated") != true) {
     report_row("page timer", "1 ms resolution", "", NAN, "", std::nullopt);
   }
   return 0;
