@@ -14,6 +14,8 @@ function makePage(fetchImpl) {
   page.fetch = fetchImpl;
   page.Headers = Headers;
   page.Response = Response;
+  page.ReadableStream = ReadableStream;
+  page.ReadableStreamDefaultReader = ReadableStreamDefaultReader;
   page.crypto = globalThis.crypto;
   page.setInterval = setInterval;
   page.clearInterval = clearInterval;
@@ -161,6 +163,36 @@ async function main() {
   later.__QUILLBOX_INVOKE_KEY__('forged');
   await later.__BRIDGE_INTERNALS__.invoke('again');
   assert.strictEqual(header(requests[waitingFor + 1].init, 'Bridge-Invoke-Key'), key);
+
+  // A large binary body is read piece by piece into a buffer sized by its Content-Length. The
+  // length only sizes the buffer: a body longer or shorter than announced comes whole and exact.
+  const large = 8 << 20;
+  const pattern = (size) => Uint8Array.from({ length: size }, (_, i) => (i * 7 + (i >> 12)) % 251);
+  const streamed = (bytes, pieceSize) => new ReadableStream({
+    start(controller) {
+      for (let at = 0; at < bytes.length; at += pieceSize) controller.enqueue(bytes.slice(at, at + pieceSize));
+      controller.close();
+    }
+  });
+  let body = null;
+  const sized = makePage(() => Promise.resolve(new Response(streamed(body.bytes, body.piece), {
+    headers: { 'Bridge-Response': 'ok', 'content-type': 'application/octet-stream', 'content-length': String(body.announced) }
+  })));
+  vm.runInContext(fs.readFileSync(bundlePath, 'utf8'), sized);
+  for (const [what, size, announced, piece] of [
+    ['as announced', large + 5, large + 5, 65536],
+    ['longer than announced', large + 300000, large, 8192],
+    ['shorter than announced', large - 5, large, 100000],
+    ['below the size read in pieces', 3000, 3000, 1000],
+    ['with no usable length', large, 'lots', 65536],
+    ['empty', 0, 0, 1]
+  ]) {
+    body = { bytes: pattern(size), announced, piece };
+    const got = await sized.__BRIDGE_INTERNALS__.invoke('raw');
+    assert.strictEqual(Object.prototype.toString.call(got), '[object ArrayBuffer]', what);
+    assert.strictEqual(got.byteLength, size, what);
+    assert.ok(Buffer.from(got).equals(Buffer.from(body.bytes)), what);
+  }
 
   // A random source that repeats itself: an id in use is not handed out again, so each answer
   // runs its own call's callback and a listener registered before stays.

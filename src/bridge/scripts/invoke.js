@@ -25,6 +25,16 @@
   const responseJson = Response.prototype.json;
   const responseText = Response.prototype.text;
   const responseBytes = Response.prototype.arrayBuffer;
+  const responseBody = Object.getOwnPropertyDescriptor(Response.prototype, 'body').get;
+  const getReader = window.ReadableStream && ReadableStream.prototype.getReader;
+  const readerRead = window.ReadableStreamDefaultReader && ReadableStreamDefaultReader.prototype.read;
+  const uint8Set = Uint8Array.prototype.set;
+  const typedLength = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(Uint8Array.prototype), 'length').get;
+  const typedBuffer = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(Uint8Array.prototype), 'buffer').get;
+  const bufferSlice = ArrayBuffer.prototype.slice;
+  const PromiseNative = Promise;
+  const toNumber = Number;
+  const isSafeInteger = Number.isSafeInteger;
   const headersGet = HeadersNative.prototype.get;
   const promiseThen = Promise.prototype.then;
   const Uint8ArrayNative = Uint8Array;
@@ -75,6 +85,48 @@
     return { contentType: 'application/json', data: toJsonText(value) };
   }
 
+  // Bodies of this size and more are read piece by piece into one buffer of the announced
+  // length. The engine's own arrayBuffer() gathers the pieces and joins them at the end, which
+  // for tens of MiB costs about a third more time; below this size its per-piece promises cost
+  // more than the join saves.
+  const readIntoThreshold = 8 << 20;
+
+  // The body as an ArrayBuffer, read into `length` bytes; a body that proves longer grows the
+  // buffer and one that proves shorter is cut to what came, so the length only sizes the buffer.
+  function readBytesInto(response, length) {
+    const reader = apply(getReader, apply(responseBody, response, []), []);
+    let out = new Uint8ArrayNative(length);
+    let at = 0;
+    return new PromiseNative(function (resolve, reject) {
+      const onPiece = function (step) {
+        if (step.done) {
+          const buffer = apply(typedBuffer, out, []);
+          resolve(at === apply(typedLength, out, []) ? buffer : apply(bufferSlice, buffer, [0, at]));
+          return;
+        }
+        const piece = step.value;
+        const size = apply(typedLength, piece, []);
+        if (at + size > apply(typedLength, out, [])) {
+          const grown = new Uint8ArrayNative((at + size) * 2);
+          apply(uint8Set, grown, [out]);
+          out = grown;
+        }
+        apply(uint8Set, out, [piece, at]);
+        at += size;
+        apply(promiseThen, apply(readerRead, reader, []), [onPiece, reject]);
+      };
+      apply(promiseThen, apply(readerRead, reader, []), [onPiece, reject]);
+    });
+  }
+
+  function readBytes(response, headers) {
+    const length = toNumber(apply(headersGet, headers, ['content-length']));
+    if (!getReader || !readerRead || !isSafeInteger(length) || length < readIntoThreshold || length > 0x7fffffff) {
+      return apply(responseBytes, response, []);
+    }
+    return readBytesInto(response, length);
+  }
+
   function readBody(response) {
     const headers = apply(responseHeaders, response, []);
     const callbackOk = apply(headersGet, headers, ['Bridge-Response']) === 'ok';
@@ -87,7 +139,7 @@
     } else if (contentType === 'text/plain') {
       body = apply(responseText, response, []);
     } else {
-      body = apply(responseBytes, response, []);
+      body = readBytes(response, headers);
     }
     return apply(promiseThen, body, [function (value) {
       return { ok: callbackOk, value: value };

@@ -104,6 +104,8 @@ void finish_scheme_request(WebKitURISchemeRequest* request, base::SchemeResponse
     if (same_ascii_case(name, "Content-Type")) webkit_uri_scheme_response_set_content_type(reply.get(), value.c_str());
     soup_message_headers_append(headers, name.c_str(), value.c_str());
   }
+  // The engine shows the page no length of its own; the page scripts size large bodies by it.
+  soup_message_headers_set_content_length(headers, body_size);
   webkit_uri_scheme_response_set_http_headers(reply.get(), headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, reply.get());
 }
