@@ -129,7 +129,7 @@ void report_large(const Samples& s) {
     std::string fastest_name;
     double fastest = 0;
     for (const auto& [variant, unused] : entry.items()) {
-      if (variant == "peak" || variant == "page scripts") continue;
+      if (variant.starts_with("peak") || variant.starts_with("page scripts") || variant.ends_with(", peak read")) continue;
       const double rate = throughput(size, s.get("floor-large", {"large", size_text, variant}));
       report_row("floor " + mib + ": " + variant, mbs(rate), mbs(one_stream), rate / one_stream, "", std::nullopt);
       if (rate > fastest) {

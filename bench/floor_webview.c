@@ -10,6 +10,7 @@
 //                          with bytes of the benchmark pattern from one static buffer (no copy),
 //                          as one memory stream or one of C-byte pieces, with or without a length;
 //       POST /memory[?reset=1] with {rss, peak} of this process in bytes, as the probe does;
+//       POST /bench_prepare with null, the probe's command that readies a body (the floor's is);
 //       POST /bench_bytes  {"size":N}, the probe's command, with N bytes as one stream;
 //   - a script-message handler in an isolated world, reached through the same CustomEvent relay
 //     as ours, that echoes each message back by evaluating a script in the page (a bridge
@@ -90,6 +91,8 @@ static void finish(WebKitURISchemeRequest* request, GInputStream* stream, gint64
     soup_message_headers_append(headers, "Content-Type", content_type);
   }
   if (bridge_reply) soup_message_headers_append(headers, "Bridge-Response", "ok");
+  // As the host announces it, so that the page scripts read a large body the same way here.
+  if (length >= 0) soup_message_headers_set_content_length(headers, length);
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
   soup_message_headers_append(headers, "Access-Control-Expose-Headers", "Bridge-Response");
   if (!bridge_reply) soup_message_headers_append(headers, "Access-Control-Allow-Headers", "*");
@@ -135,6 +138,12 @@ static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
                                  status_kib("VmRSS:") * 1024, status_kib("VmHWM:") * 1024);
     const gsize length = strlen(text);
     finish(request, g_memory_input_stream_new_from_data(text, (gssize)length, g_free), (gint64)length, "application/json", TRUE);
+    return;
+  }
+  if (path && strcmp(path, "/bench_prepare") == 0) {
+    // The probe's command that builds a body before the clock; the floor's is always ready.
+    static const char nothing[] = "null";
+    finish(request, g_memory_input_stream_new_from_data(nothing, sizeof nothing - 1, NULL), sizeof nothing - 1, "application/json", TRUE);
     return;
   }
   if (path && strcmp(path, "/bench_bytes") == 0) {
