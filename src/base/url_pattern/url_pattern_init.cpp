@@ -13,7 +13,7 @@
 namespace quillbox::base::detail {
 namespace {
 
-enum class State { init, protocol, authority, username, password, hostname, port, pathname, search, hash, done };
+enum class InitState { init, protocol, authority, username, password, hostname, port, pathname, search, hash, done };
 
 class ConstructorStringParser {
  public:
@@ -24,24 +24,24 @@ class ConstructorStringParser {
     while (m_index < m_tokens.size()) {
       m_increment = 1;
       if (m_tokens[m_index].type == PatternTokenType::end) {
-        if (m_state == State::init) {
+        if (m_state == InitState::init) {
           rewind();
           if (is_hash_prefix()) {
-            change_state(State::hash, 1);
+            change_state(InitState::hash, 1);
           } else if (is_search_prefix()) {
-            change_state(State::search, 1);
+            change_state(InitState::search, 1);
           } else {
-            change_state(State::pathname, 0);
+            change_state(InitState::pathname, 0);
           }
           m_index += m_increment;
           continue;
         }
-        if (m_state == State::authority) {
-          rewind_and_set(State::hostname);
+        if (m_state == InitState::authority) {
+          rewind_and_set(InitState::hostname);
           m_index += m_increment;
           continue;
         }
-        change_state(State::done, 0);
+        change_state(InitState::done, 0);
         break;
       }
       if (m_tokens[m_index].type == PatternTokenType::open) {
@@ -67,78 +67,78 @@ class ConstructorStringParser {
  private:
   result<void> step() {
     switch (m_state) {
-      case State::init:
-        if (is_non_special_char(m_index, U':')) rewind_and_set(State::protocol);
+      case InitState::init:
+        if (is_non_special_char(m_index, U':')) rewind_and_set(InitState::protocol);
         break;
-      case State::protocol:
+      case InitState::protocol:
         if (is_non_special_char(m_index, U':')) {
           auto special = protocol_matches_a_special_scheme();
           if (!special) return unexpected(std::move(special).error());
           m_protocol_is_special = *special;
-          State next = State::pathname;
+          InitState next = InitState::pathname;
           std::size_t skip = 1;
           if (is_non_special_char(m_index + 1, U'/') && is_non_special_char(m_index + 2, U'/')) {
-            next = State::authority;
+            next = InitState::authority;
             skip = 3;
           } else if (m_protocol_is_special) {
-            next = State::authority;
+            next = InitState::authority;
           }
           change_state(next, skip);
         }
         break;
-      case State::authority:
+      case InitState::authority:
         if (is_non_special_char(m_index, U'@')) {
-          rewind_and_set(State::username);
+          rewind_and_set(InitState::username);
         } else if (is_non_special_char(m_index, U'/') || is_search_prefix() || is_hash_prefix()) {
-          rewind_and_set(State::hostname);
+          rewind_and_set(InitState::hostname);
         }
         break;
-      case State::username:
+      case InitState::username:
         if (is_non_special_char(m_index, U':')) {
-          change_state(State::password, 1);
+          change_state(InitState::password, 1);
         } else if (is_non_special_char(m_index, U'@')) {
-          change_state(State::hostname, 1);
+          change_state(InitState::hostname, 1);
         }
         break;
-      case State::password:
-        if (is_non_special_char(m_index, U'@')) change_state(State::hostname, 1);
+      case InitState::password:
+        if (is_non_special_char(m_index, U'@')) change_state(InitState::hostname, 1);
         break;
-      case State::hostname:
+      case InitState::hostname:
         if (is_non_special_char(m_index, U'[')) {
           ++m_ipv6_bracket_depth;
         } else if (is_non_special_char(m_index, U']')) {
           --m_ipv6_bracket_depth;
         } else if (is_non_special_char(m_index, U':') && m_ipv6_bracket_depth == 0) {
-          change_state(State::port, 1);
+          change_state(InitState::port, 1);
         } else if (is_non_special_char(m_index, U'/')) {
-          change_state(State::pathname, 0);
+          change_state(InitState::pathname, 0);
         } else if (is_search_prefix()) {
-          change_state(State::search, 1);
+          change_state(InitState::search, 1);
         } else if (is_hash_prefix()) {
-          change_state(State::hash, 1);
+          change_state(InitState::hash, 1);
         }
         break;
-      case State::port:
+      case InitState::port:
         if (is_non_special_char(m_index, U'/')) {
-          change_state(State::pathname, 0);
+          change_state(InitState::pathname, 0);
         } else if (is_search_prefix()) {
-          change_state(State::search, 1);
+          change_state(InitState::search, 1);
         } else if (is_hash_prefix()) {
-          change_state(State::hash, 1);
+          change_state(InitState::hash, 1);
         }
         break;
-      case State::pathname:
+      case InitState::pathname:
         if (is_search_prefix()) {
-          change_state(State::search, 1);
+          change_state(InitState::search, 1);
         } else if (is_hash_prefix()) {
-          change_state(State::hash, 1);
+          change_state(InitState::hash, 1);
         }
         break;
-      case State::search:
-        if (is_hash_prefix()) change_state(State::hash, 1);
+      case InitState::search:
+        if (is_hash_prefix()) change_state(InitState::hash, 1);
         break;
-      case State::hash:
-      case State::done:
+      case InitState::hash:
+      case InitState::done:
         break;
     }
     return {};
@@ -184,41 +184,41 @@ class ConstructorStringParser {
     m_increment = 0;
   }
 
-  void rewind_and_set(State state) {
+  void rewind_and_set(InitState state) {
     rewind();
     m_state = state;
   }
 
-  std::optional<std::string>* slot(State state) {
+  std::optional<std::string>* slot(InitState state) {
     switch (state) {
-      case State::protocol: return &m_result.protocol;
-      case State::username: return &m_result.username;
-      case State::password: return &m_result.password;
-      case State::hostname: return &m_result.hostname;
-      case State::port: return &m_result.port;
-      case State::pathname: return &m_result.pathname;
-      case State::search: return &m_result.search;
-      case State::hash: return &m_result.hash;
-      case State::init:
-      case State::authority:
-      case State::done:
+      case InitState::protocol: return &m_result.protocol;
+      case InitState::username: return &m_result.username;
+      case InitState::password: return &m_result.password;
+      case InitState::hostname: return &m_result.hostname;
+      case InitState::port: return &m_result.port;
+      case InitState::pathname: return &m_result.pathname;
+      case InitState::search: return &m_result.search;
+      case InitState::hash: return &m_result.hash;
+      case InitState::init:
+      case InitState::authority:
+      case InitState::done:
         break;
     }
     return nullptr;
   }
 
-  static bool in(State s, State low, State high) noexcept { return s >= low && s <= high; }
+  static bool in(InitState s, InitState low, InitState high) noexcept { return s >= low && s <= high; }
 
-  void change_state(State next, std::size_t skip) {
+  void change_state(InitState next, std::size_t skip) {
     if (auto* target = slot(m_state); target != nullptr) *target = component_string();
-    if (m_state != State::init && next != State::done) {
-      if (in(m_state, State::protocol, State::password) && in(next, State::port, State::hash) && !m_result.hostname) {
+    if (m_state != InitState::init && next != InitState::done) {
+      if (in(m_state, InitState::protocol, InitState::password) && in(next, InitState::port, InitState::hash) && !m_result.hostname) {
         m_result.hostname = std::string();
       }
-      if (in(m_state, State::protocol, State::port) && in(next, State::search, State::hash) && !m_result.pathname) {
+      if (in(m_state, InitState::protocol, InitState::port) && in(next, InitState::search, InitState::hash) && !m_result.pathname) {
         m_result.pathname = m_protocol_is_special ? "/" : "";
       }
-      if (in(m_state, State::protocol, State::pathname) && next == State::hash && !m_result.search) {
+      if (in(m_state, InitState::protocol, InitState::pathname) && next == InitState::hash && !m_result.search) {
         m_result.search = std::string();
       }
     }
@@ -237,7 +237,7 @@ class ConstructorStringParser {
   int m_group_depth = 0;
   int m_ipv6_bracket_depth = 0;
   bool m_protocol_is_special = false;
-  State m_state = State::init;
+  InitState m_state = InitState::init;
 };
 
 }  // namespace
