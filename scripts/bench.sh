@@ -47,7 +47,9 @@ rows="$work/rows.tsv"
 bin="$build/bench"
 
 rounds=5
-bridge_rounds=3
+# Each bridge round runs every page in a fresh process, and from one process to the next a 1 MiB
+# reply moves by a quarter: five rounds pool enough processes for the rows to settle.
+bridge_rounds=5
 startup_flags=()
 if [ "$quick" = 1 ]; then
   rounds=3
