@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
@@ -34,11 +35,29 @@ using namespace quillbox::bench;
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-double percentile(std::vector<double> values, double p) {
+// The page's clock moves in steps (20 us in this engine, for a cross-origin isolated page), and a
+// small call takes ten or so of them: a plain p50 of such calls can only read 1.00, 1.11 or 1.22
+// times another. With the step known, each sample stands for the step around it and the
+// percentile is read inside the step where its rank falls (the median of grouped data), for
+// every program alike. Without it (step 0), the nearest-rank value.
+double percentile(std::vector<double> values, double p, double step = 0) {
   if (values.empty()) return NAN;
   std::sort(values.begin(), values.end());
-  const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-  return values[std::min(index, values.size() - 1)];
+  if (!(step > 0)) {
+    const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(index, values.size() - 1)];
+  }
+  const double rank = p * static_cast<double>(values.size());
+  std::size_t below = 0;
+  for (std::size_t i = 0; i < values.size();) {
+    std::size_t end = i;
+    while (end < values.size() && values[end] - values[i] < step / 2) ++end;  // one reading of the clock
+    const auto in = static_cast<double>(end - i);
+    if (static_cast<double>(below) + in >= rank) return values[i] - step / 2 + (rank - static_cast<double>(below)) / in * step;
+    below = end;
+    i = end;
+  }
+  return values.back();
 }
 
 std::string ms(double value) { return fixed(value, 3) + " ms"; }
@@ -48,7 +67,10 @@ std::string mib_text(double size) { return std::to_string(static_cast<long>(size
 // Samples of all rounds, by a path of keys into each round's report.
 class Samples {
  public:
-  void add(const std::string& report, const json& body) { m_reports[report].push_back(body); }
+  void add(const std::string& report, const json& body) {
+    m_reports[report].push_back(body);
+    if (body.contains("clockStep") && body["clockStep"].is_number()) m_step = std::max(m_step, body["clockStep"].get<double>());
+  }
   bool has(const std::string& report) const { return m_reports.count(report) != 0; }
   std::vector<double> get(const std::string& report, const std::vector<std::string>& path) const {
     std::vector<double> out;
@@ -69,10 +91,18 @@ class Samples {
     }
     return out;
   }
+  // The percentile `p` of those samples, read within the pages' clock step.
+  double at(const std::string& report, const std::vector<std::string>& path, double p) const {
+    return percentile(get(report, path), p, m_step);
+  }
+  double clock_step() const { return m_step; }
   const json& first(const std::string& report) const { return m_reports.at(report).front(); }
+  // Every report of every round, to be read again after the run.
+  json all() const { return m_reports; }
 
  private:
   std::map<std::string, std::vector<json>> m_reports;
+  double m_step = 0;  // the coarsest clock step that a page reported
 };
 
 // Lower is better: value / baseline must stay at or under `limit` (no limit: information).
@@ -85,11 +115,11 @@ void latency_row(const std::string& measure, double value, double baseline, std:
   report_row(measure, ms(value), ms(baseline), ratio, "<= " + fixed(*limit, 1) + "x", ratio <= *limit);
 }
 
-double throughput(double size, const std::vector<double>& times) { return size / 1e6 / (percentile(times, 0.5) / 1000); }
+double throughput(double size, double median_ms) { return size / 1e6 / (median_ms / 1000); }
 
 void report_small(const Samples& s) {
   const auto p_of = [&](const std::string& report, const std::string& kind, const std::string& what, double p) {
-    return percentile(s.get(report, {"small", kind, what}), p);
+    return s.at(report, {"small", kind, what}, p);
   };
   latency_row("scheme small p50 vs floor", p_of("scheme", "sequential", "bridge", 0.5), p_of("floor", "sequential", "scheme", 0.5), 1.2);
   latency_row("scheme small p99 vs floor", p_of("scheme", "sequential", "bridge", 0.99), p_of("floor", "sequential", "scheme", 0.99), 1.5);
@@ -125,12 +155,12 @@ void report_large(const Samples& s) {
   for (const auto& [size_text, entry] : floor_large.items()) {
     const double size = std::stod(size_text);
     const std::string mib = mib_text(size);
-    const double one_stream = throughput(size, s.get("floor-large", {"large", size_text, "one stream"}));
+    const double one_stream = throughput(size, s.at("floor-large", {"large", size_text, "one stream"}, 0.5));
     std::string fastest_name;
     double fastest = 0;
     for (const auto& [variant, unused] : entry.items()) {
       if (variant.starts_with("peak") || variant.starts_with("page scripts") || variant.ends_with(", peak read")) continue;
-      const double rate = throughput(size, s.get("floor-large", {"large", size_text, variant}));
+      const double rate = throughput(size, s.at("floor-large", {"large", size_text, variant}, 0.5));
       report_row("floor " + mib + ": " + variant, mbs(rate), mbs(one_stream), rate / one_stream, "", std::nullopt);
       if (rate > fastest) {
         fastest = rate;
@@ -141,21 +171,21 @@ void report_large(const Samples& s) {
     // reply can reach; the fastest floor is shown beside it. Like the floor's, these bodies were
     // ready before the call; building one in the call is the command's own cost, shown apart.
     for (const std::string variant : {"channel", "reply"}) {
-      const double rate = throughput(size, s.get("scheme-large", {"large", size_text, variant}));
+      const double rate = throughput(size, s.at("scheme-large", {"large", size_text, variant}, 0.5));
       report_row("raw " + variant + " " + mib + " vs one stream", mbs(rate), mbs(one_stream), rate / one_stream, ">= 0.90x",
                  rate / one_stream >= 0.9);
       report_row("raw " + variant + " " + mib + " vs fastest (" + fastest_name + ")", mbs(rate), mbs(fastest), rate / fastest,
                  "", std::nullopt);
       const auto built = s.get("scheme-large", {"large", size_text, variant + ", body built in the call"});
       if (built.empty()) continue;
-      const double built_rate = throughput(size, built);
+      const double built_rate = throughput(size, percentile(built, 0.5, s.clock_step()));
       report_row("raw " + variant + " " + mib + ", body built in the call, vs one stream", mbs(built_rate), mbs(one_stream),
                  built_rate / one_stream, "", std::nullopt);
     }
     // The reply's gap split as the small commands' are: the bridge's page scripts asking the floor.
     if (entry.contains("page scripts")) {
-      const double scripted = throughput(size, s.get("floor-large", {"large", size_text, "page scripts"}));
-      const double reply = throughput(size, s.get("scheme-large", {"large", size_text, "reply"}));
+      const double scripted = throughput(size, s.at("floor-large", {"large", size_text, "page scripts"}, 0.5));
+      const double reply = throughput(size, s.at("scheme-large", {"large", size_text, "reply"}, 0.5));
       report_row("floor running the page scripts: raw reply " + mib + " vs one stream", mbs(scripted), mbs(one_stream),
                  scripted / one_stream, "", std::nullopt);
       report_row("bridge vs floor running the page scripts: raw reply " + mib, mbs(reply), mbs(scripted), reply / scripted, "",
@@ -174,7 +204,7 @@ void report_large(const Samples& s) {
       report_row("host peak memory, " + mib + " reply, beyond the floor's", fixed(peak - floor_peak, 1) + " MB", fixed(limit, 1) + " MB",
                  (peak - floor_peak) / limit, "", std::nullopt);
     }
-    const double fetch = throughput(size, s.get("scheme-large", {"large", size_text, "fetch"}));
+    const double fetch = throughput(size, s.at("scheme-large", {"large", size_text, "fetch"}, 0.5));
     report_row("bare fetch " + mib + " (loopback HTTP)", mbs(fetch), mbs(one_stream), fetch / one_stream, "", std::nullopt);
   }
 }
@@ -182,10 +212,10 @@ void report_large(const Samples& s) {
 void report_bare_fetch(const Samples& s) {
   for (const std::string report : {"scheme", "channel"}) {
     if (!s.has(report)) continue;
-    latency_row("bridge " + report + " small p50 vs bare fetch", percentile(s.get(report, {"small", "sequential", "bridge"}), 0.5),
-                percentile(s.get(report, {"small", "sequential", "fetch"}), 0.5), std::nullopt);
-    latency_row("bridge " + report + " burst 1000 vs bare fetch", percentile(s.get(report, {"small", "burst", "bridge"}), 0.5),
-                percentile(s.get(report, {"small", "burst", "fetch"}), 0.5), std::nullopt);
+    latency_row("bridge " + report + " small p50 vs bare fetch", s.at(report, {"small", "sequential", "bridge"}, 0.5),
+                s.at(report, {"small", "sequential", "fetch"}, 0.5), std::nullopt);
+    latency_row("bridge " + report + " burst 1000 vs bare fetch", s.at(report, {"small", "burst", "bridge"}, 0.5),
+                s.at(report, {"small", "burst", "fetch"}, 0.5), std::nullopt);
   }
 }
 
@@ -292,7 +322,7 @@ int main(int argc, char** argv) {
       if (body.contains("small")) {
         for (const auto& [measure, times] : body.at("small").at("sequential").items()) {
           std::fprintf(stderr, "round %d, %s page: %s sequential p50 %.3f ms\n", round + 1, name.c_str(), measure.c_str(),
-                       percentile(times.get<std::vector<double>>(), 0.5));
+                       percentile(times.get<std::vector<double>>(), 0.5, body.value("clockStep", 0.0)));
         }
       }
     }
@@ -332,11 +362,14 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Every sample, so that a run's rows can be read again another way.
+  std::ofstream(work / "samples.json") << samples.all().dump();
   report_small(samples);
   report_large(samples);
   report_bare_fetch(samples);
   if (const json& floor = samples.first("floor"); !floor.contains("isolated") || floor.at("isolated") != true) {
     report_row("page timer", "1 ms resolution", "", NAN, "", std::nullopt);
   }
+  report_row("page clock step", fixed(samples.clock_step() * 1000, 1) + " us", "", NAN, "", std::nullopt);
   return 0;
 }
