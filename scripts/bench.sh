@@ -48,8 +48,9 @@ bin="$build/bench"
 
 rounds=5
 # Each bridge round runs every page in a fresh process, and from one process to the next a 1 MiB
-# reply moves by a quarter: five rounds pool enough processes for the rows to settle.
-bridge_rounds=5
+# reply moves by a quarter: ten rounds pool enough processes for the rows to settle (five still
+# let the 1 MiB channel row swing by 0.06 from one run to the next).
+bridge_rounds=10
 startup_flags=()
 if [ "$quick" = 1 ]; then
   rounds=3
