@@ -40,7 +40,7 @@ using json = nlohmann::json;
 // times another. With the step known, each sample stands for the step around it and the
 // percentile is read inside the step where its rank falls (the median of grouped data), for
 // every program alike. Without it (step 0), the nearest-rank value.
-double percentile(std::vector<double> values, double p, double step = 0) {
+double percentile(std::vector<double> values, double p, double step) {
   if (values.empty()) return NAN;
   std::sort(values.begin(), values.end());
   if (!(step > 0)) {
@@ -176,9 +176,9 @@ void report_large(const Samples& s) {
                  rate / one_stream >= 0.9);
       report_row("raw " + variant + " " + mib + " vs fastest (" + fastest_name + ")", mbs(rate), mbs(fastest), rate / fastest,
                  "", std::nullopt);
-      const auto built = s.get("scheme-large", {"large", size_text, variant + ", body built in the call"});
-      if (built.empty()) continue;
-      const double built_rate = throughput(size, percentile(built, 0.5, s.clock_step()));
+      const double built = s.at("scheme-large", {"large", size_text, variant + ", body built in the call"}, 0.5);
+      if (std::isnan(built)) continue;
+      const double built_rate = throughput(size, built);
       report_row("raw " + variant + " " + mib + ", body built in the call, vs one stream", mbs(built_rate), mbs(one_stream),
                  built_rate / one_stream, "", std::nullopt);
     }
@@ -367,9 +367,6 @@ int main(int argc, char** argv) {
   report_small(samples);
   report_large(samples);
   report_bare_fetch(samples);
-  if (const json& floor = samples.first("floor"); !floor.contains("isolated") || floor.at("isolated") != true) {
-    report_row("page timer", "1 ms resolution", "", NAN, "", std::nullopt);
-  }
   report_row("page clock step", fixed(samples.clock_step() * 1000, 1) + " us", "", NAN, "", std::nullopt);
   return 0;
 }
