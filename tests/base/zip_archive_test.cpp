@@ -30,8 +30,11 @@ using test::bytes_of;
 class ZipArchiveTest : public testing::Test {
  protected:
   void SetUp() override {
-    m_dir = fs::temp_directory_path() / ("quillbox-zip-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                         "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    // By test name: each test runs in a process of its own, started in parallel, and under the
+    // address sanitizer two of them can share a seed and a fixture address.
+    m_dir = fs::temp_directory_path() /
+            ("quillbox-zip-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+             std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     fs::remove_all(m_dir);
     fs::create_directories(m_dir / "target");
   }
