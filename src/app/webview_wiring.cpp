@@ -291,7 +291,7 @@ result<void> create_web_view(const AppHandle& app, std::string_view invoke_key, 
     };
   }
   if (bundle.key_from_host) options.committed_script = bridge::ScriptBundle::invoke_key_delivery(invoke_key);
-  options.document_committed = [events = parts.events, label] { events->registry().clear(label); };
+  options.document_ended = [events = parts.events, label] { events->registry().clear(label); };
   options.focus = settings.focus;
 
   host::EventLoop& loop = app.host().loop();

@@ -3,6 +3,8 @@
 // The main-thread event loop. Other threads reach the UI thread only by posting owned
 // callables to it; they run on the UI thread in posting order, between window events.
 
+#include <chrono>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -39,6 +41,13 @@ class EventLoop {
 
   // Thread: any.
   bool on_ui_thread() const;
+
+  using TimerId = std::uint64_t;
+  // Runs `task` once on the UI thread after `delay`, unless cancelled first. A failure it raises
+  // stops the loop like any event handler's. Never returns 0. Thread: UI.
+  TimerId start_timer(std::chrono::milliseconds delay, std::function<void()> task);
+  // Forgets a timer that has not fired; 0 and fired or unknown ids are ignored. Thread: UI.
+  void cancel_timer(TimerId id);
 
   struct Impl;
 

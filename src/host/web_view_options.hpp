@@ -16,6 +16,8 @@
 
 #include "base/http/scheme_message.hpp"
 #include "host/geometry.hpp"
+#include "host/load_supervisor.hpp"
+#include "host/status_screen.hpp"
 #include "host/theme.hpp"
 
 namespace quillbox::host {
@@ -89,9 +91,16 @@ struct WebViewOptions {
   // Evaluated in each document that this web view's main frame commits, and in no other view's
   // (the engine may give the page's popups the scripts above, but never this). Empty: none.
   std::string committed_script;
-  // The main frame committed a new document (not a same-document navigation): whatever the
-  // old document registered with the host is gone with it. Thread: UI.
-  std::function<void()> document_committed;
+  // The document that registered with the host is gone: the main frame committed a new one
+  // (not a same-document navigation), the page's process ended, the page closed itself, the
+  // host's status screen replaced it, or the web view went. Whatever it registered goes with
+  // it. Thread: UI.
+  std::function<void()> document_ended;
+  // The host's status screen for loads that fail and pages that keep crashing; null leaves
+  // failures to the engine's own pages.
+  StatusScreenRenderer render_status;
+  // How failed loads are retried and crashed pages reloaded (app_url defaults to url).
+  LoadSupervisorOptions recovery;
   bool focus = true;
   Theme theme = Theme::light;
 };

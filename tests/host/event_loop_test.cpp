@@ -47,6 +47,27 @@ TEST(EventLoop, DeliversTasksFromManyThreadsInPostingOrder) {
   for (int i = 0; i < total; ++i) ASSERT_EQ(delivered[static_cast<std::size_t>(i)], i);
 }
 
+// Timers fire in the order of their delays, once each; a cancelled one never does, and a task
+// may start or cancel timers itself.
+TEST(EventLoop, TimersFireOnceInDelayOrderAndCancelledOnesNever) {
+  using namespace std::chrono_literals;
+  EventLoop loop;
+  std::vector<int> fired;
+  const auto start = std::chrono::steady_clock::now();
+  loop.start_timer(60ms, [&] { fired.push_back(3); });
+  const auto cancelled = loop.start_timer(20ms, [&] { fired.push_back(-1); });
+  loop.start_timer(10ms, [&] {
+    fired.push_back(1);
+    loop.cancel_timer(cancelled);
+    loop.start_timer(10ms, [&] { fired.push_back(2); });
+  });
+  loop.start_timer(120ms, [&] { loop.quit(); });
+  loop.cancel_timer(0);
+  loop.run();
+  EXPECT_EQ(fired, (std::vector<int>{1, 2, 3}));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 120ms);
+}
+
 // A worker that holds the last reference to a UI object when the UI lets go: the object still
 // dies on the UI thread, and nothing leaks.
 TEST(EventLoop, AUiOwnedObjectReleasedLastByAWorkerDiesOnTheUiThread) {

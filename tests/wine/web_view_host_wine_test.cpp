@@ -380,7 +380,7 @@ TEST_F(WebViewHostOnFakeRuntime, SchemeBodiesAreReadOnlyForKnownSendersAndWithin
 TEST_F(WebViewHostOnFakeRuntime, ANewMainFrameDocumentIsReported) {
   int committed = 0;
   WebViewOptions reporting = options();
-  reporting.document_committed = [&committed] { ++committed; };
+  reporting.document_ended = [&committed] { ++committed; };
   auto view = WebViewHost::create(m_loop, *m_window, std::move(reporting));
   ASSERT_TRUE(view) << view.error().text;
   const auto loading = runtime_function<FakeRuntimeContentLoadingFunction>(runtime_module(), "fake_runtime_content_loading");

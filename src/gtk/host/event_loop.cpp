@@ -3,7 +3,9 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,8 +25,46 @@ struct EventLoop::Impl {
   glib::source drain_source;                // guarded by mutex; set while a drain is pending
   bool closed = false;                      // guarded by mutex
 
+  // UI thread only: the timers that have not fired, with their GLib source ids.
+  struct Timer {
+    guint source = 0;
+    std::function<void()> task;
+  };
+  std::map<TimerId, Timer> timers;
+  TimerId next_timer = 1;
+
   static gboolean drain(gpointer data);
+  static gboolean fire(gpointer data);
 };
+
+namespace {
+
+struct TimerBinding {
+  std::weak_ptr<EventLoop::Impl> impl;
+  EventLoop::TimerId id = 0;
+};
+
+void release_timer_binding(gpointer data) { delete static_cast<TimerBinding*>(data); }
+
+}  // namespace
+
+gboolean EventLoop::Impl::fire(gpointer data) {
+  const auto* binding = static_cast<TimerBinding*>(data);
+  auto self = binding->impl.lock();
+  if (!self) return G_SOURCE_REMOVE;
+  auto found = self->timers.find(binding->id);
+  if (found == self->timers.end()) return G_SOURCE_REMOVE;
+  auto task = std::move(found->second.task);
+  self->timers.erase(found);
+  if (self->failure) return G_SOURCE_REMOVE;
+  try {
+    task();
+  } catch (...) {
+    self->failure = std::current_exception();
+    g_main_loop_quit(self->loop.get());
+  }
+  return G_SOURCE_REMOVE;
+}
 
 namespace {
 
@@ -109,5 +149,25 @@ void EventLoop::report_failure(std::exception_ptr failure) {
 }
 
 bool EventLoop::on_ui_thread() const { return std::this_thread::get_id() == m_impl->ui_thread; }
+
+EventLoop::TimerId EventLoop::start_timer(std::chrono::milliseconds delay, std::function<void()> task) {
+  const TimerId id = m_impl->next_timer++;
+  const auto ms = static_cast<guint>(std::max<std::chrono::milliseconds::rep>(0, delay.count()));
+  Impl::Timer& timer = m_impl->timers[id];
+  timer.task = std::move(task);
+  timer.source = g_timeout_add_full(G_PRIORITY_DEFAULT, ms, &Impl::fire, new TimerBinding{m_impl, id},
+                                    &release_timer_binding);
+  return id;
+}
+
+void EventLoop::cancel_timer(TimerId id) {
+  auto found = m_impl->timers.find(id);
+  if (found == m_impl->timers.end()) return;
+  const guint source = found->second.source;
+  auto task = std::move(found->second.task);
+  m_impl->timers.erase(found);
+  g_source_remove(source);
+  task = nullptr;  // after the bookkeeping: its destructor may start or cancel timers
+}
 
 }  // namespace quillbox::host

@@ -164,7 +164,7 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
       case WEBKIT_LOAD_COMMITTED:
         self->start_relay();
         if (!self->options.committed_script.empty()) self->evaluate(self->options.committed_script);
-        if (self->options.document_committed) self->options.document_committed();
+        if (self->options.document_ended) self->options.document_ended();
         self->page_committed();
         break;
       case WEBKIT_LOAD_FINISHED:

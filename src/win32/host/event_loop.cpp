@@ -7,7 +7,9 @@
 #include <windows.h>
 
 #include <atomic>
+#include <algorithm>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -39,7 +41,26 @@ struct EventLoop::Impl {
   bool drain_posted = false;                // guarded by mutex
   bool closed = false;                      // guarded by mutex
 
+  // UI thread only: the timers that have not fired, by the id their WM_TIMER carries.
+  std::map<TimerId, std::function<void()>> timers;
+  TimerId next_timer = 1;
+
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+  void fire(TimerId id) {
+    KillTimer(window, static_cast<UINT_PTR>(id));
+    auto found = timers.find(id);
+    if (found == timers.end()) return;
+    auto task = std::move(found->second);
+    timers.erase(found);
+    if (stopping.load() || failure) return;
+    try {
+      task();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+      stopping.store(true);
+    }
+  }
 
   // Runs the tasks queued when the drain began, one at a time from the front, so a nested
   // message loop inside a task (a modal dialog) keeps draining in posting order.
@@ -90,6 +111,9 @@ LRESULT CALLBACK EventLoop::Impl::procedure(HWND window, UINT message, WPARAM wp
     if (auto* self = reinterpret_cast<Impl*>(GetWindowLongPtrW(window, GWLP_USERDATA))) self->drain();
     return 0;
   } else if (message == wake_message) {
+    return 0;
+  } else if (message == WM_TIMER) {
+    if (auto* self = reinterpret_cast<Impl*>(GetWindowLongPtrW(window, GWLP_USERDATA))) self->fire(wparam);
     return 0;
   }
   return DefWindowProcW(window, message, wparam, lparam);
@@ -169,5 +193,28 @@ void EventLoop::report_failure(std::exception_ptr failure) {
 }
 
 bool EventLoop::on_ui_thread() const { return GetCurrentThreadId() == m_impl->ui_thread; }
+
+EventLoop::TimerId EventLoop::start_timer(std::chrono::milliseconds delay, std::function<void()> task) {
+  const TimerId id = m_impl->next_timer++;
+  m_impl->timers.emplace(id, std::move(task));
+  // USER_TIMER_MINIMUM is 10 ms; shorter delays are raised to it by the system.
+  const auto ms = static_cast<UINT>(std::clamp<std::chrono::milliseconds::rep>(delay.count(), 0, 0x7FFFFFFF));
+  if (!SetTimer(m_impl->window, static_cast<UINT_PTR>(id), ms, nullptr)) {
+    // Without a system timer the task runs as soon as the loop gets to it rather than never.
+    (void)post([weak = std::weak_ptr<Impl>(m_impl), id] {
+      if (auto impl = weak.lock()) impl->fire(id);
+    });
+  }
+  return id;
+}
+
+void EventLoop::cancel_timer(TimerId id) {
+  auto found = m_impl->timers.find(id);
+  if (found == m_impl->timers.end()) return;
+  KillTimer(m_impl->window, static_cast<UINT_PTR>(id));
+  auto task = std::move(found->second);
+  m_impl->timers.erase(found);
+  task = nullptr;  // after the bookkeeping: its destructor may start or cancel timers
+}
 
 }  // namespace quillbox::host

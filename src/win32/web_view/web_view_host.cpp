@@ -165,7 +165,7 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
   // navigations here): what the old one registered with the host goes with it.
   void on_content_loading() {
     refresh_url();
-    if (options.document_committed) options.document_committed();
+    if (options.document_ended) options.document_ended();
     page_committed();
   }
 
