@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,15 @@ LoadSupervisorOptions fast_options() {
   return options;
 }
 
-// Runs the loop for `time`, with the supervisor's timers in it.
-void run_for(EventLoop& loop, std::chrono::milliseconds time) {
-  loop.start_timer(time, [&] { loop.quit(); });
+// Runs the loop once (a loop runs at most once) with the supervisor's timers in it: each step
+// at its time, then the end.
+struct Step {
+  std::chrono::milliseconds at;
+  std::function<void()> run;
+};
+void run_steps(EventLoop& loop, std::vector<Step> steps, std::chrono::milliseconds end) {
+  for (auto& step : steps) loop.start_timer(step.at, std::move(step.run));
+  loop.start_timer(end, [&] { loop.quit(); });
   loop.run();
 }
 
@@ -59,15 +66,17 @@ TEST(LoadSupervisor, AFailedLoadShowsTheStatusScreenAndRetriesTheSameAddressByIt
   ASSERT_EQ(engine.screens.size(), 1u);
   EXPECT_EQ(engine.screens[0].retry_url, "https://app.example/doc/7");
   EXPECT_TRUE(engine.screens[0].retry_in);
-  run_for(loop, 30ms);
-  EXPECT_EQ(engine.done, (std::vector<std::string>{"status 1", "load https://app.example/doc/7"}));
-
-  // The retry works: the real document replaces the screen, and nothing more happens.
-  supervisor.load_started("https://app.example/doc/7");
-  supervisor.load_committed("https://app.example/doc/7");
-  supervisor.load_finished("https://app.example/doc/7", 200);
-  EXPECT_FALSE(supervisor.showing_status());
-  run_for(loop, 120ms);
+  run_steps(loop,
+            {{30ms,
+              [&] {
+                EXPECT_EQ(engine.done, (std::vector<std::string>{"status 1", "load https://app.example/doc/7"}));
+                // The retry works: the real document replaces the screen, and nothing more happens.
+                supervisor.load_started("https://app.example/doc/7");
+                supervisor.load_committed("https://app.example/doc/7");
+                supervisor.load_finished("https://app.example/doc/7", 200);
+                EXPECT_FALSE(supervisor.showing_status());
+              }}},
+            150ms);
   EXPECT_EQ(engine.done.size(), 2u);
 }
 
@@ -116,9 +125,7 @@ TEST(LoadSupervisor, ALoadThatNeverCommitsShowsTheLoadingSignThenTimesOut) {
   Engine engine;
   LoadSupervisor supervisor(loop, fast_options(), engine.actions());
   supervisor.load_started(app_url);
-  run_for(loop, 50ms);
-  EXPECT_EQ(engine.done, (std::vector<std::string>{"loading on"}));
-  run_for(loop, 80ms);
+  run_steps(loop, {{50ms, [&] { EXPECT_EQ(engine.done, (std::vector<std::string>{"loading on"})); }}}, 130ms);
   ASSERT_TRUE(supervisor.showing_status());
   EXPECT_EQ(supervisor.status()->failure, LoadFailure::timed_out);
   EXPECT_EQ(engine.done, (std::vector<std::string>{"loading on", "loading off", "status 3"}));
@@ -131,7 +138,7 @@ TEST(LoadSupervisor, ACommittedFirstLoadNeverShowsTheLoadingSign) {
   supervisor.load_started(app_url);
   supervisor.load_committed(app_url);
   supervisor.load_finished(app_url, 200);
-  run_for(loop, 150ms);
+  run_steps(loop, {}, 150ms);
   EXPECT_TRUE(engine.done.empty());
 }
 
@@ -145,7 +152,7 @@ TEST(LoadSupervisor, CrashesReloadThePageUntilTheyRepeatThenTheUserDecides) {
   EXPECT_EQ(engine.done, (std::vector<std::string>{"load https://app.example/doc/1", "load https://app.example/doc/1",
                                                    "load https://app.example/doc/1", "status 4"}));
   EXPECT_FALSE(supervisor.status()->retry_in) << "no automatic retry after repeated crashes";
-  run_for(loop, 100ms);
+  run_steps(loop, {}, 100ms);
   EXPECT_EQ(engine.done.size(), 4u);
 
   // The user's Retry gives the page a fresh allowance.
