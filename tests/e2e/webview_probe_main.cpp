@@ -64,14 +64,14 @@ void apply_probe_environment() {
     quillbox::app::set_recovery_options(options);
   }
   if (const char* report = std::getenv("QUILLBOX_PROBE_STATUS_REPORT")) {
+    // Reported at document start: the screen's content rule forbids every request once read.
     quillbox::app::add_page_script(
         "(function () { if (location.protocol === 'http:' || location.protocol === 'https:') return;"
         " const seen = { protocol: location.protocol, internals: typeof window.__BRIDGE_INTERNALS__,"
-        " shell: typeof window.isDesktopShell, takeKey: typeof window.__QUILLBOX_INVOKE_KEY__ };"
-        " addEventListener('DOMContentLoaded', () => {"
-        " const heading = document.querySelector('h1'); seen.heading = heading ? heading.textContent : null;"
+        " shell: typeof window.isDesktopShell, takeKey: typeof window.__QUILLBOX_INVOKE_KEY__,"
+        " ipc: typeof window.ipc };"
         " fetch('" + std::string(report) + "', { method: 'POST', mode: 'no-cors', body: JSON.stringify(seen) })"
-        ".catch(() => {}); }); })();");
+        ".catch(() => {}); })();");
   }
 }
 
