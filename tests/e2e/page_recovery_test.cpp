@@ -254,13 +254,14 @@ TEST_F(PageRecovery, AHungPageIsReportedAndReloadBringsItBack) {
   forget("greeted");
   set_flag("hang");
   ASSERT_TRUE(wait_json("hanging", 30s));
-  // The engine notices a hung page when it waits for an answer from it: the user clicks.
+  // The engine notices a hung page when it waits for an answer from it: the user clicks, types
+  // and resizes the window.
   std::this_thread::sleep_for(300ms);
   const auto main_at = x->geometry(*window);
   ASSERT_TRUE(main_at);
-  pointer("mousemove --sync " + std::to_string(main_at->x + 100) + " " + std::to_string(main_at->y + 100) + " click 1");
-  std::this_thread::sleep_for(5s);
-  screenshot("unresponsive-debug");
+  pointer("mousemove --sync " + std::to_string(main_at->x + 300) + " " + std::to_string(main_at->y + 300) +
+          " mousedown 1 sleep 0.2 mouseup 1 sleep 0.5 key a sleep 0.5 key Tab");
+  pointer("windowsize " + std::to_string(*window) + " 900 600");
   const auto question = x->wait_for_window(unresponsive_title, app->pid(), 60s);
   ASSERT_TRUE(question) << "no question about the hung page; stderr: " << app->stderr_text();
   screenshot("unresponsive-question");

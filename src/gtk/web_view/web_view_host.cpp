@@ -307,13 +307,14 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
     // The host's status screen is not the page: none of its events reach the supervisor, and it
     // gets no key, no relay and no committed script.
     if (self->status_document != StatusDocument::none) {
+      // A link of the screen may start its load while the address still names the screen; the
+      // page's commit always names the page.
       const bool own = uri == status_uri;
-      if (event == WEBKIT_LOAD_STARTED && !own) {
-        self->status_document = StatusDocument::none;
-      } else {
+      if (own || event == WEBKIT_LOAD_FINISHED) {
         if (event == WEBKIT_LOAD_COMMITTED && own) self->status_document = StatusDocument::shown;
         return;
       }
+      self->status_document = StatusDocument::none;
     }
     switch (event) {
       case WEBKIT_LOAD_STARTED:
