@@ -324,6 +324,9 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
         if (self->supervisor) self->supervisor->load_started(uri);
         break;
       case WEBKIT_LOAD_COMMITTED:
+        // Its start may have gone unseen (a link of the status screen); a failure from here on
+        // is this document's own.
+        self->load_failed = false;
         self->relay_key.clear();
         if (self->options.document_ended) self->options.document_ended();
         self->start_relay();
