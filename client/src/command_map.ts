@@ -81,6 +81,7 @@ export const clientFunctionOf: { readonly [C in GrantedCommand]: string } = {
   'plugin:window|available_monitors': 'availableMonitors',
   'plugin:window|current_monitor': 'Window.currentMonitor',
   'plugin:window|cursor_position': 'cursorPosition',
+  'plugin:window|destroy': 'Window.onCloseRequested (once no handler prevented the close)',
   'plugin:window|get_all_windows': 'getAllWindows',
   'plugin:window|inner_position': 'Window.innerPosition',
   'plugin:window|inner_size': 'Window.innerSize',

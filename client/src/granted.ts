@@ -76,6 +76,7 @@ export const grantedCommands = {
   "plugin:window|available_monitors": [],
   "plugin:window|current_monitor": ["label"],
   "plugin:window|cursor_position": [],
+  "plugin:window|destroy": ["label"],
   "plugin:window|get_all_windows": [],
   "plugin:window|inner_position": ["label"],
   "plugin:window|inner_size": ["label"],

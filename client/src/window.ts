@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The native window that shows the page: queries and window events.
-import { internals, invoke, invokeGranted } from './core.js';
+import { internals, invokeGranted } from './core.js';
 import type { Monitor, PhysicalPosition, PhysicalSize } from './dpi.js';
 import { ShellEvent, listen, once, type EventCallback, type EventName, type UnlistenFn } from './event.js';
 
@@ -187,9 +187,11 @@ export class Window {
   /**
    * The user asked to close the window. While this listener is registered the host holds every
    * close request and leaves the decision to the page: call `event.preventDefault()` to keep the
-   * window open. When no handler prevents it, the listener is removed and the window service is
-   * asked to destroy the window; a host whose grant refuses that (as this program's does) closes
-   * the window at the user's next close request instead.
+   * window open. When no handler prevents it, the listener is removed and the window is
+   * destroyed on that same request (the host grants `destroy` of its own window to the
+   * application page alone). The listener lives as long as the document that registered it: a
+   * page that reloads, navigates away, closes itself or whose process ends no longer holds the
+   * window open.
    *
    * @example
    * await getCurrentWindow().onCloseRequested(async (event) => {
@@ -204,7 +206,7 @@ export class Window {
       await handler(request);
       if (request.isPreventDefault()) return;
       await unlisten?.();
-      await invoke('plugin:window|destroy', { label }).catch(() => undefined);
+      await invokeGranted('plugin:window|destroy', { label }).catch(() => undefined);
     });
     return unlisten;
   }

@@ -78,7 +78,7 @@ std::map<std::string, Arguments, std::less<>> build_table() {
   add("window", {"title", "scale_factor", "inner_position", "outer_position", "inner_size", "outer_size",
                  "is_fullscreen", "is_minimized", "is_maximized", "is_focused", "is_decorated", "is_resizable",
                  "is_maximizable", "is_minimizable", "is_closable", "is_visible", "is_enabled", "is_always_on_top",
-                 "theme", "current_monitor", "internal_toggle_maximize"},
+                 "theme", "current_monitor", "internal_toggle_maximize", "destroy"},
       {"label"});
   return table;
 }

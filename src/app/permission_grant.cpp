@@ -116,7 +116,9 @@ Capability main_window_capability() {
       .context = bridge::GrantContext{bridge::GrantContext::Kind::local, {}},
       .windows = {"main"},
       .webviews = {},
-      .permissions = {"core:default", "opener:default", "updater:default"},
+      // The page's close handler ends its window itself once it has not prevented the close;
+      // the grant's context keeps that to the application's own content and window.
+      .permissions = {"core:default", "core:window:allow-destroy", "opener:default", "updater:default"},
   };
 }
 

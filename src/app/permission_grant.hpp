@@ -22,7 +22,8 @@ struct Capability {
 };
 
 // The one capability of this program: window "main", local content, the default sets of
-// the built-in services, the opener and the updater.
+// the built-in services, the opener and the updater, and destroying the window itself (what
+// the page's close handler does once it has not prevented the close).
 Capability main_window_capability();
 
 // Resolves every permission reference (sets recursively) to command keys

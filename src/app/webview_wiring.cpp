@@ -23,6 +23,7 @@
 #include "bridge/scripts/script_bundle.hpp"
 #include "embedded/host_drag_region_js.hpp"
 #include "app/services/base_directory.hpp"
+#include "app/status_page.hpp"
 #include "host/ui_owned.hpp"
 #include "host/web_view_host.hpp"
 #include "opener/link_script.hpp"
@@ -47,6 +48,26 @@ class WebViewTable final : public bridge::WebViewPort {
     auto view = std::move(found->second.view);
     m_entries.erase(found);
     return view;
+  }
+
+  // The labels of the window's web views that still live.
+  std::vector<std::string> live_views_of_window(std::string_view window) const {
+    std::vector<std::shared_ptr<host::WebViewHost>> views;
+    std::vector<std::string> labels;
+    {
+      std::lock_guard lock(m_mutex);
+      for (const auto& [label, entry] : m_entries) {
+        if (entry.window_label == window && entry.view) {
+          views.push_back(entry.view);
+          labels.push_back(label);
+        }
+      }
+    }
+    std::vector<std::string> live;
+    for (std::size_t i = 0; i < views.size(); ++i) {
+      if (views[i]->exists()) live.push_back(labels[i]);
+    }
+    return live;
   }
 
   std::shared_ptr<host::WebViewHost> find(std::string_view label) const {
@@ -93,6 +114,16 @@ std::vector<bridge::OwnCommandHandler>& extra_handlers() {
   return handlers;
 }
 
+std::optional<host::LoadSupervisorOptions>& recovery_override() {
+  static std::optional<host::LoadSupervisorOptions> options;
+  return options;
+}
+
+std::vector<std::string>& extra_page_scripts() {
+  static std::vector<std::string> scripts;
+  return scripts;
+}
+
 struct Wiring {
   BridgeParts parts;
   std::shared_ptr<WebViewTable> table;
@@ -134,9 +165,14 @@ result<Wiring> build_wiring(const AppHandle& app, std::string_view invoke_key) {
   options.channel_queue = parts.channel_queue;
   parts.dispatcher = std::make_shared<bridge::Dispatcher>(std::move(options));
 
-  // A page that listens for the close request decides itself whether the window closes.
-  app.host().set_close_guard([events = parts.events](const std::string& label) {
-    return !events->registry().listeners(label, "shell://close-requested").empty();
+  // A live document that listens for the close request decides itself whether the window
+  // closes. Its listeners go when the document does (document_ended), and a web view that is
+  // gone holds nothing.
+  app.host().set_close_guard([events = parts.events, table = wiring.table](const std::string& window_label) {
+    for (const std::string& label : table->live_views_of_window(window_label)) {
+      if (!events->registry().listeners(label, "shell://close-requested").empty()) return true;
+    }
+    return false;
   });
   return wiring;
 }
@@ -221,6 +257,10 @@ std::string page_address(const WindowSettings& settings) {
 
 void add_own_command_handler(bridge::OwnCommandHandler handler) { extra_handlers().push_back(std::move(handler)); }
 
+void set_recovery_options(host::LoadSupervisorOptions options) { recovery_override() = std::move(options); }
+
+void add_page_script(std::string source) { extra_page_scripts().push_back(std::move(source)); }
+
 const BridgeParts* bridge_parts() {
   auto& wiring = wiring_storage();
   return wiring ? &wiring->parts : nullptr;
@@ -262,6 +302,7 @@ result<void> create_web_view(const AppHandle& app, std::string_view invoke_key, 
   for (auto& script : bridge::ScriptBundle::build(bundle)) options.scripts.push_back(std::move(script.source));
   options.scripts.emplace_back(embedded::host_drag_region_js);
   if (wiring.opener->opens_links()) options.scripts.emplace_back(opener::link_script());
+  for (const std::string& script : extra_page_scripts()) options.scripts.push_back(script);
   options.theme = window.theme();
 
   const bridge::WebViewRef self(parts.port, label);
@@ -292,6 +333,13 @@ result<void> create_web_view(const AppHandle& app, std::string_view invoke_key, 
   }
   if (bundle.key_from_host) options.committed_script = bridge::ScriptBundle::invoke_key_delivery(invoke_key);
   options.document_ended = [events = parts.events, label] { events->registry().clear(label); };
+  // When the application cannot be shown, the program's own status screen says why and brings
+  // it back by itself.
+  options.render_status = [name = context.product.name](const host::StatusScreen& screen) {
+    return render_status_page(name, screen);
+  };
+  if (recovery_override()) options.recovery = *recovery_override();
+  options.recovery.app_url = context.config.frontend_url.href();
   options.focus = settings.focus;
 
   host::EventLoop& loop = app.host().loop();

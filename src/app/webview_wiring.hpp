@@ -14,6 +14,7 @@
 #include "bridge/command/dispatcher.hpp"
 #include "bridge/event/event_service.hpp"
 #include "bridge/service_registry.hpp"
+#include "host/load_supervisor.hpp"
 #include "host/window_host.hpp"
 
 namespace quillbox::app {
@@ -30,6 +31,12 @@ struct BridgeParts {
 // Own commands answered before the program's own handler; for programs built on this one
 // (test programs add their commands here). Thread: main, before run().
 void add_own_command_handler(bridge::OwnCommandHandler handler);
+
+// How failed loads are retried and crashed pages reloaded (the application's address is always
+// the frontend's), and page scripts installed after the program's own; for programs built on
+// this one (test programs shorten the waits and look into documents). Thread: main, before run().
+void set_recovery_options(host::LoadSupervisorOptions options);
+void add_page_script(std::string source);
 
 // Creates the web view that fills `window` from `settings`, with the bridge bound to it, and
 // forwards the window's events to the page as "shell://" events. The first call builds the

@@ -130,7 +130,7 @@ TEST(BuildContext, PermissionDataIsResolved) {
   const AppContext context = build();
   EXPECT_EQ(context.permission_catalogue.size(), 12u);
   EXPECT_FALSE(context.permission_catalogue.contains("__app-acl__"));
-  EXPECT_EQ(context.grant.allowed.size(), 98u);
+  EXPECT_EQ(context.grant.allowed.size(), 99u);  // the default sets and destroying its own window
 }
 
 TEST(BuildContext, InvalidAddressOrVersionFails) {

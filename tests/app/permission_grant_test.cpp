@@ -86,6 +86,7 @@ const std::vector<std::string> expected_allowed = {
     "plugin:window|available_monitors",
     "plugin:window|current_monitor",
     "plugin:window|cursor_position",
+    "plugin:window|destroy",
     "plugin:window|get_all_windows",
     "plugin:window|inner_position",
     "plugin:window|inner_size",
@@ -130,8 +131,8 @@ class ResolvedGrantTest : public ::testing::Test {
 PermissionCatalogue* ResolvedGrantTest::s_catalogue = nullptr;
 bridge::ResolvedGrant* ResolvedGrantTest::s_grant = nullptr;
 
-TEST_F(ResolvedGrantTest, AllowedKeysAreExactlyTheDefaultSets) {
-  ASSERT_EQ(expected_allowed.size(), 98u);
+TEST_F(ResolvedGrantTest, AllowedKeysAreExactlyTheDefaultSetsAndDestroy) {
+  ASSERT_EQ(expected_allowed.size(), 99u);
   std::vector<std::string> keys;
   for (const auto& [key, grants] : s_grant->allowed) keys.push_back(key);
   EXPECT_EQ(keys, expected_allowed);

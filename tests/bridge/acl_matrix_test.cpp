@@ -25,7 +25,7 @@ TEST(AclMatrix, EveryKnownCommandForEveryCaller) {
   const auto catalogue = app::build_permission_catalogue();
   auto grant = app::resolve_grant(catalogue, {app::main_window_capability()});
   ASSERT_TRUE(grant) << grant.error().text;
-  ASSERT_EQ(grant->allowed.size(), 98U);
+  ASSERT_EQ(grant->allowed.size(), 99U);  // the default sets and destroying its own window
 
   std::set<std::string> known;
   std::set<std::string> services;
@@ -60,7 +60,7 @@ TEST(AclMatrix, EveryKnownCommandForEveryCaller) {
       }
     }
   }
-  EXPECT_EQ(allowed_calls, 98U);
+  EXPECT_EQ(allowed_calls, 99U);
 }
 
 TEST(AclMatrix, CatalogueEdgeCases) {

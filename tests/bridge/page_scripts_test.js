@@ -8,9 +8,10 @@ const assert = require('assert');
 
 const [bundlePath, queuePath, key] = process.argv.slice(2);
 
-function makePage(fetchImpl) {
+function makePage(fetchImpl, protocol = 'https:') {
   const page = { console: { warn: () => {}, error: console.error, log: console.log } };
   page.window = page;
+  page.location = { protocol };
   page.fetch = fetchImpl;
   page.Headers = Headers;
   page.Response = Response;
@@ -127,6 +128,14 @@ async function main() {
   page.__BRIDGE_EVENT_INTERNALS__.unregisterListener('app:ready/1', 0);
   assert.strictEqual(I.callbacks.has(handlerId), false);
   assert.throws(() => page.__BRIDGE_EVENT_INTERNALS__.unregisterListener('app:ready/1', 99), (e) => e.name === 'TypeError');
+
+  // A document that is not a page of the network or of the program's scheme (the host's status
+  // screen) gets nothing of the bridge: the scripts end before they define anything.
+  const hostDocument = makePage(() => { throw new Error('no request expected'); }, 'about:');
+  assert.throws(() => vm.runInContext(fs.readFileSync(bundlePath, 'utf8'), hostDocument), /no bridge in this document/);
+  assert.strictEqual(hostDocument.__BRIDGE_INTERNALS__, undefined);
+  assert.strictEqual(hostDocument.isDesktopShell, undefined);
+  assert.strictEqual(hostDocument.__QUILLBOX_INVOKE_KEY__, undefined);
 
   // Calls made before `ipc` exists wait for it, then run in order.
   const queued = makePage((url) => {

@@ -27,7 +27,12 @@ TEST(ScriptBundle, OrderAndRendering) {
                                     .form = platform_form};
   const auto scripts = ScriptBundle::build(options);
   ASSERT_EQ(scripts.size(), 6U);
-  EXPECT_EQ(scripts[0].source, ScriptBundle::bootstrap());
+  // Each script ends at once in a document that is not a page of the network or of the
+  // program's own scheme (the host's status screen).
+  const std::string check = ScriptBundle::stand_down_check();
+  for (const auto& script : scripts) EXPECT_TRUE(script.source.starts_with(check));
+  EXPECT_NE(check.find("'http:', 'https:', 'frontend:'"), std::string::npos) << check;
+  EXPECT_EQ(scripts[0].source, check + ScriptBundle::bootstrap());
   EXPECT_NE(scripts[1].source.find("let invokeKey = \"KEY-0123456789abcdef\";"), std::string::npos);
   EXPECT_NE(scripts[1].source.find("const osName = \"" + std::string(platform_form.os_name) + "\";"), std::string::npos);
   EXPECT_NE(scripts[1].source.find("\"plugin:__BRIDGE_CHANNEL__|fetch\""), std::string::npos);
@@ -41,8 +46,8 @@ TEST(ScriptBundle, OrderAndRendering) {
   EXPECT_TRUE(freeze < pattern && pattern < ipc && ipc < core && core < event);
   EXPECT_EQ(bundle.find("__TEMPLATE_"), std::string::npos);
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(scripts[static_cast<std::size_t>(i)].main_frame_only);
-  EXPECT_EQ(scripts[4].source, "/* one */");
-  EXPECT_EQ(scripts[5].source, "/* two */");
+  EXPECT_EQ(scripts[4].source, check + "/* one */");
+  EXPECT_EQ(scripts[5].source, check + "/* two */");
   EXPECT_EQ(ScriptBundle::main_bundle(false, false).find("Object.freeze(Object.prototype)"), std::string::npos);
   // The key is nowhere but in the invoke script.
   for (std::size_t i = 0; i < scripts.size(); ++i) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -23,9 +24,9 @@ inline const std::string greeting_suffix = "! You've been greeted from C++!";
 
 class PageServer {
  public:
-  PageServer(const std::string& root, std::filesystem::path out_dir)
-      : m_out(std::move(out_dir)),
-        m_process({"/usr/bin/python3", QUILLBOX_E2E_DIR "/page_server.py", root, m_out.string(), (m_out / "port").string()}) {}
+  // `port`: the one to listen on; empty for any free one.
+  PageServer(const std::string& root, std::filesystem::path out_dir, const std::string& port = {})
+      : m_out(std::move(out_dir)), m_process(arguments(root, m_out, port)) {}
 
   // False when the server has not told its port within ten seconds.
   bool wait_ready() {
@@ -46,6 +47,14 @@ class PageServer {
   }
 
  private:
+  static std::vector<std::string> arguments(const std::string& root, const std::filesystem::path& out,
+                                            const std::string& port) {
+    std::vector<std::string> argv{"/usr/bin/python3", QUILLBOX_E2E_DIR "/page_server.py", root, out.string(),
+                                  (out / "port").string()};
+    if (!port.empty()) argv.push_back(port);
+    return argv;
+  }
+
   std::filesystem::path m_out;
   ChildProcess m_process;
   std::string m_port;

@@ -3,7 +3,10 @@
 """Serves the e2e pages on a loopback port and records what the pages POST, one file per path.
 GET /flags/<name> answers 200 once the test has created <name> in the output folder, else 404.
 GET /redirect?to=<url> answers 302 to <url>; GET /slow/<page> serves <page> after three seconds;
-GET /updates/<any> records its request headers as one JSON line in update-requests.jsonl and
+GET /hang/<page> serves <page> once the test has created "answer" (until then it answers nothing);
+GET /unavailable/<page> answers 503 until the test has created "available", then serves <page>;
+GET /nocontent answers 204 and GET /attachment a file to download. An optional fourth argument
+is the port to listen on. GET /updates/<any> records its request headers as one JSON line in update-requests.jsonl and
 answers 204 (no update), or, when the request carries "X-Want: offer", a manifest of version
 9.9.9 whose package /package/slow trickles 12.8 MB out in 64 KiB pieces every 50 ms."""
 import http.server
@@ -31,6 +34,38 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             time.sleep(3)
             self.path = self.path[len("/slow"):]
             super().do_GET()
+            return
+        if self.path.startswith("/hang/"):
+            while not os.path.exists(os.path.join(self.server.out_dir, "answer")):
+                time.sleep(0.1)
+            self.path = self.path[len("/hang"):]
+            super().do_GET()
+            return
+        if self.path.startswith("/unavailable/"):
+            if not os.path.exists(os.path.join(self.server.out_dir, "available")):
+                body = b"<!doctype html><title>down</title><h1>Service Unavailable</h1>"
+                self.send_response(503)
+                self.send_header("Content-Type", "text/html")
+                self.send_header("Content-Length", str(len(body)))
+                self.send_header("Cache-Control", "no-store")
+                self.end_headers()
+                self.wfile.write(body)
+                return
+            self.path = self.path[len("/unavailable"):]
+            super().do_GET()
+            return
+        if self.path == "/nocontent":
+            self.send_response(204)
+            self.end_headers()
+            return
+        if self.path == "/attachment":
+            body = b"downloaded\n"
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Disposition", "attachment; filename=\"probe.bin\"")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
             return
         if self.path.startswith("/updates/"):
             with _record_lock, open(os.path.join(self.server.out_dir, "update-requests.jsonl"), "a") as f:
@@ -89,7 +124,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
 def main():
     root, out_dir, port_file = sys.argv[1], sys.argv[2], sys.argv[3]
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=root))
+    port = int(sys.argv[4]) if len(sys.argv) > 4 else 0
+    http.server.ThreadingHTTPServer.daemon_threads = True
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", port), functools.partial(Handler, directory=root))
     server.out_dir = out_dir
     with open(port_file + ".tmp", "w") as f:
         f.write(str(server.server_address[1]))

@@ -5,8 +5,16 @@
 //   "probe_big" {size}: sends `size` bytes (byte i is i % 251) through the ordered channel
 //                       "onChunk", then answers null;
 //   "probe_count" {count, onMessage}: sends 0..count-1 through the channel, then answers null.
+// Environment read by the probe alone:
+//   QUILLBOX_PROBE_RECOVERY "notice_ms,commit_ms,retry_s,max_reloads,crash_window_s": shorter
+//     waits of the load supervisor;
+//   QUILLBOX_PROBE_STATUS_REPORT <url>: a document that is not http or https (the status
+//     screen) POSTs there what of the bridge it can see.
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -41,6 +49,32 @@ bool probe_commands(CommandInvocation& invocation) {
   return false;
 }
 
+void apply_probe_environment() {
+  if (const char* recovery = std::getenv("QUILLBOX_PROBE_RECOVERY")) {
+    std::istringstream fields(recovery);
+    long notice = 0, commit = 0, retry = 0, reloads = 0, window = 0;
+    char comma = 0;
+    fields >> notice >> comma >> commit >> comma >> retry >> comma >> reloads >> comma >> window;
+    quillbox::host::LoadSupervisorOptions options;
+    options.loading_notice_after = std::chrono::milliseconds(notice);
+    options.commit_timeout = std::chrono::milliseconds(commit);
+    options.retry_delays = {std::chrono::seconds(retry)};
+    options.max_reloads = static_cast<int>(reloads);
+    options.crash_window = std::chrono::seconds(window);
+    quillbox::app::set_recovery_options(options);
+  }
+  if (const char* report = std::getenv("QUILLBOX_PROBE_STATUS_REPORT")) {
+    // Reported at document start: the screen's content rule forbids every request once read.
+    quillbox::app::add_page_script(
+        "(function () { if (location.protocol === 'http:' || location.protocol === 'https:') return;"
+        " const seen = { protocol: location.protocol, internals: typeof window.__BRIDGE_INTERNALS__,"
+        " shell: typeof window.isDesktopShell, takeKey: typeof window.__QUILLBOX_INVOKE_KEY__,"
+        " ipc: typeof window.ipc };"
+        " fetch('" + std::string(report) + "', { method: 'POST', mode: 'no-cors', body: JSON.stringify(seen) })"
+        ".catch(() => {}); })();");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,6 +85,7 @@ int main(int argc, char** argv) {
   static std::string url = argv[1];
   static std::string endpoint = argc > 2 ? argv[2] : "";
   quillbox::app::add_own_command_handler(&probe_commands);
+  apply_probe_environment();
   quillbox::app::detail::run_with([] {
     quillbox::app::ContextInputs inputs = quillbox::app::compiled_context_inputs();
     inputs.frontend_url = url;

@@ -25,6 +25,7 @@ struct FakeWindow {
   Theme theme = Theme::light;
   std::optional<PhysicalRect> webview;  // nothing: the whole client area
   int drags = 0;
+  int destroyed = 0;
 };
 
 class FakeBackend final : public WindowBackend {
@@ -54,6 +55,7 @@ class FakeBackend final : public WindowBackend {
       ++m_window.drags;
       return {};
     }
+    void destroy() override { check(), ++m_window.destroyed; }
 
    private:
     // Every native call must come from a task on the UI side.
@@ -229,6 +231,18 @@ TEST_F(WindowServiceTest, RefusesWhatIsNotGrantedOrNotThere) {
   // Without the loop, nothing can reach a window.
   closed = true;
   EXPECT_EQ(harness.call("plugin:window|title", {{"label", "main"}}).error(), "the event loop has been closed");
+}
+
+// A close handler that did not prevent the close lets its own window go, and no other.
+TEST_F(WindowServiceTest, DestroyEndsOnlyTheCallersOwnWindow) {
+  const auto other = harness.call("plugin:window|destroy", {{"label", "other"}});
+  EXPECT_FALSE(other.ok);
+  EXPECT_EQ(other.error(), "a page may destroy only its own window");
+  EXPECT_EQ(backend->windows["other"].destroyed, 0);
+  EXPECT_TRUE(harness.call("plugin:window|destroy", {{"label", "main"}}).ok);
+  EXPECT_EQ(backend->windows["main"].destroyed, 1);
+  EXPECT_TRUE(harness.call("plugin:window|destroy").ok);
+  EXPECT_EQ(backend->windows["main"].destroyed, 2);
 }
 
 TEST_F(WindowServiceTest, StartDraggingRunsWhenCalledDirectly) {

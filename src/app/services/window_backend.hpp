@@ -58,6 +58,8 @@ class NativeWindowView {
   virtual void toggle_maximize() = 0;
   // Starts the system's move of the window with the mouse; fails when no button is held.
   virtual result<void> start_dragging() = 0;
+  // Destroys the window without asking anyone (the page has already been asked).
+  virtual void destroy() = 0;
 };
 
 // Thread: UI.

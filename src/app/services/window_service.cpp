@@ -21,11 +21,12 @@ constexpr std::array<std::string_view, 7> global_commands = {"get_all_windows", 
                                                              "monitor_from_point", "cursor_position", "activity_name",
                                                              "scene_identifier"};
 // Commands of one window.
-constexpr std::array<std::string_view, 22> window_commands = {
+constexpr std::array<std::string_view, 23> window_commands = {
     "title",          "scale_factor",  "inner_position", "outer_position", "inner_size",     "outer_size",
     "is_fullscreen",  "is_minimized",  "is_maximized",   "is_focused",     "is_decorated",   "is_resizable",
     "is_maximizable", "is_minimizable", "is_closable",   "is_visible",     "is_enabled",     "is_always_on_top",
-    "theme",          "current_monitor", "internal_toggle_maximize", "start_dragging"};
+    "theme",          "current_monitor", "internal_toggle_maximize", "start_dragging",
+    "destroy"};
 
 template <std::size_t N>
 bool contains(const std::array<std::string_view, N>& list, std::string_view name) {
@@ -99,6 +100,12 @@ JsonResult WindowService::run(const CommandInvocation& invocation) {
   }
   if (command == "internal_toggle_maximize") {
     if (window->flags().resizable) window->toggle_maximize();
+    return nullptr;
+  }
+  if (command == "destroy") {
+    // The page's close handler let its own window go; no page may end another window.
+    if (window_label != invocation.webview().window_label()) return fail("a page may destroy only its own window");
+    window->destroy();
     return nullptr;
   }
   if (command == "start_dragging") {

@@ -2,6 +2,7 @@
 #include "bridge/scripts/script_bundle.hpp"
 
 #include "bridge/channel/reply_channel.hpp"
+#include "bridge/platform_form.hpp"
 #include "bridge/scripts/script_template.hpp"
 #include "embedded/bootstrap_js.hpp"
 #include "embedded/core_js.hpp"
@@ -59,13 +60,22 @@ std::string ScriptBundle::main_bundle(bool freeze_prototype, bool use_https_sche
 
 std::string ScriptBundle::event_internals() { return std::string(embedded::event_internals_js); }
 
+std::string ScriptBundle::stand_down_check() {
+  // The host's own documents (its status screen, shown as about:blank) and anything else that is
+  // not a page of the network or of the program's own scheme get no bridge: the script ends
+  // before it defines anything.
+  return "if (!['http:', 'https:', '" + std::string(asset_scheme) +
+         ":'].includes(location.protocol)) throw new Error('no bridge in this document');\n";
+}
+
 std::vector<PageScript> ScriptBundle::build(const ScriptBundleOptions& options) {
   std::vector<PageScript> scripts;
-  scripts.push_back({bootstrap(), true});
-  scripts.push_back({invoke_script(options.invoke_key, options.form, !options.key_from_host), true});
-  scripts.push_back({metadata(options.window_label, options.webview_label), true});
-  scripts.push_back({main_bundle(options.freeze_prototype, options.use_https_scheme, options.form), true});
-  for (const std::string& script : options.service_scripts) scripts.push_back({script, false});
+  const std::string check = stand_down_check();
+  scripts.push_back({check + bootstrap(), true});
+  scripts.push_back({check + invoke_script(options.invoke_key, options.form, !options.key_from_host), true});
+  scripts.push_back({check + metadata(options.window_label, options.webview_label), true});
+  scripts.push_back({check + main_bundle(options.freeze_prototype, options.use_https_scheme, options.form), true});
+  for (const std::string& script : options.service_scripts) scripts.push_back({check + script, false});
   return scripts;
 }
 

@@ -45,7 +45,11 @@ class ScriptBundle {
   // The service scripts of the event service.
   static std::string event_internals();
 
-  // Bootstrap, invoke, metadata and main bundle (main frame only), then the service scripts.
+  // The first line of each script of the bundle: it ends the script in a document that is not
+  // http, https or the program's own scheme.
+  static std::string stand_down_check();
+  // Bootstrap, invoke, metadata and main bundle (main frame only), then the service scripts,
+  // each behind stand_down_check.
   static std::vector<PageScript> build(const ScriptBundleOptions& options);
 };
 

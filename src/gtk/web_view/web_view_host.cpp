@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -24,12 +25,43 @@
 #include "host/web_view_core.hpp"
 #include "gtk/web_view/popup_windows.hpp"
 #include "gtk/web_view/scheme_request.hpp"
+#include "host/load_supervisor.hpp"
 
 namespace quillbox::host {
 namespace {
 
 constexpr const char* relay_world = "quillbox";
 constexpr const char* message_channel_name = "ipc";
+// Where the host's status screen claims to come from: no origin of the network, so that nothing
+// in it is ever taken for the application.
+constexpr const char* status_uri = "about:blank";
+
+enum class UnresponsiveAnswer : int { wait = 1, reload = 2 };
+
+// What a failed main-frame load means for the user; nothing when it is no failure to show (a
+// load that another replaced, a navigation that became a download or got no content) or one
+// that the engine's own handling fits (a scheme it cannot show).
+std::optional<LoadFailure> load_failure_of(const GError* error) {
+  if (!error) return std::nullopt;
+  if (error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_DOWNLOAD_ERROR) return std::nullopt;
+  if (error->domain == WEBKIT_NETWORK_ERROR) {
+    switch (error->code) {
+      case WEBKIT_NETWORK_ERROR_CANCELLED:
+      case WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL:
+      case WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST:
+        return std::nullopt;
+      default:
+        break;
+    }
+  }
+  GNetworkMonitor* monitor = g_network_monitor_get_default();
+  if (monitor && !g_network_monitor_get_network_available(monitor)) return LoadFailure::offline;
+  if (error->domain == G_IO_ERROR && error->code == G_IO_ERROR_TIMED_OUT) return LoadFailure::timed_out;
+  if (error->domain == G_IO_ERROR && error->code == G_IO_ERROR_CANCELLED) return std::nullopt;
+  // Name resolution, refused, reset or closed connections, TLS and the engine's own transport
+  // failures: the server could not be reached.
+  return LoadFailure::unreachable;
+}
 
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -103,6 +135,18 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
   std::vector<std::pair<gpointer, gulong>> handlers;
   std::unique_ptr<detail::FileDropTarget> drop_target;
   std::unique_ptr<detail::PopupWindows> popups;
+  // Holds the web view and, above it, the loading indication; weak (nulled when destroyed).
+  GtkWidget* overlay = nullptr;
+  GtkWidget* loading_notice = nullptr;
+  // The question put while the page's process does not respond; weak, at most one.
+  GtkWidget* unresponsive_dialog = nullptr;
+  std::unique_ptr<LoadSupervisor> supervisor;
+  // The host's status screen: asked for (its own load events are not the page's), then on screen
+  // until the next load of the page starts.
+  enum class StatusDocument { none, requested, shown };
+  StatusDocument status_document = StatusDocument::none;
+  // The main-frame load under way failed (or was replaced): its end is not a finished load.
+  bool load_failed = false;
   void connect(gpointer instance, const char* signal, GCallback callback) {
     handlers.emplace_back(instance, g_signal_connect(instance, signal, callback, this));
   }
@@ -115,10 +159,111 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
   void set_url(const char* uri) { WebViewCore::set_url(uri ? uri : ""); }
 
   void mark_gone() {
+    const bool was_alive = view != nullptr;
     set_alive(false);
     drop_held_scripts();
     drop_target.reset();
+    relay_key.clear();
+    close_unresponsive_question();
     view = nullptr;
+    if (was_alive) end_document();
+  }
+
+  void end_document() {
+    if (options.document_ended) options.document_ended();
+  }
+
+  // Shown by the supervisor: the document that registered with the host is replaced.
+  void show_status(const StatusScreen& screen) {
+    if (!view || !options.render_status) return;
+    const std::string html = options.render_status(screen);
+    relay_key.clear();
+    end_document();
+    status_document = StatusDocument::requested;
+    webkit_web_view_load_alternate_html(WEBKIT_WEB_VIEW(view), html.c_str(), status_uri, nullptr);
+  }
+
+  void load(const std::string& url) {
+    if (view && !url.empty()) webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url.c_str());
+  }
+
+  void show_loading(bool shown) {
+    if (!loading_notice) return;
+    if (shown) {
+      gtk_widget_show(loading_notice);
+    } else {
+      gtk_widget_hide(loading_notice);
+    }
+  }
+
+  void close_unresponsive_question() {
+    if (GtkWidget* dialog = std::exchange(unresponsive_dialog, nullptr)) {
+      g_object_remove_weak_pointer(G_OBJECT(dialog), reinterpret_cast<gpointer*>(&unresponsive_dialog));
+      gtk_widget_destroy(dialog);
+    }
+  }
+
+  void ask_about_unresponsive_page() {
+    if (unresponsive_dialog || !view) return;
+    GtkWidget* toplevel = gtk_widget_get_toplevel(view);
+    GtkWidget* dialog = gtk_message_dialog_new(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr,
+                                               GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+                                               "%s", unresponsive_title);
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", unresponsive_text);
+    gtk_window_set_title(GTK_WINDOW(dialog), unresponsive_title);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), unresponsive_wait, static_cast<int>(UnresponsiveAnswer::wait));
+    gtk_dialog_add_button(GTK_DIALOG(dialog), unresponsive_reload, static_cast<int>(UnresponsiveAnswer::reload));
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), static_cast<int>(UnresponsiveAnswer::wait));
+    // Not modal: the rest of the program (the window's own close box) stays usable.
+    gtk_window_set_modal(GTK_WINDOW(dialog), FALSE);
+    unresponsive_dialog = dialog;
+    g_object_add_weak_pointer(G_OBJECT(dialog), reinterpret_cast<gpointer*>(&unresponsive_dialog));
+    g_signal_connect(dialog, "response", G_CALLBACK(&State::on_unresponsive_answer), this);
+    gtk_widget_show_all(dialog);
+  }
+
+  static void on_unresponsive_answer(GtkDialog*, gint answer, gpointer data) {
+    auto* self = static_cast<State*>(data);
+    self->close_unresponsive_question();
+    // Ending the hung process reloads the page through web-process-terminated.
+    if (answer == static_cast<int>(UnresponsiveAnswer::reload) && self->view) {
+      webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(self->view));
+    }
+  }
+
+  static void on_responsive_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
+    auto* self = static_cast<State*>(data);
+    if (webkit_web_view_get_is_web_process_responsive(view)) {
+      self->close_unresponsive_question();
+    } else {
+      self->ask_about_unresponsive_page();
+    }
+  }
+
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    auto* self = static_cast<State*>(data);
+    self->close_unresponsive_question();
+    // Whatever the document registered died with its process.
+    self->relay_key.clear();
+    self->end_document();
+    if (self->supervisor) self->supervisor->content_process_ended();
+  }
+
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error, gpointer data) {
+    auto* self = static_cast<State*>(data);
+    self->load_failed = true;
+    if (!self->supervisor || self->status_document == StatusDocument::requested) return FALSE;
+    // A document that has committed stays; only a load that has shown nothing yet is replaced.
+    if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) return FALSE;
+    const auto failure = load_failure_of(error);
+    if (!failure) return FALSE;
+    self->supervisor->load_failed(uri ? uri : "", *failure);
+    return TRUE;
+  }
+
+  static void on_network_changed(GNetworkMonitor*, gboolean available, gpointer data) {
+    auto* self = static_cast<State*>(data);
+    if (self->supervisor) self->supervisor->network_changed(available != FALSE);
   }
 
   // WebKit takes the page's colour scheme from GTK's dark preference.
@@ -139,7 +284,9 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
   }
 
   // Each committed document gets a key of its own, handed to its relay in the isolated world;
-  // see message_relay.js. Until then, and from the moment the next load starts, no key is valid.
+  // see message_relay.js. It holds for the life of that document: a navigation that never
+  // commits (an answer without content, a download) leaves it in place, and the next commit
+  // (or the document's end) revokes it before anything of the new document can post.
   void start_relay() {
     if (!options.message_handler) return;
     auto fresh = random_token();
@@ -154,22 +301,51 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
 
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<State*>(data);
-    self->set_url(webkit_web_view_get_uri(view));
+    const char* raw_uri = webkit_web_view_get_uri(view);
+    const std::string_view uri = raw_uri ? raw_uri : "";
+    self->set_url(raw_uri);
+    // The host's status screen is not the page: none of its events reach the supervisor, and it
+    // gets no key, no relay and no committed script.
+    if (self->status_document != StatusDocument::none) {
+      // A link of the screen may start its load while the address still names the screen; the
+      // page's commit always names the page.
+      const bool own = uri == status_uri;
+      if (own || event == WEBKIT_LOAD_FINISHED) {
+        if (event == WEBKIT_LOAD_COMMITTED && own) self->status_document = StatusDocument::shown;
+        return;
+      }
+      self->status_document = StatusDocument::none;
+    }
     switch (event) {
       case WEBKIT_LOAD_STARTED:
-        // The old document lives on until the new one commits, while the address already names
-        // the destination: nothing it posts from now on is answered.
-        self->relay_key.clear();
+        // The old document keeps its key until the new one commits: what it posts meanwhile
+        // carries its own origin, never the destination's.
+        self->load_failed = false;
+        if (self->supervisor) self->supervisor->load_started(uri);
         break;
       case WEBKIT_LOAD_COMMITTED:
+        // Its start may have gone unseen (a link of the status screen); a failure from here on
+        // is this document's own.
+        self->load_failed = false;
+        self->relay_key.clear();
+        if (self->options.document_ended) self->options.document_ended();
         self->start_relay();
         if (!self->options.committed_script.empty()) self->evaluate(self->options.committed_script);
-        if (self->options.document_ended) self->options.document_ended();
         self->page_committed();
+        if (self->supervisor) self->supervisor->load_committed(uri);
         break;
       case WEBKIT_LOAD_FINISHED:
-        // A load that failed before committing leaves the old document in place: key it again.
-        if (self->relay_key.empty()) self->start_relay();
+        if (self->supervisor && !std::exchange(self->load_failed, false)) {
+          std::optional<int> status;
+          if (WebKitWebResource* main = webkit_web_view_get_main_resource(view)) {
+            if (WebKitURIResponse* response = webkit_web_resource_get_response(main)) {
+              if (const guint code = webkit_uri_response_get_status_code(response); code != 0) {
+                status = static_cast<int>(code);
+              }
+            }
+          }
+          self->supervisor->load_finished(uri, status);
+        }
         break;
       default:
         break;
@@ -182,7 +358,9 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
 
   static void on_close(WebKitWebView* view, gpointer data) {
     auto* self = static_cast<State*>(data);
-    // The page asked to close itself: the page goes, the window stays.
+    // The page asked to close itself: the page goes, and with it everything it registered; the
+    // window stays.
+    self->supervisor.reset();
     self->mark_gone();
     gtk_widget_destroy(GTK_WIDGET(view));
   }
@@ -191,6 +369,7 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
     auto* self = static_cast<State*>(data);
     // The view is finalized after this; its handlers go with it and must not be disconnected later.
     std::erase_if(self->handlers, [view](const auto& handler) { return handler.first == view; });
+    self->supervisor.reset();
     self->mark_gone();
   }
 
@@ -353,7 +532,10 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
 
   const glib::object<WebKitSettings> settings(webkit_settings_new_with_settings(
       "enable-javascript", TRUE, "enable-developer-extras", FALSE, "media-playback-requires-user-gesture", FALSE,
-      "enable-back-forward-navigation-gestures", FALSE, nullptr));
+      "enable-back-forward-navigation-gestures", FALSE,
+      // A page restored from the back/forward cache would come back with its old key and
+      // listeners, which the host has already let go of: going back loads the page afresh.
+      "enable-page-cache", FALSE, nullptr));
   const glib::object<WebKitWebsitePolicies> policies(
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
   s.view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.context.get(), "user-content-manager", content,
@@ -366,15 +548,54 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
   s.connect(s.view, "destroy", G_CALLBACK(&State::on_view_destroyed));
   s.connect(s.view, "notify::zoom-level", G_CALLBACK(&State::on_zoom));
   s.connect(s.view, "scroll-event", G_CALLBACK(&State::on_scroll));
+  s.connect(s.view, "web-process-terminated", G_CALLBACK(&State::on_web_process_terminated));
+  s.connect(s.view, "notify::is-web-process-responsive", G_CALLBACK(&State::on_responsive_changed));
+  if (s.options.render_status) {
+    LoadSupervisorOptions recovery = s.options.recovery;
+    if (recovery.app_url.empty()) recovery.app_url = s.options.url;
+    const std::weak_ptr<State> weak = state;
+    s.supervisor = std::make_unique<LoadSupervisor>(
+        loop, std::move(recovery),
+        LoadSupervisorActions{
+            .show_status = [weak](const StatusScreen& screen) { if (auto self = weak.lock()) self->show_status(screen); },
+            .load = [weak](const std::string& url) { if (auto self = weak.lock()) self->load(url); },
+            .recreate = nullptr,
+            .show_loading = [weak](bool shown) { if (auto self = weak.lock()) self->show_loading(shown); },
+        });
+    s.connect(s.view, "load-failed", G_CALLBACK(&State::on_load_failed));
+    if (GNetworkMonitor* monitor = g_network_monitor_get_default()) {
+      s.connect(monitor, "network-changed", G_CALLBACK(&State::on_network_changed));
+    }
+  }
   s.connect(s.context.get(), "download-started", G_CALLBACK(&State::on_download_started));
   s.popups = std::make_unique<detail::PopupWindows>(WEBKIT_WEB_VIEW(s.view));
 
+  // The loading indication lies over the web view, centred, and lets every input through.
+  s.overlay = gtk_overlay_new();
+  g_object_add_weak_pointer(G_OBJECT(s.overlay), reinterpret_cast<gpointer*>(&s.overlay));
+  gtk_container_add(GTK_CONTAINER(s.overlay), s.view);
+  s.loading_notice = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  g_object_add_weak_pointer(G_OBJECT(s.loading_notice), reinterpret_cast<gpointer*>(&s.loading_notice));
+  gtk_widget_set_halign(s.loading_notice, GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(s.loading_notice, GTK_ALIGN_CENTER);
+  GtkWidget* spinner = gtk_spinner_new();
+  gtk_spinner_start(GTK_SPINNER(spinner));
+  GtkWidget* notice_text = gtk_label_new(loading_text);
+  gtk_box_pack_start(GTK_BOX(s.loading_notice), spinner, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(s.loading_notice), notice_text, FALSE, FALSE, 0);
+  gtk_widget_show(spinner);
+  gtk_widget_show(notice_text);
+  gtk_widget_set_no_show_all(s.loading_notice, TRUE);
+  gtk_overlay_add_overlay(GTK_OVERLAY(s.overlay), s.loading_notice);
+  gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(s.overlay), s.loading_notice, TRUE);
+
   if (GtkWidget* old = gtk_bin_get_child(GTK_BIN(toplevel))) gtk_container_remove(GTK_CONTAINER(toplevel), old);
-  gtk_container_add(GTK_CONTAINER(toplevel), s.view);
+  gtk_container_add(GTK_CONTAINER(toplevel), s.overlay);
   if (s.options.file_drop_handler) {
     s.drop_target = std::make_unique<detail::FileDropTarget>(toplevel, s.view, s.options.file_drop_handler);
   }
   gtk_widget_show(s.view);
+  gtk_widget_show(s.overlay);
   s.set_theme_now(s.options.theme);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(s.view), s.options.url.c_str());
   if (s.options.focus) gtk_widget_grab_focus(s.view);
@@ -384,12 +605,20 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
 
 WebViewHost::~WebViewHost() {
   State& s = *m_state;
+  s.supervisor.reset();
   s.popups.reset();
   s.drop_target.reset();
   GtkWidget* view = s.view;
   s.disconnect_all();
   s.mark_gone();
   if (view) gtk_widget_destroy(view);
+  if (GtkWidget* overlay = s.overlay) {
+    g_object_remove_weak_pointer(G_OBJECT(overlay), reinterpret_cast<gpointer*>(&s.overlay));
+    if (s.loading_notice) g_object_remove_weak_pointer(G_OBJECT(s.loading_notice), reinterpret_cast<gpointer*>(&s.loading_notice));
+    s.overlay = nullptr;
+    s.loading_notice = nullptr;
+    gtk_widget_destroy(overlay);
+  }
   s.content.reset();
   s.context.reset();
 }

@@ -51,6 +51,7 @@ class Win32WindowView final : public NativeWindowView {
  public:
   explicit Win32WindowView(WindowHost& host) : m_host(host), m_window(win32::native_window(host)) {}
 
+  void destroy() override { m_host.destroy(); }
   std::string title() const override { return m_host.title(); }
   double scale_factor() const override { return m_host.scale_factor(); }
   PhysicalPosition inner_position() const override { return m_host.inner_position(); }
