@@ -116,9 +116,11 @@ TEST(LoadSupervisor, ALoadThatNeverCommitsShowsTheLoadingSignThenTimesOut) {
   Engine engine;
   LoadSupervisor supervisor(loop, fast_options(), engine.actions());
   supervisor.load_started(app_url);
-  run_for(loop, 50ms);
-  EXPECT_EQ(engine.done, (std::vector<std::string>{"loading on"}));
-  run_for(loop, 80ms);
+  // One run of the loop: a loop runs at most once (so on Windows).
+  std::vector<std::string> at_50ms;
+  loop.start_timer(50ms, [&] { at_50ms = engine.done; });
+  run_for(loop, 130ms);
+  EXPECT_EQ(at_50ms, (std::vector<std::string>{"loading on"}));
   ASSERT_TRUE(supervisor.showing_status());
   EXPECT_EQ(supervisor.status()->failure, LoadFailure::timed_out);
   EXPECT_EQ(engine.done, (std::vector<std::string>{"loading on", "loading off", "status 3"}));
