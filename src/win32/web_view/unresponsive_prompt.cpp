@@ -33,6 +33,10 @@ LRESULT CALLBACK UnresponsivePrompt::procedure(HWND window, UINT message, WPARAM
       // The close box means "not now", as Wait does.
       if (self) self->choose(Choice::wait);
       return 0;
+    case WM_NCDESTROY:
+      // Gone with its owner window: the prompt object must not reach for it again.
+      if (self) self->m_window = nullptr;
+      return DefWindowProcW(window, message, wparam, lparam);
     case WM_CTLCOLORSTATIC:
       SetBkMode(reinterpret_cast<HDC>(wparam), TRANSPARENT);
       return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));

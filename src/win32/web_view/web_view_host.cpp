@@ -436,7 +436,13 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
     loading_shown = shown;
     look.show_text = shown || recreating;
     // The runtime's window hides while the container draws the notice; the load goes on.
-    if (controller) (void)controller->put_IsVisible(shown ? FALSE : TRUE);
+    if (controller) {
+      (void)controller->put_IsVisible(shown ? FALSE : TRUE);
+      // The page takes the keyboard back where the window has it.
+      if (!shown && options.focus && window && !window->is_destroyed() &&
+          GetAncestor(GetForegroundWindow(), GA_ROOT) == win32::native_window(*window))
+        (void)controller->MoveFocus(wv::COREWEBVIEW2_MOVE_FOCUS_REASON::programmatic);
+    }
     repaint_container();
   }
 
