@@ -38,7 +38,18 @@ struct FakeObject {
   const Slot* vtable;
   std::atomic<ULONG> references{1};
   std::vector<GUID> iids;  // besides IUnknown
+  // A web view whose browser process has gone: it answers every call with a failure.
+  bool closed = false;
 };
+
+// The facts sheet names no code for calls on a closed web view; a generic failure stands in.
+constexpr HRESULT closed_failure = E_FAIL;
+
+// Logs a call on a web view that has gone to the closed state, and fails it.
+HRESULT refuse_closed(const wchar_t* name) {
+  note(std::wstring(L"Closed.") + name);
+  return closed_failure;
+}
 
 template <class Fn>
 Slot slot(Fn* fn) {
@@ -88,6 +99,15 @@ IUnknown* got_focus_handler = nullptr;
 IUnknown* lost_focus_handler = nullptr;
 IUnknown* content_loading_handler = nullptr;
 IUnknown* accelerator_handler = nullptr;
+IUnknown* navigation_starting_handler = nullptr;
+IUnknown* navigation_completed_handler = nullptr;
+IUnknown* process_failed_handler = nullptr;
+IUnknown* browser_exited_handler = nullptr;
+FakeObject* browser_exited_sender = nullptr;  // the environment that registered it
+
+// While the renderer does not respond, script completions wait here.
+bool renderer_hung = false;
+std::vector<wv::ICoreWebView2ExecuteScriptCompletedHandler*> held_scripts;
 
 template <class Handler>
 HRESULT keep_handler(const wchar_t* name, IUnknown** kept, Handler* handler, EventRegistrationToken* token) {
@@ -179,14 +199,33 @@ HRESULT STDMETHODCALLTYPE webview_get_settings(FakeObject*, FakeObject** setting
   *settings = the_settings;
   return S_OK;
 }
-HRESULT STDMETHODCALLTYPE webview_get_source(FakeObject*, LPWSTR* uri) { return wv::co_task_copy(std::wstring_view(source), uri); }
-HRESULT STDMETHODCALLTYPE webview_navigate(FakeObject*, LPCWSTR uri) {
+HRESULT STDMETHODCALLTYPE webview_get_source(FakeObject* self, LPWSTR* uri) {
+  if (self->closed) return refuse_closed(L"get_Source");
+  return wv::co_task_copy(std::wstring_view(source), uri);
+}
+HRESULT STDMETHODCALLTYPE webview_navigate(FakeObject* self, LPCWSTR uri) {
+  if (self->closed) return refuse_closed(L"Navigate");
   note(std::wstring(L"Navigate(") + (uri ? uri : L"<null>") + L")");
   if (uri) source = uri;
   return S_OK;
 }
+// A document of the given text, of an opaque origin: its address reads about:blank.
+HRESULT STDMETHODCALLTYPE webview_navigate_to_string(FakeObject* self, LPCWSTR html) {
+  if (self->closed) return refuse_closed(L"NavigateToString");
+  note(std::wstring(L"NavigateToString(") + (html ? html : L"<null>") + L")");
+  source = L"about:blank";
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE webview_reload(FakeObject* self) {
+  if (self->closed) return refuse_closed(L"Reload");
+  note(L"Reload");
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE webview_add_process_failed(FakeObject*, IUnknown* handler, EventRegistrationToken* token) {
+  return keep_handler(L"add_ProcessFailed", &process_failed_handler, handler, token);
+}
 HRESULT STDMETHODCALLTYPE webview_add_navigation_starting(FakeObject*, IUnknown* handler, EventRegistrationToken* token) {
-  return keep_handler(L"add_NavigationStarting", nullptr, handler, token);
+  return keep_handler(L"add_NavigationStarting", &navigation_starting_handler, handler, token);
 }
 HRESULT STDMETHODCALLTYPE webview_add_content_loading(FakeObject*, IUnknown* handler, EventRegistrationToken* token) {
   return keep_handler(L"add_ContentLoading", &content_loading_handler, handler, token);
@@ -195,7 +234,7 @@ HRESULT STDMETHODCALLTYPE webview_add_source_changed(FakeObject*, IUnknown* hand
   return keep_handler(L"add_SourceChanged", &source_changed_handler, handler, token);
 }
 HRESULT STDMETHODCALLTYPE webview_add_navigation_completed(FakeObject*, IUnknown* handler, EventRegistrationToken* token) {
-  return keep_handler(L"add_NavigationCompleted", nullptr, handler, token);
+  return keep_handler(L"add_NavigationCompleted", &navigation_completed_handler, handler, token);
 }
 HRESULT STDMETHODCALLTYPE webview_add_script(FakeObject*, LPCWSTR script,
                                              wv::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) {
@@ -204,10 +243,18 @@ HRESULT STDMETHODCALLTYPE webview_add_script(FakeObject*, LPCWSTR script,
   if (handler) handler->Invoke(S_OK, L"script");
   return S_OK;
 }
-HRESULT STDMETHODCALLTYPE webview_execute_script(FakeObject*, LPCWSTR script,
+HRESULT STDMETHODCALLTYPE webview_execute_script(FakeObject* self, LPCWSTR script,
                                                  wv::ICoreWebView2ExecuteScriptCompletedHandler* handler) {
+  if (self->closed) return refuse_closed(L"ExecuteScript");
   note(std::wstring(L"ExecuteScript(") + (script ? script : L"<null>") + L")");
-  if (handler) handler->Invoke(S_OK, L"null");
+  if (!handler) return S_OK;
+  // A renderer that does not respond runs no script until it responds again.
+  if (renderer_hung) {
+    handler->AddRef();
+    held_scripts.push_back(handler);
+    return S_OK;
+  }
+  handler->Invoke(S_OK, L"null");
   return S_OK;
 }
 HRESULT STDMETHODCALLTYPE webview_add_web_message(FakeObject*, IUnknown* handler, EventRegistrationToken* token) {
@@ -247,12 +294,15 @@ FakeObject* make_webview() {
       vtable(125, {{3, slot(&webview_get_settings)},
                    {4, slot(&webview_get_source)},
                    {5, slot(&webview_navigate)},
+                   {6, slot(&webview_navigate_to_string)},
                    {7, slot(&webview_add_navigation_starting)},
                    {9, slot(&webview_add_content_loading)},
                    {11, slot(&webview_add_source_changed)},
                    {15, slot(&webview_add_navigation_completed)},
+                   {25, slot(&webview_add_process_failed)},
                    {27, slot(&webview_add_script)},
                    {29, slot(&webview_execute_script)},
+                   {31, slot(&webview_reload)},
                    {34, slot(&webview_add_web_message)},
                    {44, slot(&webview_add_new_window)},
                    {55, slot(&webview_add_resource_requested)},
@@ -390,11 +440,18 @@ HRESULT STDMETHODCALLTYPE environment_create_controller_with_options(
   return start_controller(parent, handler);
 }
 
+HRESULT STDMETHODCALLTYPE environment_add_browser_exited(FakeObject* self, IUnknown* handler,
+                                                          EventRegistrationToken* token) {
+  browser_exited_sender = self;
+  return keep_handler(L"Environment5.add_BrowserProcessExited", &browser_exited_handler, handler, token);
+}
+
 FakeObject* make_environment() {
   static const std::vector<Slot> table =
       vtable(23, {{3, slot(&environment_create_controller)},
                   {4, slot(&environment_create_response)},
                   {5, slot(&environment_get_version)},
+                  {12, slot(&environment_add_browser_exited)},
                   {20, slot(&environment_create_controller_options)},
                   {21, slot(&environment_create_controller_with_options)}});
   auto* object = new FakeObject{table.data(), {}, {}};
@@ -708,6 +765,133 @@ extern "C" __declspec(dllexport) HRESULT fake_runtime_request(const wchar_t* met
   if (source_kind >= 0) args->iids.push_back(wv::iid_of<wv::ICoreWebView2WebResourceRequestedEventArgs2>);
   return reinterpret_cast<wv::ICoreWebView2WebResourceRequestedEventHandler*>(resource_handler)
       ->Invoke(as<wv::ICoreWebView2>(the_webview), as<wv::ICoreWebView2WebResourceRequestedEventArgs>(args));
+}
+
+namespace {
+
+// What the next navigation event's arguments answer.
+std::wstring navigation_uri;
+UINT64 navigation_id = 0;
+BOOL navigation_error_page = FALSE;
+BOOL navigation_success = TRUE;
+std::int32_t navigation_error_status = 0;
+int navigation_http_status = 0;
+std::int32_t failed_kind = 0;
+std::int32_t exit_kind = 0;
+
+HRESULT STDMETHODCALLTYPE starting_get_uri(FakeObject*, LPWSTR* uri) {
+  return wv::co_task_copy(std::wstring_view(navigation_uri), uri);
+}
+HRESULT STDMETHODCALLTYPE get_false(FakeObject*, BOOL* value) {
+  *value = FALSE;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE starting_put_cancel(FakeObject*, BOOL cancel) {
+  note(L"NavigationStarting.Cancel=" + flag(cancel));
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE get_navigation_id(FakeObject*, UINT64* id) {
+  *id = navigation_id;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE loading_get_error_page(FakeObject*, BOOL* value) {
+  *value = navigation_error_page;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE completed_get_success(FakeObject*, BOOL* value) {
+  *value = navigation_success;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE completed_get_error_status(FakeObject*, std::int32_t* value) {
+  *value = navigation_error_status;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE completed_get_http_status(FakeObject*, int* value) {
+  *value = navigation_http_status;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE failed_get_kind(FakeObject*, std::int32_t* kind) {
+  *kind = failed_kind;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE exited_get_kind(FakeObject*, std::int32_t* kind) {
+  *kind = exit_kind;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE exited_get_process_id(FakeObject*, UINT32* id) {
+  *id = 4242;
+  return S_OK;
+}
+
+}  // namespace
+
+extern "C" __declspec(dllexport) HRESULT fake_runtime_navigation_starting(const wchar_t* uri, UINT64 id) {
+  if (!navigation_starting_handler || !the_webview) return E_UNEXPECTED;
+  navigation_uri = uri ? uri : L"";
+  navigation_id = id;
+  static const std::vector<Slot> table = vtable(
+      10, {{3, slot(&starting_get_uri)}, {4, slot(&get_false)}, {5, slot(&get_false)}, {7, slot(&get_false)},
+           {8, slot(&starting_put_cancel)}, {9, slot(&get_navigation_id)}});
+  FakeObject args{table.data(), {}, {wv::iid_of<wv::ICoreWebView2NavigationStartingEventArgs>}};
+  return reinterpret_cast<wv::ICoreWebView2NavigationStartingEventHandler*>(navigation_starting_handler)
+      ->Invoke(as<wv::ICoreWebView2>(the_webview), as<wv::ICoreWebView2NavigationStartingEventArgs>(&args));
+}
+
+extern "C" __declspec(dllexport) HRESULT fake_runtime_content_loading_of(UINT64 id, BOOL error_page) {
+  if (!content_loading_handler || !the_webview) return E_UNEXPECTED;
+  navigation_id = id;
+  navigation_error_page = error_page;
+  static const std::vector<Slot> table = vtable(5, {{3, slot(&loading_get_error_page)}, {4, slot(&get_navigation_id)}});
+  FakeObject args{table.data(), {}, {wv::iid_of<wv::ICoreWebView2ContentLoadingEventArgs>}};
+  return reinterpret_cast<wv::ICoreWebView2ContentLoadingEventHandler*>(content_loading_handler)
+      ->Invoke(as<wv::ICoreWebView2>(the_webview), as<wv::ICoreWebView2ContentLoadingEventArgs>(&args));
+}
+
+extern "C" __declspec(dllexport) HRESULT fake_runtime_navigation_completed(UINT64 id, BOOL success,
+                                                                           std::int32_t error_status, int http_status) {
+  if (!navigation_completed_handler || !the_webview) return E_UNEXPECTED;
+  navigation_id = id;
+  navigation_success = success;
+  navigation_error_status = error_status;
+  navigation_http_status = http_status;
+  static const std::vector<Slot> table =
+      vtable(7, {{3, slot(&completed_get_success)}, {4, slot(&completed_get_error_status)},
+                 {5, slot(&get_navigation_id)}, {6, slot(&completed_get_http_status)}});
+  FakeObject args{table.data(), {}, {wv::iid_of<wv::ICoreWebView2NavigationCompletedEventArgs>}};
+  if (http_status >= 0) args.iids.push_back(wv::iid_of<wv::ICoreWebView2NavigationCompletedEventArgs2>);
+  return reinterpret_cast<wv::ICoreWebView2NavigationCompletedEventHandler*>(navigation_completed_handler)
+      ->Invoke(as<wv::ICoreWebView2>(the_webview), as<wv::ICoreWebView2NavigationCompletedEventArgs>(&args));
+}
+
+extern "C" __declspec(dllexport) HRESULT fake_runtime_process_failed(std::int32_t kind) {
+  if (!process_failed_handler || !the_webview) return E_UNEXPECTED;
+  failed_kind = kind;
+  // The browser process took every web view of it along: they are closed before anyone hears.
+  if (kind == 0) the_webview->closed = true;
+  static const std::vector<Slot> table = vtable(4, {{3, slot(&failed_get_kind)}});
+  FakeObject args{table.data(), {}, {wv::iid_of<wv::ICoreWebView2ProcessFailedEventArgs>}};
+  return reinterpret_cast<wv::ICoreWebView2ProcessFailedEventHandler*>(process_failed_handler)
+      ->Invoke(as<wv::ICoreWebView2>(the_webview), as<wv::ICoreWebView2ProcessFailedEventArgs>(&args));
+}
+
+extern "C" __declspec(dllexport) HRESULT fake_runtime_browser_process_exited(std::int32_t kind) {
+  if (!browser_exited_handler || !browser_exited_sender) return E_UNEXPECTED;
+  exit_kind = kind;
+  static const std::vector<Slot> table = vtable(5, {{3, slot(&exited_get_kind)}, {4, slot(&exited_get_process_id)}});
+  FakeObject args{table.data(), {}, {wv::iid_of<wv::ICoreWebView2BrowserProcessExitedEventArgs>}};
+  IUnknown* handler = std::exchange(browser_exited_handler, nullptr);  // once per environment
+  return reinterpret_cast<wv::ICoreWebView2BrowserProcessExitedEventHandler*>(handler)
+      ->Invoke(as<wv::ICoreWebView2Environment>(browser_exited_sender),
+               as<wv::ICoreWebView2BrowserProcessExitedEventArgs>(&args));
+}
+
+extern "C" __declspec(dllexport) void fake_runtime_renderer_hung(BOOL hung) {
+  renderer_hung = hung != FALSE;
+  if (renderer_hung) return;
+  for (auto* handler : std::exchange(held_scripts, {})) {
+    handler->Invoke(S_OK, L"0");
+    handler->Release();
+  }
 }
 
 QUILLBOX_WEBVIEW2_ABI_END

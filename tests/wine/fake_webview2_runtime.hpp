@@ -49,3 +49,18 @@ using FakeRuntimeAcceleratorKeyFunction = HRESULT (*)(std::int32_t kind, UINT ke
 // While held, environment creations stay pending until completed by hand (on the calling thread).
 using FakeRuntimeHoldEnvironmentFunction = void (*)(BOOL hold);
 using FakeRuntimeCompleteEnvironmentFunction = HRESULT (*)();
+// A main-frame navigation to `uri` starts, with the runtime's id for it.
+using FakeRuntimeNavigationStartingFunction = HRESULT (*)(const wchar_t* uri, UINT64 id);
+// The main frame commits the document of navigation `id` (`error_page`: the runtime's own).
+using FakeRuntimeContentLoadingOfFunction = HRESULT (*)(UINT64 id, BOOL error_page);
+// Navigation `id` ends: `error_status` as the runtime's web error status; `http_status` < 0 gives
+// arguments of a runtime that does not tell the HTTP status.
+using FakeRuntimeNavigationCompletedFunction = HRESULT (*)(UINT64 id, BOOL success, std::int32_t error_status,
+                                                          int http_status);
+// A process of the runtime failed, of the runtime's process-failed kind; kind 0 (the browser
+// process) first puts the web view in the closed state: every later call on it fails.
+using FakeRuntimeProcessFailedFunction = HRESULT (*)(std::int32_t kind);
+// The browser process of the last environment has exited (`kind` 0 normally, 1 by a failure).
+using FakeRuntimeBrowserProcessExitedFunction = HRESULT (*)(std::int32_t kind);
+// While hung, scripts the host runs complete only once the renderer responds again (FALSE).
+using FakeRuntimeRendererHungFunction = void (*)(BOOL hung);

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +24,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/status_page.hpp"
 #include "win32/host/native_window.hpp"
 #include "fake_webview2_runtime.hpp"
 #include "host/event_loop.hpp"
@@ -34,7 +37,12 @@
 namespace quillbox::host {
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr wchar_t folder_variable[] = L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER";
+// The host's scripts run in the top-level document of a web address only.
+constexpr wchar_t main_frame_guard[] =
+    L"if (window === window.top && (location.protocol === 'https:' || location.protocol === 'http:')) {";
 constexpr wchar_t message_channel_shim[] =
     L"Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: s=> "
     L"window.chrome.webview.postMessage(s) }) });";
@@ -108,11 +116,106 @@ class WebViewHostOnFakeRuntime : public ::testing::Test {
 
   HMODULE runtime_module() const { return GetModuleHandleW(m_dll.c_str()); }
 
+  template <class Function>
+  Function raise(const char* name) const {
+    const auto function = runtime_function<Function>(runtime_module(), name);
+    EXPECT_NE(function, nullptr) << name;
+    return function;
+  }
+
+  // A view with the host's status screen and quick recovery: retries at once, a loading notice
+  // only where a test asks for one.
+  WebViewOptions recovering() {
+    WebViewOptions out = options();
+    out.render_status = [](const StatusScreen& screen) { return app::render_status_page("Quillbox", screen); };
+    out.recovery.loading_notice_after = std::chrono::hours(1);
+    out.recovery.commit_timeout = std::chrono::hours(1);
+    out.recovery.retry_delays = {std::chrono::seconds(0)};
+    out.document_ended = [this] { ++m_documents_ended; };
+    return out;
+  }
+
+  // One step of a script run inside the event loop: it runs once `ready` holds (checked every
+  // few milliseconds, for at most ten seconds or so), after everything the step before it posted.
+  struct Step {
+    std::function<void()> run;
+    std::function<bool()> ready = [] { return true; };
+    std::chrono::milliseconds after{0};
+  };
+
+  // A loop runs once on this back end: the whole script runs inside one run.
+  void run_steps(std::vector<Step> steps) { run_steps(m_loop, std::move(steps)); }
+  static void run_steps(EventLoop& loop, std::vector<Step> steps) {
+    auto script = std::make_shared<std::vector<Step>>(std::move(steps));
+    auto next = std::make_shared<std::function<void(std::size_t, int)>>();
+    *next = [&loop, script, weak_next = std::weak_ptr<std::function<void(std::size_t, int)>>(next)](std::size_t index,
+                                                                                                 int polls) {
+      auto self = weak_next.lock();
+      if (!self) return;
+      if (index == script->size()) {
+        loop.quit();
+        return;
+      }
+      const Step& step = (*script)[index];
+      if (!step.ready() && polls < 1000) {
+        loop.start_timer(10ms, [self, index, polls] { (*self)(index, polls + 1); });
+        return;
+      }
+      EXPECT_TRUE(step.ready()) << "step " << index << " never became ready";
+      step.run();
+      // The next step comes after what this one posted.
+      const auto after = index + 1 < script->size() ? (*script)[index + 1].after : 0ms;
+      (void)loop.post([&loop, self, index, after] { loop.start_timer(after, [self, index] { (*self)(index + 1, 0); }); });
+    };
+    loop.start_timer(script->front().after, [next] { (*next)(0, 0); });
+    loop.run();
+  }
+
+  std::vector<std::wstring> log_since(std::size_t mark) const {
+    const auto& log = record().log;
+    return std::vector<std::wstring>(log.begin() + static_cast<std::ptrdiff_t>(std::min(mark, log.size())), log.end());
+  }
+  std::size_t count_since(std::size_t mark, std::wstring_view prefix) const {
+    std::size_t count = 0;
+    for (const auto& line : log_since(mark))
+      if (line.starts_with(prefix)) ++count;
+    return count;
+  }
+  std::wstring last_status_document(std::size_t mark) const {
+    std::wstring found;
+    for (const auto& line : log_since(mark))
+      if (line.starts_with(L"NavigateToString(")) found = line;
+    return found;
+  }
+
+  // The application's first document, as the runtime reports it.
+  void load_the_app(UINT64 id) {
+    ASSERT_EQ(raise<FakeRuntimeNavigationStartingFunction>("fake_runtime_navigation_starting")(
+                  L"https://app.example/start", id),
+              S_OK);
+    ASSERT_EQ(raise<FakeRuntimeContentLoadingOfFunction>("fake_runtime_content_loading_of")(id, FALSE), S_OK);
+    ASSERT_EQ(raise<FakeRuntimeNavigationCompletedFunction>("fake_runtime_navigation_completed")(id, TRUE, 0, 200), S_OK);
+  }
+
+  // The status screen's own document commits, as the runtime reports a NavigateToString.
+  void load_the_status_document(UINT64 id) {
+    ASSERT_EQ(raise<FakeRuntimeNavigationStartingFunction>("fake_runtime_navigation_starting")(L"about:blank", id), S_OK);
+    ASSERT_EQ(raise<FakeRuntimeContentLoadingOfFunction>("fake_runtime_content_loading_of")(id, FALSE), S_OK);
+    ASSERT_EQ(raise<FakeRuntimeNavigationCompletedFunction>("fake_runtime_navigation_completed")(id, TRUE, 0, 200), S_OK);
+  }
+
+  // Holds the window on screen for a screenshot when QUILLBOX_TEST_HOLD_MS asks for it.
+  static std::chrono::milliseconds hold_for_screenshot() {
+    const char* hold = std::getenv("QUILLBOX_TEST_HOLD_MS");
+    return std::chrono::milliseconds(hold ? std::atoi(hold) : 0);
+  }
+
   EventLoop m_loop;
   std::unique_ptr<WindowHost> m_window;
   std::filesystem::path m_root;
   std::filesystem::path m_dll;
   std::vector<std::pair<std::string, std::string>> m_messages;
+  int m_documents_ended = 0;
 };
 
 TEST_F(WebViewHostOnFakeRuntime, CreatesTheWebViewStepByStep) {
@@ -130,6 +233,7 @@ TEST_F(WebViewHostOnFakeRuntime, CreatesTheWebViewStepByStep) {
 
   const PhysicalSize size = m_window->inner_size();
   const std::vector<std::wstring> expected = {
+      L"Environment5.add_BrowserProcessExited",
       L"Environment10.CreateCoreWebView2ControllerOptions",
       L"ControllerOptions.IsInPrivateModeEnabled=0",
       L"Environment10.CreateCoreWebView2ControllerWithOptions",
@@ -150,13 +254,14 @@ TEST_F(WebViewHostOnFakeRuntime, CreatesTheWebViewStepByStep) {
       L"add_NavigationStarting",
       L"add_DownloadStarting",
       L"add_SourceChanged",
+      L"add_ProcessFailed",
       std::wstring(L"AddScriptToExecuteOnDocumentCreated(") + message_channel_shim + L")",
       L"add_WebMessageReceived",
       L"AddWebResourceRequestedFilterWithRequestSourceKinds(http://ipc.localhost/*,0,1)",
       L"AddWebResourceRequestedFilterWithRequestSourceKinds(http://frontend.localhost/*,0,1)",
       L"add_WebResourceRequested",
-      L"AddScriptToExecuteOnDocumentCreated(if (window === window.top) {\nwindow.first = 1;\n})",
-      L"AddScriptToExecuteOnDocumentCreated(if (window === window.top) {\nwindow.second = 2;\n})",
+      std::wstring(L"AddScriptToExecuteOnDocumentCreated(") + main_frame_guard + L"\nwindow.first = 1;\n})",
+      std::wstring(L"AddScriptToExecuteOnDocumentCreated(") + main_frame_guard + L"\nwindow.second = 2;\n})",
       L"Navigate(https://app.example/start)",
       L"Controller.IsVisible=1",
       L"Controller.MoveFocus=0",
@@ -479,6 +584,308 @@ TEST_F(WebViewHostOnFakeRuntime, UnusableDataFolderFailsWithTheSystemText) {
   if (GetModuleHandleW(m_dll.c_str())) {
     EXPECT_EQ(record().log.size(), calls_before) << "the runtime was not asked";
   }
+}
+
+// The runtime's process failures, each raised on a view that shows the application: what the host
+// does about it, seen in the runtime's log.
+struct ProcessFailureCase {
+  const char* name;
+  std::int32_t kind;
+  bool browser_exit_reported;  // kind 0: the old browser process tells that it has gone
+  bool document_ends;
+  int new_environments;  // made after the failure
+  bool reloads;          // the application is navigated to again
+};
+
+TEST_F(WebViewHostOnFakeRuntime, EachProcessFailureIsRecoveredFromOrLeftToTheRuntime) {
+  const ProcessFailureCase cases[] = {
+      {"the main frame's renderer exited: reloaded", 1, false, true, 0, true},
+      {"the browser process exited: a new web view in the same window", 0, true, true, 1, true},
+      {"the browser process exited and never said it had gone: the wait is bounded", 0, false, true, 1, true},
+      {"a child frame's renderer exited", 3, false, false, 0, false},
+      {"a utility process exited", 4, false, false, 0, false},
+      {"the GPU process exited", 6, false, false, 0, false},
+      {"an unknown process exited", 9, false, false, 0, false},
+  };
+  for (const ProcessFailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A loop of its own per case: it runs once.
+    EventLoop loop;
+    auto view = WebViewHost::create(loop, *m_window, recovering());
+    ASSERT_TRUE(view) << view.error().text;
+    load_the_app(1);
+    m_documents_ended = 0;
+    const int calls_before = record().calls;
+    std::size_t mark = record().log.size();
+    const HWND container_before = GetWindow(host::win32::native_window(*m_window), GW_CHILD);
+    run_steps(loop, {
+        {[&] { ASSERT_EQ(raise<FakeRuntimeProcessFailedFunction>("fake_runtime_process_failed")(c.kind), S_OK); }},
+        {[&] {
+           if (c.browser_exit_reported)
+             ASSERT_EQ(raise<FakeRuntimeBrowserProcessExitedFunction>("fake_runtime_browser_process_exited")(1), S_OK);
+         }},
+        {[] {}, [&] { return !c.reloads || count_since(mark, L"Navigate(") > 0; }, c.reloads ? 0ms : 100ms},
+    });
+    EXPECT_EQ(m_documents_ended > 0, c.document_ends);
+    EXPECT_EQ(record().calls - calls_before, c.new_environments) << "environments made";
+    EXPECT_EQ(count_since(mark, L"Environment10.CreateCoreWebView2ControllerWithOptions"),
+              static_cast<std::size_t>(c.new_environments));
+    EXPECT_EQ(count_since(mark, L"Navigate(https://app.example/start)"), c.reloads ? 1u : 0u);
+    EXPECT_EQ(count_since(mark, L"Closed."), 0u) << "nothing asked of the closed web view";
+    EXPECT_EQ(count_since(mark, L"NavigateToString("), 0u);
+    if (c.new_environments > 0) {
+      const auto log = log_since(mark);
+      const auto close = std::find(log.begin(), log.end(), L"Controller.Close");
+      const auto remade = std::find(log.begin(), log.end(), L"Environment5.add_BrowserProcessExited");
+      EXPECT_TRUE(close < remade) << "the dead controller goes before the new environment comes";
+      // The new view has what the first had: scripts, schemes, handlers, settings.
+      for (const wchar_t* line : {L"add_WebMessageReceived", L"add_WebResourceRequested", L"add_ProcessFailed",
+                                  L"Settings.IsStatusBarEnabled=0", L"Controller.IsVisible=1"})
+        EXPECT_EQ(count_since(mark, line), 1u) << std::string(line, line + std::wcslen(line));
+      EXPECT_EQ(count_since(mark, L"AddScriptToExecuteOnDocumentCreated("), 3u);
+      EXPECT_EQ(GetWindow(host::win32::native_window(*m_window), GW_CHILD), container_before) << "the same container";
+      // The new view works: the page's message reaches the host.
+      m_messages.clear();
+      ASSERT_EQ(raise<FakeRuntimePostMessageFunction>("fake_runtime_post_message")(L"https://app.example/start", L"x"),
+                S_OK);
+      EXPECT_EQ(m_messages.size(), 1u);
+    }
+    view->reset();
+  }
+}
+
+TEST_F(WebViewHostOnFakeRuntime, ARendererThatKeepsEndingShowsTheCrashedScreenWithNoBridge) {
+  WebViewOptions crashing = recovering();
+  crashing.recovery.max_reloads = 3;
+  int handled = 0;
+  crashing.schemes[0].handler = [&handled](base::SchemeRequest, base::SchemeResponder) { ++handled; };
+  auto view = WebViewHost::create(m_loop, *m_window, std::move(crashing));
+  ASSERT_TRUE(view) << view.error().text;
+  load_the_app(1);
+  const std::size_t mark = record().log.size();
+  const auto failed = raise<FakeRuntimeProcessFailedFunction>("fake_runtime_process_failed");
+  std::vector<Step> steps;
+  for (int i = 0; i < 4; ++i) steps.push_back({[failed] { ASSERT_EQ(failed(1), S_OK); }});
+  steps.push_back({[this] { load_the_status_document(9); }});
+  steps.push_back({[] {}, [] { return true; }, hold_for_screenshot()});
+  run_steps(std::move(steps));
+
+  EXPECT_EQ(count_since(mark, L"Navigate(https://app.example/start)"), 3u) << "reloaded up to the limit";
+  const std::wstring screen = last_status_document(mark);
+  EXPECT_NE(screen.find(L"The page keeps stopping"), std::wstring::npos) << "the crashed screen";
+  EXPECT_NE(screen.find(L"href=\"https://app.example/start\">Retry</a>"), std::wstring::npos);
+  EXPECT_EQ(count_since(mark, L"NavigateToString("), 1u);
+  EXPECT_EQ(count_since(mark, L"Navigate(https://app.example/start)"), 3u) << "and no retry by itself";
+
+  // The screen is the host's: what it posts or asks of the host's schemes is not the
+  // application's, and scripts meant for the page do not reach it.
+  m_messages.clear();
+  const auto post = raise<FakeRuntimePostMessageFunction>("fake_runtime_post_message");
+  const auto request = raise<FakeRuntimeRequestFunction>("fake_runtime_request");
+  ASSERT_EQ(post(L"about:blank", L"{\"cmd\":\"greet\"}"), S_OK);
+  EXPECT_TRUE(m_messages.empty());
+  std::size_t before = record().log.size();
+  ASSERT_EQ(request(L"POST", L"http://ipc.localhost/greet", L"Origin: null", "{}"), S_OK);
+  EXPECT_EQ(handled, 0);
+  EXPECT_EQ(count_since(before, L"CreateWebResourceResponse(403|"), 1u);
+  EXPECT_EQ(count_since(before, L"Request.get_Content"), 0u) << "nothing of it read";
+  before = record().log.size();
+  EXPECT_TRUE((*view)->eval_script("window.__reply(1)"));
+  EXPECT_EQ(count_since(before, L"ExecuteScript("), 0u);
+
+  // The user's Retry: the application commits again and is the application again.
+  load_the_app(10);
+  ASSERT_EQ(post(L"https://app.example/start", L"{\"cmd\":\"greet\"}"), S_OK);
+  EXPECT_EQ(m_messages.size(), 1u);
+  ASSERT_EQ(request(L"POST", L"http://ipc.localhost/greet", L"Origin: https://app.example", "{}"), S_OK);
+  EXPECT_EQ(handled, 1);
+}
+
+// A navigation of the application that fails, as the runtime reports it.
+struct FailedLoadCase {
+  const char* name;
+  BOOL success;
+  std::int32_t web_error_status;
+  int http_status;
+  const wchar_t* heading;  // nullptr: no status screen
+};
+
+TEST_F(WebViewHostOnFakeRuntime, FailedLoadsShowTheirScreenAndRetryByThemselves) {
+  const FailedLoadCase cases[] = {
+      {"disconnected", FALSE, 11, -1, L"You are offline"},
+      {"timeout", FALSE, 7, -1, L"The server is taking too long"},
+      {"server unreachable", FALSE, 6, -1, L"Quillbox can\u2019t reach its server"},
+      {"cannot connect", FALSE, 12, -1, L"Quillbox can\u2019t reach its server"},
+      {"host name not resolved", FALSE, 13, -1, L"Quillbox can\u2019t reach its server"},
+      {"connection reset", FALSE, 10, -1, L"Quillbox can\u2019t reach its server"},
+      {"connection aborted", FALSE, 9, -1, L"Quillbox can\u2019t reach its server"},
+      {"certificate invalid", FALSE, 5, -1, L"Quillbox can\u2019t reach its server"},
+      {"HTTP 503", TRUE, 0, 503, L"The server is having trouble"},
+      {"canceled: another navigation replaced it", FALSE, 14, -1, nullptr},
+      {"HTTP 404 is the application's own answer", TRUE, 0, 404, nullptr},
+  };
+  for (const FailedLoadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EventLoop loop;
+    auto view = WebViewHost::create(loop, *m_window, recovering());
+    ASSERT_TRUE(view) << view.error().text;
+    const std::size_t mark = record().log.size();
+    run_steps(loop, {
+        {[&] {
+          ASSERT_EQ(raise<FakeRuntimeNavigationStartingFunction>("fake_runtime_navigation_starting")(
+                        L"https://app.example/start", 1),
+                    S_OK);
+          if (c.success) ASSERT_EQ(raise<FakeRuntimeContentLoadingOfFunction>("fake_runtime_content_loading_of")(1, FALSE), S_OK);
+          ASSERT_EQ(raise<FakeRuntimeNavigationCompletedFunction>("fake_runtime_navigation_completed")(
+                        1, c.success, c.web_error_status, c.http_status),
+                    S_OK);
+        }},
+        // The screen's own document is no load of the application's.
+        {[&] {
+          if (c.heading) load_the_status_document(2);
+        }},
+        {[] {}, [&] { return !c.heading || count_since(mark, L"Navigate(") > 0; }, c.heading ? 0ms : 100ms},
+    });
+    const std::wstring screen = last_status_document(mark);
+    if (!c.heading) {
+      EXPECT_TRUE(screen.empty());
+      EXPECT_EQ(count_since(mark, L"Navigate("), 0u);
+    } else {
+      EXPECT_NE(screen.find(std::wstring(L"<h1>") + c.heading + L"</h1>"), std::wstring::npos) << "heading";
+      if (c.http_status == 503) EXPECT_NE(screen.find(L"(HTTP 503)"), std::wstring::npos);
+      EXPECT_EQ(count_since(mark, L"NavigateToString("), 1u) << "the screen's own load is not reported";
+      const auto log = log_since(mark);
+      const auto shown = std::find_if(log.begin(), log.end(), [](const std::wstring& l) { return l.starts_with(L"NavigateToString("); });
+      const auto retried = std::find(log.begin(), log.end(), L"Navigate(https://app.example/start)");
+      ASSERT_NE(retried, log.end()) << "retried by itself";
+      EXPECT_TRUE(shown < retried);
+    }
+    view->reset();
+  }
+}
+
+TEST_F(WebViewHostOnFakeRuntime, ANavigationThatAnotherReplacedIsNoFailure) {
+  auto view = WebViewHost::create(m_loop, *m_window, recovering());
+  ASSERT_TRUE(view) << view.error().text;
+  const std::size_t mark = record().log.size();
+  const auto starting = raise<FakeRuntimeNavigationStartingFunction>("fake_runtime_navigation_starting");
+  const auto completed = raise<FakeRuntimeNavigationCompletedFunction>("fake_runtime_navigation_completed");
+  run_steps({{[&] {
+               ASSERT_EQ(starting(L"https://app.example/start", 1), S_OK);
+               ASSERT_EQ(starting(L"https://app.example/other", 2), S_OK);
+               // The first ends only now, failed: the second took its place.
+               ASSERT_EQ(completed(1, FALSE, 12, -1), S_OK);
+             }},
+             {[] {}, [] { return true; }, 100ms}});
+  EXPECT_EQ(count_since(mark, L"NavigateToString("), 0u);
+  EXPECT_EQ(count_since(mark, L"Navigate("), 0u);
+}
+
+TEST_F(WebViewHostOnFakeRuntime, AFirstLoadThatTakesLongShowsTheLoadingNoticeUntilItCommits) {
+  WebViewOptions slow = recovering();
+  slow.recovery.loading_notice_after = 50ms;
+  auto view = WebViewHost::create(m_loop, *m_window, std::move(slow));
+  ASSERT_TRUE(view) << view.error().text;
+  const std::size_t mark = record().log.size();
+  std::size_t hidden_at = 0;
+  run_steps({
+      {[&] {
+        ASSERT_EQ(raise<FakeRuntimeNavigationStartingFunction>("fake_runtime_navigation_starting")(
+                      L"https://app.example/start", 1),
+                  S_OK);
+      }},
+      {[&] { hidden_at = record().log.size(); }, [&] { return count_since(mark, L"Controller.IsVisible=0") > 0; }},
+      {[] {}, [] { return true; }, hold_for_screenshot()},
+      {[&] { ASSERT_EQ(raise<FakeRuntimeContentLoadingOfFunction>("fake_runtime_content_loading_of")(1, FALSE), S_OK); }},
+  });
+  EXPECT_EQ(count_since(mark, L"Controller.IsVisible=0"), 1u) << "the notice shows in the runtime's place";
+  EXPECT_EQ(count_since(hidden_at, L"Controller.IsVisible=1"), 1u) << "and goes when the page commits";
+  EXPECT_EQ(count_since(mark, L"Navigate("), 0u) << "the load was not restarted";
+  EXPECT_EQ(count_since(mark, L"NavigateToString("), 0u);
+}
+
+std::vector<HWND> prompts() {
+  std::vector<HWND> found;
+  HWND at = nullptr;
+  while ((at = FindWindowExW(nullptr, at, L"QuillboxUnresponsivePrompt", nullptr))) found.push_back(at);
+  return found;
+}
+
+TEST_F(WebViewHostOnFakeRuntime, AnUnresponsivePageIsOfferedAReloadOnePromptAtATime) {
+  auto view = WebViewHost::create(m_loop, *m_window, recovering());
+  ASSERT_TRUE(view) << view.error().text;
+  load_the_app(1);
+  const auto hung = raise<FakeRuntimeRendererHungFunction>("fake_runtime_renderer_hung");
+  const auto failed = raise<FakeRuntimeProcessFailedFunction>("fake_runtime_process_failed");
+  std::size_t mark = 0;
+  std::wstring title;
+  std::vector<std::size_t> counts;
+  run_steps({
+      {[&] {
+        hung(TRUE);
+        ASSERT_EQ(failed(2), S_OK);
+      }},
+      {[&] {
+        counts.push_back(prompts().size());
+        wchar_t text[128] = {};
+        if (!prompts().empty()) GetWindowTextW(prompts().front(), text, 128);
+        title = text;
+        // The runtime asks again a few seconds later: still one prompt.
+        ASSERT_EQ(failed(2), S_OK);
+      }},
+      {[&] { counts.push_back(prompts().size()); }, [] { return true; }, hold_for_screenshot()},
+      // The page answers again: the prompt goes by itself.
+      {[&] { hung(FALSE); }},
+      {[&] {
+        counts.push_back(prompts().size());
+        hung(TRUE);
+        ASSERT_EQ(failed(2), S_OK);
+      }},
+      {[&] {
+        counts.push_back(prompts().size());
+        mark = record().log.size();
+        if (prompts().empty()) return;
+        HWND reload = FindWindowExW(prompts().front(), nullptr, L"BUTTON", L"Reload");
+        ASSERT_NE(reload, nullptr);
+        SendMessageW(reload, BM_CLICK, 0, 0);
+      }},
+      {[&] { counts.push_back(prompts().size()); }, [&] { return count_since(mark, L"Reload") > 0; }},
+  });
+  hung(FALSE);
+  EXPECT_EQ(title, L"The page is not responding");
+  EXPECT_EQ(counts, (std::vector<std::size_t>{1, 1, 0, 1, 0}));
+  EXPECT_EQ(count_since(mark, L"Reload"), 1u);
+}
+
+TEST_F(WebViewHostOnFakeRuntime, WhatThePageRegisteredEndsWithItsDocumentProcessOrSelf) {
+  // Each way a document goes without a new commit of the application's.
+  struct Case {
+    const char* name;
+    std::function<void()> ending;
+  };
+  const std::vector<Case> cases = {
+      {"its renderer exited", [this] { raise<FakeRuntimeProcessFailedFunction>("fake_runtime_process_failed")(1); }},
+      {"the browser process exited", [this] { raise<FakeRuntimeProcessFailedFunction>("fake_runtime_process_failed")(0); }},
+      {"the page closed itself", [this] { raise<FakeRuntimeCloseRequestFunction>("fake_runtime_close_request")(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EventLoop loop;
+    m_documents_ended = 0;
+    auto view = WebViewHost::create(loop, *m_window, recovering());
+    ASSERT_TRUE(view) << view.error().text;
+    load_the_app(1);
+    const int after_load = m_documents_ended;
+    run_steps(loop, {{c.ending}, {[] {}, [] { return true; }, 20ms}});
+    EXPECT_GT(m_documents_ended, after_load);
+    view->reset();
+  }
+  // And when the view itself goes.
+  m_documents_ended = 0;
+  auto view = WebViewHost::create(m_loop, *m_window, recovering());
+  ASSERT_TRUE(view) << view.error().text;
+  view->reset();
+  EXPECT_GT(m_documents_ended, 0);
 }
 
 }  // namespace

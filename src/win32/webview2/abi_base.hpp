@@ -133,8 +133,30 @@ static_assert(sizeof(COREWEBVIEW2_PHYSICAL_KEY_STATUS) == 24);
 
 enum class COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND : std::int32_t { deny = 0, allow = 1, deny_cors = 2 };
 
-// Only passed through, never interpreted by the host.
-using COREWEBVIEW2_WEB_ERROR_STATUS = std::int32_t;
+// Why a navigation failed (NavigationCompleted with IsSuccess FALSE).
+enum class COREWEBVIEW2_WEB_ERROR_STATUS : std::int32_t {
+  unknown = 0,
+  certificate_common_name_is_incorrect = 1,
+  certificate_expired = 2,
+  client_certificate_contains_errors = 3,
+  certificate_revoked = 4,
+  certificate_is_invalid = 5,
+  server_unreachable = 6,
+  timeout = 7,
+  error_http_invalid_server_response = 8,
+  connection_aborted = 9,
+  connection_reset = 10,
+  disconnected = 11,  // the internet connection was lost
+  cannot_connect = 12,
+  host_name_not_resolved = 13,
+  operation_canceled = 14,  // also a navigation that another one replaced
+  redirect_failed = 15,
+  unexpected_error = 16,
+  valid_authentication_credentials_required = 17,
+  valid_proxy_authentication_required = 18,
+};
+
+enum class COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND : std::int32_t { normal = 0, failed = 1 };
 
 static_assert(sizeof(COREWEBVIEW2_WEB_RESOURCE_CONTEXT) == 4 && sizeof(COREWEBVIEW2_MOVE_FOCUS_REASON) == 4 &&
               sizeof(COREWEBVIEW2_SCROLLBAR_STYLE) == 4 && sizeof(COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS) == 4);
