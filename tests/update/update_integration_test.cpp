@@ -164,7 +164,7 @@ class UpdateIntegrationTest : public ::testing::Test {
   }
 
   struct Download {
-    UpdateResult<std::vector<std::byte>> bytes;
+    UpdateResult<PackageBytes> bytes;
     std::vector<std::uint64_t> chunks;
     std::vector<std::optional<std::uint64_t>> totals;
     int finished = 0;
