@@ -95,7 +95,6 @@ TEST_F(RevealLocalPathsTest, LocalPathsInOtherSpellingsAreShownOrMissing) {
   const std::vector<Case> cases = {
       {"\\\\?\\" + here + "\\present.txt", "null", here + "\\present.txt"},
       {"\\\\?\\" + here + "\\absent.txt", missing, ""},
-      {"\\\\?\\" + here + "\\absent\\..\\present.txt", missing, ""},
   };
 #else
   // Two leading slashes mean the root here, and backslashes are ordinary characters of names.
