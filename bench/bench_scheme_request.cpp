@@ -7,7 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <atomic>
+#include <fstream>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -136,6 +139,56 @@ void BM_MessageGreet(benchmark::State& state) {
   report_allocations(state, before);
 }
 BENCHMARK(BM_MessageGreet);
+
+// The peak resident memory (KiB) from the last reset on; reset() starts a new measure after
+// handing freed memory back to the system.
+struct PeakMemory {
+  static std::size_t field(const char* name) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind(name, 0) == 0) return std::strtoull(line.c_str() + std::string(name).size(), nullptr, 10);
+    }
+    return 0;
+  }
+  void reset() {
+    ::malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    start = field("VmRSS:");
+  }
+  double growth_mib() const { return static_cast<double>(field("VmHWM:") - start) / 1024.0; }
+  std::size_t start = 0;
+};
+
+// A 4 MiB Uint8Array on the message channel, written as the page's script writes it (an array
+// of numbers), from the posted text to the handler's request. `peak_MiB` is the host's peak
+// growth over one such call, the text itself (14 MiB) not counted.
+void BM_MessageBytePayload4MiB(benchmark::State& state) {
+  auto port = std::make_shared<StaticWebView>();
+  std::size_t received = 0;
+  BridgeMessageHandler handler(
+      WebViewRef(port, "main"),
+      [&](const WebViewRef&, CommandRequest request, CommandResponder responder) {
+        if (const auto* bytes = std::get_if<Bytes>(&request.body)) received += bytes->size();
+        if (const auto* array = std::get_if<nlohmann::json>(&request.body)) received += array->size();
+        responder.respond(CommandResponse::json_text("null"));
+      },
+      nullptr);
+  std::string text = R"({"cmd":"plugin:files|write","callback":3735928559,"error":1234567,)"
+                     R"("options":{"customProtocolIpcBlocked":true},"payload":[)";
+  for (std::size_t i = 0; i < (std::size_t{4} << 20); ++i) {
+    if (i != 0) text += ',';
+    text += std::to_string((i * 7 + (i >> 12)) % 256);
+  }
+  text += R"(],"__BRIDGE_INVOKE_KEY__":")" + std::string(key) + R"("})";
+  PeakMemory peak;
+  peak.reset();
+  handler("https://app.example.com/", text);
+  state.counters["peak_MiB"] = peak.growth_mib();
+  for (auto _ : state) handler("https://app.example.com/", text);
+  benchmark::DoNotOptimize(received);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (std::int64_t{4} << 20));
+}
+BENCHMARK(BM_MessageBytePayload4MiB)->Unit(benchmark::kMillisecond);
 
 void BM_SchemeParseOnly(benchmark::State& state) {
   const base::SchemeRequest request = greet_request();

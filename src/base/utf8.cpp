@@ -99,6 +99,20 @@ std::string utf8_sanitize(std::string_view text) {
   return out;
 }
 
+bool is_utf8(std::string_view text) noexcept {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    const std::size_t start = pos;
+    // A U+FFFD that the text spells out itself is well-formed.
+    if (next_code_point(text, pos) == replacement && text.substr(start, pos - start) != "\xEF\xBF\xBD") return false;
+  }
+  return true;
+}
+
 std::filesystem::path utf8_path(std::string_view text) {
   return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
 }

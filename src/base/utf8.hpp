@@ -19,6 +19,8 @@ void utf8_append(std::string& out, char32_t code_point);
 
 // Replaces every ill-formed sequence with U+FFFD; well-formed text comes back unchanged.
 std::string utf8_sanitize(std::string_view text);
+// True when `text` is well-formed UTF-8 (what utf8_sanitize leaves unchanged), without copying.
+bool is_utf8(std::string_view text) noexcept;
 
 // Paths travel as UTF-8 text on every platform; the narrow native encoding of Windows is not
 // UTF-8, so neither path(std::string) nor path::string() will do there. Thread: any.

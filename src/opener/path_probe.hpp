@@ -23,6 +23,12 @@ result<bool> path_exists(const std::string& path);
 // The folder holding `path` (absolute); nothing for a root. Thread: any.
 std::optional<std::string> parent_folder(const std::string& path);
 
+// True when the text alone says that `path` (the extended-length prefix already dropped where
+// it could be) reaches a device, a pipe or another machine: "\\server\share", "\\?\UNC\",
+// "\\.\", "\??\" on Windows; nothing on systems where such texts are ordinary names or
+// folders ("//tmp" is "/tmp"). Thread: any.
+bool is_device_or_network_path(std::string_view path);
+
 // True on systems where paths may carry the extended-length prefix.
 bool uses_extended_length_paths();
 

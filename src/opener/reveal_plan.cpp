@@ -3,7 +3,6 @@
 
 #include <utility>
 
-#include "base/local_path.hpp"
 #include "opener/path_probe.hpp"
 
 namespace quillbox::opener {
@@ -37,11 +36,13 @@ bool is_ordinary_name(std::string_view name) {
 }
 
 result<std::string> checked_absolute(std::string_view input) {
-  // Before any system call: asking about "\\server\share" alone makes the system connect and
-  // offer the user's credentials, and "\\.\" names devices and pipes.
-  if (base::is_device_or_network_path(input)) return fail(std::string(not_local_text));
+  // "\\?\C:\dir\file" names the same file as "C:\dir\file", so the prefix goes before the
+  // text is judged.
   const std::string path =
       detail::uses_extended_length_paths() ? detail::strip_extended_length_prefix(input) : std::string(input);
+  // Before any system call: asking about "\\server\share" alone makes the system connect and
+  // offer the user's credentials, and "\\.\" names devices and pipes.
+  if (detail::is_device_or_network_path(path)) return fail(std::string(not_local_text));
   if (path.empty()) return fail("cannot make an empty path absolute");
   if (path.find('\0') != std::string::npos) return fail("strings passed to WinAPI cannot contain NULs");
   auto absolute = detail::absolute_path(path);

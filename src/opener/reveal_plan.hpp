@@ -13,7 +13,8 @@ namespace quillbox::opener {
 
 inline constexpr std::string_view not_local_text = "path is not a local file or folder";
 
-// A device or network path ("\\?\", "\\.\", "\\server\share", a pipe, a device) is
+// An extended-length prefix is dropped first where the shorter form names the same file. Then
+// a device or network path ("\\?\UNC\", "\\.\", "\\server\share", a pipe, a device) is
 // refused with not_local_text, decided from the text before any system call where the text
 // tells, and otherwise from the entry's metadata without opening it. Each other path is made
 // absolute against the working directory and must exist; the first failure is returned with

@@ -2,9 +2,9 @@
 #include "update/download.hpp"
 
 #include <cstdint>
-#include <new>
+#include <optional>
+#include <string>
 #include <utility>
-#include <vector>
 
 #include "update/signature_verification.hpp"
 #include "update/update_http.hpp"
@@ -26,7 +26,7 @@ UpdateError too_large_failure(std::uint64_t limit) {
 
 }  // namespace
 
-UpdateResult<std::vector<std::byte>> download(const UpdateInfo& update, const DownloadProgress& progress) {
+UpdateResult<PackageBytes> download(const UpdateInfo& update, const DownloadProgress& progress) {
   auto request = make_update_request(update.settings, update.download_url.href(),
                                      with_default_accept(update.settings.headers, "application/octet-stream"));
   if (!request) return update_failure(std::move(request).error());
@@ -42,23 +42,20 @@ UpdateResult<std::vector<std::byte>> download(const UpdateInfo& update, const Do
   const auto total = base::announced_content_length(response->headers());
   if (total && *total > limit) return update_failure(too_large_failure(limit));
   StreamingSignatureCheck check(update.signature, update.settings.pubkey, update.version);
-  std::vector<std::byte> buffer;
-  // Room for the announced size up front, so a large package is never copied while it grows (a
-  // doubling vector peaks at twice the package). A server that announces more than it sends costs
-  // address space only, and the package limit above keeps a wild figure from costing even that.
-  if (total) {
-    try {
-      buffer.reserve(static_cast<std::size_t>(*total));
-    } catch (const std::bad_alloc&) {
-      // Growing as the bytes arrive still works, only with more copying.
-    }
-  }
+  // The announced figure is only reported: the buffer grows with what actually arrives, so a
+  // server that announces a gigabyte and sends a kilobyte costs a kilobyte.
+  PackageBytes buffer;
+  std::optional<std::string> out_of_memory;
   auto read = response->read_body([&](std::span<const std::byte> chunk) {
     if (progress.on_chunk) progress.on_chunk(chunk.size(), total);
-    buffer.insert(buffer.end(), chunk.begin(), chunk.end());
+    if (auto appended = buffer.append(chunk, static_cast<std::size_t>(limit)); !appended) {
+      out_of_memory = appended.error().text;
+      return false;
+    }
     check.update(chunk);
     return true;
   });
+  if (out_of_memory) return update_failure(UpdateError::http_client(*out_of_memory));
   if (!read) {
     if (read.error().failure == base::HttpFailure::too_large) return update_failure(too_large_failure(limit));
     return update_failure(UpdateError::http_client(read.error().text()));

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <vector>
+#include "update/package_bytes.hpp"
 
 #include "update/update_error.hpp"
 #include "update/update_info.hpp"
@@ -26,8 +26,8 @@ struct DownloadProgress {
 // it into one buffer and verifies it against the update's signature and public key. Fails with an
 // HTTP-client error (request or body), a network error for a non-2xx status or for a package
 // above the settings' max_package_bytes (default_max_package_bytes, 1 GiB; an announced length
-// above it is refused before anything is read or reserved), or the verification error; nothing is
+// above it is refused before anything is read), or the verification error; nothing is
 // kept on failure. Blocks on the network. Thread: any.
-UpdateResult<std::vector<std::byte>> download(const UpdateInfo& update, const DownloadProgress& progress);
+UpdateResult<PackageBytes> download(const UpdateInfo& update, const DownloadProgress& progress);
 
 }  // namespace quillbox::update

@@ -36,17 +36,25 @@ UpdateResult<ParsedPair> parse_pair(std::string_view signature_b64, std::string_
   return ParsedPair{*key, std::move(*signature)};
 }
 
-// Runs only on a verified comment, so the field is the maker's word. Versions compare as
-// Semantic Versioning, build metadata included; leading "v"s are skipped as in the manifest.
-UpdateResult<void> check_signed_version(std::string_view trusted_comment,
+// Runs only on a verified comment, so the field is the maker's word. Versions are equal when
+// Semantic Versioning says they name the same release: build metadata does not count, leading
+// "v"s are skipped as in the manifest. A value that is no version is a malformed signature
+// text, not a mismatch.
+UpdateResult<void> check_signed_version(std::string_view signature_b64, std::string_view trusted_comment,
                                         std::optional<std::string_view> release_version) {
   if (!release_version) return {};
   auto signed_version = base::trusted_comment_field(trusted_comment, "version");
   if (!signed_version) return {};
   while (signed_version->starts_with('v')) signed_version->remove_prefix(1);
   const auto signed_parsed = base::SemVer::parse(*signed_version);
-  const auto release_parsed = base::SemVer::parse(*release_version);
-  if (!signed_parsed || !release_parsed || !(*signed_parsed == *release_parsed)) {
+  if (!signed_parsed) return update_failure(UpdateError::signature_text(std::string(signature_b64)));
+  std::string_view listed = *release_version;
+  while (listed.starts_with('v')) listed.remove_prefix(1);
+  const auto release_parsed = base::SemVer::parse(listed);
+  const auto same_release = [](const base::SemVer& a, const base::SemVer& b) {
+    return a.major == b.major && a.minor == b.minor && a.patch == b.patch && a.pre == b.pre;
+  };
+  if (!release_parsed || !same_release(*signed_parsed, *release_parsed)) {
     return update_failure(UpdateError::signature(std::string(base::minisign_verification_failed_text)));
   }
   return {};
@@ -60,7 +68,7 @@ UpdateResult<void> verify_signature(std::span<const std::byte> data, std::string
   if (!pair) return update_failure(std::move(pair).error());
   auto verified = base::verify_minisign(pair->key, pair->signature, data);
   if (!verified) return update_failure(UpdateError::signature(verified.error().text));
-  return check_signed_version(pair->signature.trusted_comment, release_version);
+  return check_signed_version(signature_b64, pair->signature.trusted_comment, release_version);
 }
 
 StreamingSignatureCheck::StreamingSignatureCheck(std::string signature_b64, std::string pubkey_b64,
@@ -87,7 +95,7 @@ UpdateResult<void> StreamingSignatureCheck::finish(std::span<const std::byte> wh
   auto verified = m_verifier->finish();
   m_verifier.reset();
   if (!verified) return update_failure(UpdateError::signature(verified.error().text));
-  return check_signed_version(m_trusted_comment, m_release_version);
+  return check_signed_version(m_signature_b64, m_trusted_comment, m_release_version);
 }
 
 }  // namespace quillbox::update

@@ -19,7 +19,9 @@ namespace quillbox::update {
 // signature_text (decoded bytes not UTF-8) or signature (malformed, other key, no match).
 // With `release_version` (the version the manifest lists), a signature whose trusted comment
 // names another "version:" fails as not matching: the server cannot relabel an older signed
-// package as newer. A comment without that field is not examined. Thread: any.
+// package as newer. Build metadata and leading "v"s do not make another version; a "version:"
+// that is no version fails as signature_text. A comment without that field is not examined.
+// Thread: any.
 UpdateResult<void> verify_signature(std::span<const std::byte> data, std::string_view signature_b64,
                                     std::string_view pubkey_b64,
                                     std::optional<std::string_view> release_version = std::nullopt);

@@ -55,7 +55,9 @@ void reject(const bridge::CommandInvocation& invocation, const UpdateError& fail
 
 // The answer written with members in the documented order (the JSON value type would sort them).
 void resolve_ordered(const bridge::CommandInvocation& invocation, const nlohmann::ordered_json& value) {
-  invocation.respond(bridge::CommandResponse::json_text(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+  auto text = bridge::json_text(value);
+  invocation.respond(text ? bridge::CommandResponse::json_text(std::move(*text))
+                          : bridge::CommandResponse::failure(text.error().text));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <string_view>
-#include <vector>
+#include "update/package_bytes.hpp"
 
 #include "bridge/event/event_service.hpp"
 #include "bridge/service.hpp"
@@ -27,7 +27,7 @@ bridge::Spawner network_pool_spawner();
 
 // A verified package kept for the page between `download` and `install`.
 struct DownloadedPackage {
-  std::vector<std::byte> bytes;
+  PackageBytes bytes;
 };
 
 class UpdaterService final : public bridge::Service, public std::enable_shared_from_this<UpdaterService> {

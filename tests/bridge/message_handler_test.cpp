@@ -159,11 +159,14 @@ TEST(MessageHandler, ReplyScriptsFollowTheChannelRule) {
          for (int i = 0; i < 2000; ++i) s += i ? ",1" : "1";
          return s + "]";
        }())},
-      // Bytes that are not UTF-8 are replaced, and the value still reaches its callback.
+      // A value that cannot be written as JSON (bytes that are not UTF-8) goes to the error
+      // callback with the writer's text, as the failure it is.
       {"invalid_utf8_failure", "greet", false, CommandResponse::failure(json(std::string("bad \xff utf8"))),
-       callback_script(22, "\"bad \xEF\xBF\xBD utf8\"")},
+       callback_script(22, "\"[json.exception.type_error.316] invalid UTF-8 byte at index 4: 0xFF\"")},
       {"invalid_utf8_value", "greet", true, CommandResponse::json_value(json{{"path", "/tmp/\xff.pdf"}}),
-       callback_script(11, "{\"path\":\"/tmp/\xEF\xBF\xBD.pdf\"}")},
+       callback_script(22, "\"[json.exception.type_error.316] invalid UTF-8 byte at index 5: 0xFF\"")},
+      {"invalid_utf8_text", "greet", false, CommandResponse::json_text("{\"path\":\"/tmp/\xff.pdf\"}"),
+       callback_script(22, "\"[json.exception.type_error.316] invalid UTF-8 byte at index 14: 0xFF\"")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -137,6 +137,43 @@ async function main() {
   assert.strictEqual(hostDocument.isDesktopShell, undefined);
   assert.strictEqual(hostDocument.__QUILLBOX_INVOKE_KEY__, undefined);
 
+  // A "__proto__" member of a payload stays an own member on every path that pastes JSON into a
+  // script, and gives no object another prototype.
+  const protoSeen = [];
+  const protoHandler = I.transformCallback((event) => protoSeen.push(event), false);
+  vm.runInContext(fs.readFileSync(bundlePath + '.listen', 'utf8').replace('HANDLER', String(protoHandler)), page);
+  const pageJson = vm.runInContext('JSON', page);
+  const objectPrototype = vm.runInContext('Object.prototype', page);
+  const arrayPrototype = vm.runInContext('Array.prototype', page);
+  const walk = (value, visit) => {
+    if (value === null || typeof value !== 'object') return;
+    visit(value);
+    for (const name of Object.keys(value)) walk(value[name], visit);
+  };
+  for (const c of JSON.parse(fs.readFileSync(bundlePath + '.proto', 'utf8'))) {
+    let got;
+    if (c.kind === 'event') {
+      protoSeen.length = 0;
+      vm.runInContext(c.script, page);
+      assert.strictEqual(protoSeen.length, 1, c.name);
+      got = protoSeen[0].payload;
+    } else {
+      I.callbacks.set(c.id, (value) => { got = value; });
+      vm.runInContext(c.script, page);
+      I.callbacks.delete(c.id);
+      if (c.kind === 'message') got = got.message;
+    }
+    assert.strictEqual(pageJson.stringify(got), JSON.stringify(JSON.parse(c.expected)), c.name);
+    let holders = 0;
+    walk(got, (object) => {
+      const proto = Object.getPrototypeOf(object);
+      assert.ok(proto === objectPrototype || proto === arrayPrototype, c.name + ': an object with another prototype');
+      assert.strictEqual(object.isAdmin === true && !Object.prototype.hasOwnProperty.call(object, 'isAdmin'), false, c.name);
+      if (Object.prototype.hasOwnProperty.call(object, '__proto__')) ++holders;
+    });
+    assert.strictEqual(holders, 1, c.name + ': the member is an own member');
+  }
+
   // Calls made before `ipc` exists wait for it, then run in order.
   const queued = makePage((url) => {
     requests.push({ url });

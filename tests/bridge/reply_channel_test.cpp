@@ -70,6 +70,37 @@ TEST(ValueExpression, EscapesQuotesAndBackslashesAndHonoursTheCeiling) {
   EXPECT_EQ(value_expression(nlohmann::json{{"a", "b"}}), "{\"a\":\"b\"}");
 }
 
+// Only a member name that reads "__proto__" needs JSON.parse; a string value that reads the
+// same, or a name that only starts so, is pasted as it is.
+TEST(ValueExpression, ProtoMemberNamesAreFoundHoweverTheyAreWritten) {
+  const std::pair<std::string, bool> cases[] = {
+      {R"({"__proto__":{}})", true},
+      {R"({"a":[{"b":1,"__proto__":null}]})", true},
+      {R"({"\u005f_proto__":1})", true},
+      {R"({"__proto\u005F\u005f":1})", true},
+      {"{\"__proto__\" \t\n:1}", true},
+      {R"({"a":"__proto__"})", false},
+      {R"(["__proto__",":"])", false},
+      {R"({"__proto__x":1,"x__proto__":2})", false},
+      {R"({"\\__proto__":1})", false},
+      {R"({"a\"__proto__":1})", false},
+      {R"("__proto__")", false},
+      {"", false},
+  };
+  for (const auto& [text, wrapped] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(has_proto_member(text), wrapped);
+    std::string escaped;
+    for (const char c : text) {
+      if (c == '\\' || c == '\'') escaped.push_back('\\');
+      escaped.push_back(c);
+    }
+    const std::string expected = wrapped ? "JSON.parse('" + escaped + "')" : text;
+    EXPECT_EQ(value_expression(std::string_view(text)), expected);
+    EXPECT_EQ(literal_expression(text), expected);
+  }
+}
+
 struct ChannelFixture {
   std::shared_ptr<testing::FakeWebViews> views;
   WebViewRef webview;

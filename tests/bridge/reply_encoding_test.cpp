@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Replies that carry bytes which are not UTF-8 (a file name, a server's header) still reach the
-// page, on both transports, with the bad bytes replaced.
+// Replies that carry bytes which are not UTF-8 (a file name, a server's header) cannot be written
+// as JSON: on both transports the page's error callback receives the writer's text instead, so
+// no call is left waiting and no bytes are silently replaced.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -20,9 +21,19 @@ using nlohmann::json;
 using testing::Harness;
 
 const std::string bad_name = "/home/ada/report-\xff.pdf";
-const std::string replaced_name = "/home/ada/report-\xEF\xBF\xBD.pdf";
 
-// Answers "stat" with the name in an object and "open" with a failure that quotes it.
+// The writer's text for `text` in a JSON string.
+std::string writer_text(const std::string& text) {
+  try {
+    (void)json(text).dump();
+  } catch (const json::exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// Answers "stat" with the name in an object, "open" with a failure that quotes it, "text" with
+// an already written JSON text that holds it, and "good" with a name that is UTF-8.
 class FileService final : public Service {
  public:
   std::string_view name() const override { return "files"; }
@@ -31,6 +42,10 @@ class FileService final : public Service {
       invocation.resolve(json{{"path", bad_name}, {"header", "X-Name: \xff\xfe"}});
     } else if (invocation.command() == "open") {
       invocation.reject("cannot open " + bad_name);
+    } else if (invocation.command() == "text") {
+      invocation.respond(CommandResponse::json_text("[\"" + bad_name + "\"]"));
+    } else if (invocation.command() == "good") {
+      invocation.resolve(json{{"path", "/home/ada/r\xC3\xA9sum\xC3\xA9 \xEF\xBF\xBD.pdf"}});
     } else {
       return false;
     }
@@ -42,6 +57,8 @@ ResolvedGrant file_grant() {
   ResolvedGrant grant;
   grant.allowed["plugin:files|stat"] = {testing::local_grant({"main"})};
   grant.allowed["plugin:files|open"] = {testing::local_grant({"main"})};
+  grant.allowed["plugin:files|text"] = {testing::local_grant({"main"})};
+  grant.allowed["plugin:files|good"] = {testing::local_grant({"main"})};
   return grant;
 }
 
@@ -51,12 +68,15 @@ struct EncodingCase {
   std::string body;
 };
 
+// The texts name the byte: index 18 of the name, and of the strings around it.
 const EncodingCase encoding_cases[] = {
-    {"stat", "ok", R"({"header":"X-Name: )" "\xEF\xBF\xBD\xEF\xBF\xBD" R"(","path":")" + replaced_name + "\"}"},
-    {"open", "error", "\"cannot open " + replaced_name + "\""},
+    {"stat", "error", json(writer_text("X-Name: \xff\xfe")).dump()},
+    {"open", "error", json(writer_text("cannot open " + bad_name)).dump()},
+    {"text", "error", json(writer_text("[\"" + bad_name + "\"]")).dump()},
+    {"good", "ok", "{\"path\":\"/home/ada/r\xC3\xA9sum\xC3\xA9 \xEF\xBF\xBD.pdf\"}"},
 };
 
-TEST(ReplyEncoding, SchemeRepliesWithInvalidUtf8ReachThePage) {
+TEST(ReplyEncoding, SchemeRepliesWithInvalidUtf8GoToTheErrorCallback) {
   Harness harness(file_grant());
   harness.services->add(std::make_shared<FileService>());
   const WebViewRef webview(harness.views, "main");
@@ -79,10 +99,13 @@ TEST(ReplyEncoding, SchemeRepliesWithInvalidUtf8ReachThePage) {
     EXPECT_EQ(responses[0].status, 200);
     EXPECT_EQ(responses[0].headers.combined("Bridge-Response"), c.bridge_response);
     EXPECT_EQ(std::string(responses[0].body.begin(), responses[0].body.end()), c.body);
+    if (c.bridge_response == "error") {
+      EXPECT_NE(c.body.find("invalid UTF-8 byte"), std::string::npos) << c.body;
+    }
   }
 }
 
-TEST(ReplyEncoding, MessageRepliesWithInvalidUtf8ReachThePage) {
+TEST(ReplyEncoding, MessageRepliesWithInvalidUtf8GoToTheErrorCallback) {
   Harness harness(file_grant());
   harness.services->add(std::make_shared<FileService>());
   BridgeMessageHandler handler(
@@ -104,6 +127,9 @@ TEST(ReplyEncoding, MessageRepliesWithInvalidUtf8ReachThePage) {
     const auto scripts = harness.views->scripts();
     ASSERT_EQ(scripts.size(), before + 1);
     EXPECT_EQ(scripts.back(), callback_script(c.bridge_response == "ok" ? 11 : 22, c.body));
+    if (c.bridge_response == "error") {
+      EXPECT_NE(c.body.find("invalid UTF-8 byte"), std::string::npos) << c.body;
+    }
   }
 }
 

@@ -8,11 +8,14 @@
 #include <fstream>
 #include <string>
 
+#include "bridge/channel/reply_channel.hpp"
+#include "bridge/command/message_handler.hpp"
 #include "bridge/event/page_listener_registry.hpp"
 #include "bridge/scripts/script_template.hpp"
 #include "embedded/bootstrap_js.hpp"
 #include "embedded/core_js.hpp"
 #include "embedded/listen_js.hpp"
+#include "fake_webview.hpp"
 
 namespace quillbox::bridge {
 namespace {
@@ -105,6 +108,60 @@ TEST(ScriptBundle, PageSideBehaviourUnderNode) {
   {
     std::ofstream out(dir / "bundle.js.deliver");
     out << event_delivery_script("app:ready/1", "{\"n\":1}", {0, 5});
+  }
+  {
+    // Every path that pastes a JSON text into a script, each fed texts with a "__proto__" member:
+    // a reply on the message channel (value and failure), plain and ordered channel messages and
+    // an event. The page checks that the member arrived as a member.
+    const std::vector<std::string> payloads = {
+        R"({"__proto__":{"isAdmin":true},"n":1})",
+        R"([{"a":{"__proto__":{"isAdmin":true}}}])",
+        R"({"\u005f_proto__":{"isAdmin":true}})",
+        R"({ "__proto__" : {"isAdmin":true}, "s":"__proto__" })",
+    };
+    nlohmann::json cases = nlohmann::json::array();
+    const auto add = [&](std::string name, std::uint32_t id, std::string kind, std::string script, const std::string& payload) {
+      cases.push_back({{"name", std::move(name)}, {"id", id}, {"kind", std::move(kind)}, {"script", std::move(script)},
+                       {"expected", payload}});
+    };
+    for (std::size_t i = 0; i < payloads.size(); ++i) {
+      const std::string& payload = payloads[i];
+      const std::string tag = " " + std::to_string(i);
+      auto [views, webview] = testing::main_webview();
+      const auto queue = std::make_shared<ChannelDataQueue>();
+      for (const bool failure : {false, true}) {
+        BridgeMessageHandler handler(
+            webview,
+            [&](const WebViewRef&, CommandRequest, CommandResponder responder) {
+              responder.respond(failure ? CommandResponse::failure(nlohmann::json::parse(payload))
+                                        : CommandResponse::json_text(payload));
+            },
+            queue);
+        const nlohmann::json message{{"cmd", "x"},
+                                     {"callback", 11},
+                                     {"error", 22},
+                                     {"options", {{"customProtocolIpcBlocked", true}}},
+                                     {"__BRIDGE_INVOKE_KEY__", key}};
+        handler("https://app.example.com/", message.dump());
+        add(failure ? "message failure" + tag : "message reply" + tag, failure ? 22 : 11, "value",
+            views->scripts().back(), payload);
+      }
+      {
+        ReplyChannel plain(ReplyChannel::Kind::plain, 33, webview, queue);
+        ASSERT_TRUE(plain.send_json(payload));
+        add("plain channel" + tag, 33, "value", views->scripts().back(), payload);
+      }
+      {
+        ReplyChannel ordered(ReplyChannel::Kind::ordered, 44, webview, queue);
+        ASSERT_TRUE(ordered.send_json(payload));
+        add("ordered channel" + tag, 44, "message", views->scripts().back(), payload);
+      }
+      PageListenerRegistry registry;
+      registry.add("main", "app:ready/1", 0, EmitTarget{});
+      registry.deliver("app:ready/1", nlohmann::json::parse(payload).dump(), std::nullopt,
+                       [&](const std::string&, std::string script) { add("event" + tag, 0, "event", std::move(script), payload); });
+    }
+    std::ofstream(dir / "bundle.js.proto") << cases.dump();
   }
   {
     // Without the ipc script, so `invoke` has to wait for it.

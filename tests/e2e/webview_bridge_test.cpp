@@ -62,6 +62,10 @@ TEST_F(WebViewBridge, PageReachesTheHostThroughBothTransportsAndOtherOriginsAreR
   EXPECT_EQ((*results)["resize"]["width"], 1100);
   EXPECT_EQ((*results)["resize"]["height"], 760);
   EXPECT_EQ((*results)["afterBlob"]["ok"], "Hello, Still! You've been greeted from C++!");
+  const auto all_own = nlohmann::json::parse(R"({"event":true,"reply":true,"channel":true})");
+  EXPECT_EQ((*results)["protoScheme"], all_own);
+  EXPECT_EQ((*results)["switched"]["ok"], "Hello, Switch! You've been greeted from C++!");
+  EXPECT_EQ((*results)["protoMessage"], all_own);
   EXPECT_FALSE(app.wait_for_exit(10ms)) << "the host ended; stderr: " << app.stderr_text();
 
   std::system(("import -window root " + (fs::path(QUILLBOX_BINARY_DIR) / "webview_bridge_test.png").string()).c_str());

@@ -4,7 +4,8 @@
 // commands for bridge tests:
 //   "probe_big" {size}: sends `size` bytes (byte i is i % 251) through the ordered channel
 //                       "onChunk", then answers null;
-//   "probe_count" {count, onMessage}: sends 0..count-1 through the channel, then answers null.
+//   "probe_count" {count, onMessage}: sends 0..count-1 through the channel, then answers null;
+//   "probe_echo" {value, onMessage}: sends `value` through the channel, then answers with it.
 // Environment read by the probe alone:
 //   QUILLBOX_PROBE_RECOVERY "notice_ms,commit_ms,retry_s,max_reloads,crash_window_s": shorter
 //     waits of the load supervisor;
@@ -45,6 +46,13 @@ bool probe_commands(CommandInvocation& invocation) {
     if (!count || !channel) return invocation.reject("bad probe_count arguments");
     for (std::uint32_t i = 0; i < *count; ++i) (void)channel->send(i);
     return invocation.resolve(nullptr);
+  }
+  if (invocation.command() == "probe_echo") {
+    auto value = argument<nlohmann::json>(invocation, "value");
+    auto channel = argument<Channel>(invocation, "onMessage");
+    if (!value || !channel) return invocation.reject("bad probe_echo arguments");
+    (void)channel->send(*value);
+    return invocation.resolve(*value);
   }
   return false;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // reveal_item_in_dir refuses device, network and pipe paths before the system is asked about
-// them, and shows nothing.
+// them, and shows nothing; a local path in an extended-length or doubled-slash spelling is
+// judged as the path it names.
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
@@ -59,21 +60,14 @@ class RevealLocalPathsTest : public ::testing::Test {
   std::filesystem::path cwd;
 };
 
+#ifdef _WIN32
 TEST_F(RevealLocalPathsTest, DeviceAndNetworkPathsAreRefusedFromTheirText) {
   const std::vector<std::string> paths = {
-    "\\\\server\\share\\x.png", "\\\\?\\C:\\x", "\\\\.\\pipe\\x", "//server/share/x.png", "\\??\\C:\\x",
-#ifdef _WIN32
-    // Device names that every folder holds on Windows.
+    "\\\\server\\share\\x.png", "\\\\.\\pipe\\x", "//server/share/x.png", "\\??\\C:\\x",
+    "\\\\?\\UNC\\server\\share\\x.png", "\\\\?\\GLOBALROOT\\Device\\Null",
+    // Device names that every folder holds.
     "nul", (root / "COM1.png").string(), (root / "con .txt").string(),
-#endif
   };
-#ifndef _WIN32
-  // Here these are ordinary names, and files of those names exist in the working folder: only
-  // a refusal from the text keeps them from being shown.
-  for (const std::string& path : paths) {
-    if (path.front() != '/') std::ofstream(root / path) << "x";
-  }
-#endif
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     EXPECT_EQ(reveal(path), std::string(not_local_text));
@@ -83,6 +77,56 @@ TEST_F(RevealLocalPathsTest, DeviceAndNetworkPathsAreRefusedFromTheirText) {
   std::ofstream(root / "plain.txt") << "x";
   EXPECT_EQ(reveal("plain.txt"), "null");
   EXPECT_EQ(launcher->calls().size(), 1u);
+}
+#endif
+
+// What is only a local name in another spelling is judged as that name: shown when it exists,
+// "path doesn't exist" when it does not.
+TEST_F(RevealLocalPathsTest, LocalPathsInOtherSpellingsAreShownOrMissing) {
+  std::ofstream(root / "present.txt") << "x";
+  struct Case {
+    std::string path;
+    std::string reply;
+    std::string shown;  // the item the file manager is asked to select, when shown
+  };
+  const std::string missing = "path doesn't exist";
+#ifdef _WIN32
+  const std::string here = root.string();
+  const std::vector<Case> cases = {
+      {"\\\\?\\" + here + "\\present.txt", "null", here + "\\present.txt"},
+      {"\\\\?\\" + here + "\\absent.txt", missing, ""},
+  };
+#else
+  // Two leading slashes mean the root here, and backslashes are ordinary characters of names.
+  for (const char* name : {"\\\\server\\share\\x.png", "\\\\?\\C:\\x", "\\\\.\\pipe\\x", "\\??\\C:\\x"}) {
+    std::ofstream(root / name) << "x";
+  }
+  const std::string here = root.string();
+  const std::vector<Case> cases = {
+      {here + "/present.txt", "null", here + "/present.txt"},
+      {"/" + here + "//present.txt", "null", here + "/present.txt"},
+      {"/" + here, "null", here},
+      {"/" + here + "/absent.txt", missing, ""},
+      {"\\\\server\\share\\x.png", "null", here + "/\\\\server\\share\\x.png"},
+      {"\\\\?\\C:\\x", "null", here + "/\\\\?\\C:\\x"},
+      {"\\\\.\\pipe\\x", "null", here + "/\\\\.\\pipe\\x"},
+      {"\\??\\C:\\x", "null", here + "/\\??\\C:\\x"},
+      {"\\\\?\\C:\\absent", missing, ""},
+  };
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::size_t before = launcher->calls().size();
+    EXPECT_EQ(reveal(c.path), c.reply);
+    const auto calls = launcher->calls();
+    if (c.shown.empty()) {
+      EXPECT_EQ(calls.size(), before);
+      continue;
+    }
+    ASSERT_EQ(calls.size(), before + 1);
+    ASSERT_EQ(calls.back().groups.size(), 1u);
+    EXPECT_EQ(calls.back().groups[0].items, std::vector<std::string>{c.shown});
+  }
 }
 
 #ifndef _WIN32

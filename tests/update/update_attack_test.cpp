@@ -216,6 +216,46 @@ TEST_F(UpdateAttackTest, DownloadAgainstBrokenServers) {
   }
 }
 
+// The process's address space in KiB (VmSize): what a reservation costs before a byte is
+// written to it.
+std::uint64_t address_space_kib() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("VmSize:", 0) == 0) return std::strtoull(line.c_str() + 7, nullptr, 10);
+  }
+  return 0;
+}
+
+// A server may announce any length under the package limit and send a few bytes: the
+// announced figure is only reported, so it must not decide what the download holds.
+TEST_F(UpdateAttackTest, AnnouncedLengthReservesNothing) {
+  const std::uint64_t announced = 1000000000;  // just under the 1 GiB limit
+  UpdateInfo info{.version = "2.0.0",
+                  .current_version = "1.0.1",
+                  .date = std::nullopt,
+                  .notes = std::nullopt,
+                  .target = "linux",
+                  .download_url = testing::url(http_url("/announce/" + std::to_string(announced))),
+                  .signature = "dW50cnVzdGVkIGNvbW1lbnQ6IG5vdGhpbmcK",
+                  .raw_json = nullptr,
+                  .settings = {}};
+  info.settings.pubkey = info.signature;
+  const std::uint64_t before = address_space_kib();
+  std::uint64_t during = 0;
+  std::optional<std::uint64_t> reported;
+  DownloadProgress progress;
+  progress.on_chunk = [&](std::uint64_t, std::optional<std::uint64_t> total) {
+    reported = total;
+    if (during == 0) during = address_space_kib();
+  };
+  const auto bytes = download(info, progress);
+  ASSERT_FALSE(bytes.has_value());  // the body ends after 16 bytes
+  EXPECT_EQ(reported, announced);
+  ASSERT_GT(during, 0u);
+  // Threads of the HTTP client may map a few stacks meanwhile; the announced length is 950 MiB.
+  EXPECT_LT(during - std::min(during, before), 256u * 1024) << "KiB more address space while the first chunk arrived";
+}
+
 TEST_F(UpdateAttackTest, RedirectFromHttpsToHttpOnlyWithTheInsecureSetting) {
   const std::string https_endpoint = "https://localhost:" + std::to_string(https->port()) +
                                      "/redirect-to?url=" + http_url("/status/204");

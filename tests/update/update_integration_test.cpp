@@ -164,7 +164,7 @@ class UpdateIntegrationTest : public ::testing::Test {
   }
 
   struct Download {
-    UpdateResult<std::vector<std::byte>> bytes;
+    UpdateResult<PackageBytes> bytes;
     std::vector<std::uint64_t> chunks;
     std::vector<std::optional<std::uint64_t>> totals;
     int finished = 0;
@@ -428,16 +428,23 @@ TEST_F(UpdateIntegrationTest, SignedVersionMustBeTheListedOne) {
     const char* listed;
     const char* trusted_comment;
     const char* flags;
-    bool installs;
+    const char* refusal;  // nullptr: installs; "": the signature text error; else the error text
   };
+  const char* mismatch = "The signature verification failed";
   const Case cases[] = {
-      {"2.0.0", "timestamp:1\tfile:q.bin\tversion:2.0.0", "", true},
-      {"v2.0.0", "timestamp:1\tfile:q.bin\tversion:2.0.0", "", true},
-      {"2.0.0", "timestamp:1\tfile:q.bin\thashed", "", true},
-      {"2.0.0", "timestamp:1\tfile:q.bin\tversion:1.5.0", "", false},
-      {"2.0.0", "timestamp:1\tfile:q.bin\tversion:1.5.0", "-l", false},
-      {"2.0.0", "timestamp:1\tfile:q.bin\tversion:2.0.0+relabelled", "", false},
-      {"2.0.0", "timestamp:1\tfile:q.bin\tversion:not-a-version", "", false},
+      {"2.0.0", "timestamp:1\tfile:q.bin\tversion:2.0.0", "", nullptr},
+      {"v2.0.0", "timestamp:1\tfile:q.bin\tversion:2.0.0", "", nullptr},
+      {"2.0.0", "timestamp:1\tfile:q.bin\tversion:v2.0.0", "", nullptr},
+      {"2.0.0", "timestamp:1\tfile:q.bin\thashed", "", nullptr},
+      // Build metadata names no other release.
+      {"1.2.0", "timestamp:1\tfile:q.bin\tversion:1.2.0+build.7", "", nullptr},
+      {"1.2.0+build.8", "timestamp:1\tfile:q.bin\tversion:1.2.0+build.7", "", nullptr},
+      {"2.0.0", "timestamp:1\tfile:q.bin\tversion:1.5.0", "", mismatch},
+      {"2.0.0", "timestamp:1\tfile:q.bin\tversion:1.5.0", "-l", mismatch},
+      {"2.0.0", "timestamp:1\tfile:q.bin\tversion:2.0.0-rc.1", "", mismatch},
+      {"2.0.0", "timestamp:1\tfile:q.bin\tversion:1.5.0+2.0.0", "", mismatch},
+      {"2.0.0", "timestamp:1\tfile:q.bin\tversion:not-a-version", "", ""},
+      {"2.0.0", "timestamp:1\tfile:q.bin\tversion:2.0", "-l", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.listed) + " / " + c.trusted_comment + " " + c.flags);
@@ -447,17 +454,20 @@ TEST_F(UpdateIntegrationTest, SignedVersionMustBeTheListedOne) {
     const fs::path signature = dir / "q.bin.minisig";
     run("minisign -S " + std::string(c.flags) + " -s " + (dir / "test.key").string() + " -m " + file.string() +
         " -x " + signature.string() + " -t \"$(printf '" + c.trusted_comment + "')\" >/dev/null");
-    serve_manifest(c.listed, "q.bin", base::base64_encode(read_file(signature)));
+    const std::string signature_b64 = base::base64_encode(read_file(signature));
+    serve_manifest(c.listed, "q.bin", signature_b64);
     const auto found = check();
     ASSERT_TRUE(found.has_value() && found->has_value());
     const auto result = download_update(**found);
-    if (c.installs) {
+    if (c.refusal == nullptr) {
       EXPECT_TRUE(result.bytes.has_value()) << result.bytes.error().text();
-    } else {
-      ASSERT_FALSE(result.bytes.has_value());
-      EXPECT_EQ(result.bytes.error().text(), "The signature verification failed");
-      EXPECT_EQ(result.finished, 1);
+      continue;
     }
+    ASSERT_FALSE(result.bytes.has_value());
+    const UpdateError expected = *c.refusal ? UpdateError::signature(c.refusal) : UpdateError::signature_text(signature_b64);
+    EXPECT_EQ(result.bytes.error().kind(), expected.kind());
+    EXPECT_EQ(result.bytes.error().text(), expected.text());
+    EXPECT_EQ(result.finished, 1);
   }
 }
 

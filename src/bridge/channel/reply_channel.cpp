@@ -34,7 +34,9 @@ ReplyChannel::~ReplyChannel() {
 }
 
 result<void> ReplyChannel::send_json(std::string_view json_text) {
-  return send(json_text, ChannelBody{std::string(json_text)}, json_text.size() <= max_inline_json_bytes);
+  const bool fits = json_text.size() <= max_inline_json_bytes;
+  return send(fits ? literal_expression(json_text) : std::string(), ChannelBody{fits ? std::string() : std::string(json_text)},
+              fits);
 }
 
 result<void> ReplyChannel::send_raw(Bytes bytes) {

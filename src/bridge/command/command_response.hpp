@@ -17,9 +17,15 @@ class CommandResponse {
  public:
   enum class Kind { json, raw, failure };
 
-  // `text` must be serialised JSON; it is passed on without being parsed again.
-  static CommandResponse json_text(std::string text) { return CommandResponse(Json{std::move(text)}); }
-  static CommandResponse json_value(const nlohmann::json& value) { return json_text(to_json_text(value)); }
+  // `text` must be serialised JSON; it is passed on without being parsed again (and is checked
+  // for UTF-8 once, when it is delivered).
+  static CommandResponse json_text(std::string text) { return CommandResponse(Json{std::move(text), false}); }
+  // A value with a string that is not UTF-8 cannot be written: it becomes the failure that says so.
+  static CommandResponse json_value(const nlohmann::json& value) {
+    auto text = bridge::json_text(value);
+    if (!text) return failure(text.error().text);
+    return CommandResponse(Json{std::move(*text), true});
+  }
   static CommandResponse raw(Bytes bytes) { return CommandResponse(std::move(bytes)); }
   static CommandResponse failure(nlohmann::json value) { return CommandResponse(Failure{std::move(value)}); }
 
@@ -27,6 +33,8 @@ class CommandResponse {
   bool is_failure() const noexcept { return kind() == Kind::failure; }
   // Each accessor requires the matching kind.
   const std::string& json() const { return std::get<Json>(m_value).text; }
+  // True when the JSON text was written here from a value, and so is known to be UTF-8.
+  bool json_is_utf8() const { return std::get<Json>(m_value).utf8; }
   const Bytes& bytes() const { return std::get<Bytes>(m_value); }
   Bytes take_bytes() && { return std::move(std::get<Bytes>(m_value)); }
   const nlohmann::json& failure_value() const { return std::get<Failure>(m_value).value; }
@@ -34,6 +42,7 @@ class CommandResponse {
  private:
   struct Json {
     std::string text;
+    bool utf8;
   };
   struct Failure {
     nlohmann::json value;

@@ -6,6 +6,7 @@
 
 #include "bridge/scripts/callback_script.hpp"
 #include "bridge/json_read.hpp"
+#include "bridge/page_json.hpp"
 #include "bridge/channel/reply_channel.hpp"
 
 namespace quillbox::bridge {
@@ -86,14 +87,11 @@ void deliver(const WebViewRef& webview, const std::shared_ptr<ChannelDataQueue>&
 }  // namespace
 
 result<BridgeMessage> parse_bridge_message(std::string_view text) {
-  bool too_deep = false;
-  json message;
-  try {
-    message = json::parse(text, page_json_depth_limit(text, too_deep));
-  } catch (const json::exception& e) {
-    return fail(e.what());
-  }
-  if (too_deep) return fail("recursion limit exceeded");
+  if (text.size() > max_message_bytes) return fail(std::string(message_too_large_text));
+  // A byte payload arrives as an array of numbers; it is read into bytes as it is parsed.
+  auto parsed = parse_page_json(text, {.bytes_member = "payload"});
+  if (!parsed) return unexpected(std::move(parsed).error());
+  json& message = parsed->value;
   if (!message.is_object()) return fail(invalid_type_text(message, "struct message"));
   BridgeMessage out;
   auto cmd = required_member<std::string>(message, "cmd");
@@ -105,7 +103,11 @@ result<BridgeMessage> parse_bridge_message(std::string_view text) {
   auto error = required_member<std::uint32_t>(message, "error");
   if (!error) return unexpected(error.error());
   out.error = *error;
-  if (const auto payload = message.find("payload"); payload != message.end()) out.payload = std::move(*payload);
+  if (parsed->bytes) {
+    out.payload = std::move(*parsed->bytes);
+  } else if (const auto payload = message.find("payload"); payload != message.end()) {
+    out.payload = std::move(*payload);
+  }
   if (auto options = read_options(message, out); !options) return unexpected(options.error());
   auto key = required_member<std::string>(message, "__BRIDGE_INVOKE_KEY__");
   if (!key) return unexpected(key.error());

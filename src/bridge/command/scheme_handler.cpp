@@ -10,6 +10,7 @@
 #include "base/utf8.hpp"
 #include "bridge/detail/http_text.hpp"
 #include "bridge/json_read.hpp"
+#include "bridge/page_json.hpp"
 #include "bridge/json_text.hpp"
 
 namespace quillbox::bridge {
@@ -94,19 +95,10 @@ result<CommandRequest> parse_scheme_request(base::SchemeRequest request, base::L
     if (request.body.empty()) {
       parsed.body = nlohmann::json::object();
     } else {
-      bool too_deep = false;
       const std::string_view text(reinterpret_cast<const char*>(request.body.data()), request.body.size());
-      nlohmann::json value = nlohmann::json::parse(text, page_json_depth_limit(text, too_deep), false);
-      if (too_deep) return fail("recursion limit exceeded");
-      if (value.is_discarded()) {
-        // Parse again with exceptions only to obtain the reader's message.
-        try {
-          value = nlohmann::json::parse(request.body.begin(), request.body.end());
-        } catch (const nlohmann::json::exception& e) {
-          return fail(e.what());
-        }
-      }
-      parsed.body = std::move(value);
+      auto value = parse_page_json(text);
+      if (!value) return unexpected(std::move(value).error());
+      parsed.body = std::move(value->value);
     }
   } else {
     return fail("content type " + std::string(content_type ? *content_type : essence) + " is not implemented");

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "bridge/scripts/callback_script.hpp"
 #include "bridge/scripts/script_bundle.hpp"
 
 namespace quillbox::bridge {
@@ -15,7 +16,7 @@ std::string event_delivery_script(std::string_view event, std::string_view paylo
   script += "']; fn && fn({event: '";
   script += event;  // event names hold no quote or backslash: checked before delivery
   script += "', payload: ";
-  script += payload_json;
+  script += literal_expression(payload_json);
   script += "}, [";
   for (std::size_t i = 0; i < ids.size(); ++i) {
     if (i != 0) script += ',';

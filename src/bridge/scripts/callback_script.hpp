@@ -22,6 +22,14 @@ std::string callback_script(std::uint32_t callback_id, std::string_view expressi
 
 // The page expression for an already serialised JSON text. Thread: any.
 std::string value_expression(std::string_view json_text);
+
+// True when an object of `json_text` has a member named "__proto__" (however its name is
+// escaped). Pasted as an object literal, such a member would set the object's prototype
+// instead of being a member, so these texts reach the page through JSON.parse. Thread: any.
+bool has_proto_member(std::string_view json_text);
+// `json_text` for pasting into a script: the text itself, or its JSON.parse form when it has a
+// "__proto__" member. Thread: any.
+std::string literal_expression(std::string_view json_text);
 // The page expression for a value; bytes that are not UTF-8 become U+FFFD. Thread: any.
 std::string value_expression(const nlohmann::json& value);
 

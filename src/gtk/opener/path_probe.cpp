@@ -44,6 +44,10 @@ std::optional<std::string> parent_folder(const std::string& path) {
   return p.parent_path().string();
 }
 
+// Every text is a path of this machine's file system here; devices and pipes are told apart by
+// path_exists, from the entry itself.
+bool is_device_or_network_path(std::string_view) { return false; }
+
 bool uses_extended_length_paths() { return false; }
 
 }  // namespace quillbox::opener::detail

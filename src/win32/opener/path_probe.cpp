@@ -72,6 +72,16 @@ std::optional<std::string> parent_folder(const std::string& path) {
   return win32::to_utf8(parent);
 }
 
+bool is_device_or_network_path(std::string_view path) {
+  if (!base::is_device_or_network_path(path)) return false;
+  // "\\?\C:\a\..\b" kept its prefix because the short form would name another file; it is
+  // still a path on a local drive.
+  const bool drive = path.size() >= 7 && path.starts_with("\\\\?\\") &&
+                     ((path[4] >= 'A' && path[4] <= 'Z') || (path[4] >= 'a' && path[4] <= 'z')) && path[5] == ':' &&
+                     path[6] == '\\';
+  return !drive;
+}
+
 bool uses_extended_length_paths() { return true; }
 
 }  // namespace quillbox::opener::detail
