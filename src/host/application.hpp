@@ -62,6 +62,14 @@ class Application {
   // seen the close request. Thread: UI.
   void set_close_guard(CloseGuard guard);
 
+  // Whether a close request would be held now for any window that still exists. Thread: UI.
+  bool close_would_be_held() const;
+  // Asks every window that still exists to close, as the user's close request does. Thread: UI.
+  void request_close_all();
+  // Runs `hand_off` in place of the normal end once the event loop has ended: it does the exit
+  // clean-up itself and ends the process (an update's installer hand-off). Thread: UI.
+  void hand_off_at_exit(std::function<void()> hand_off);
+
   // What exit_cleanup() runs: releasing everything handed out to pages. Thread: UI, before run.
   void set_exit_cleanup(std::function<void()> cleanup);
   // Runs the cleanup hook; returns when done. Thread: any.
@@ -96,6 +104,7 @@ class Application {
   std::function<void()> m_exit_cleanup;  // guarded by m_cleanup_mutex
   std::atomic<bool> m_restart{false};
   int m_exit_code = 0;
+  std::function<void()> m_hand_off;
 };
 
 }  // namespace quillbox::host
