@@ -122,6 +122,7 @@ void Application::restart() {
 }
 
 void Application::relaunch_and_end() {
+  m_instance.reset();
   if (auto executable = current_executable()) {
     // A failed start leaves the user without a program, but the old one still ends with 0.
     (void)spawn_detached(relaunch_arguments(*executable, process_arguments()));

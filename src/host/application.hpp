@@ -16,6 +16,7 @@
 
 #include "base/result.hpp"
 #include "host/event_loop.hpp"
+#include "host/single_instance.hpp"
 #include "host/window_host.hpp"
 #include "host/window_options.hpp"
 
@@ -79,6 +80,11 @@ class Application {
   // only reported). Fails when the loop has ended. Thread: any.
   result<void> request_exit(int code);
 
+  // Keeps the program's instance claim for the life of the process; a restart lets go of it
+  // before the new instance starts, so that one is not turned away as a second start.
+  // Thread: UI, before run.
+  void hold_instance(std::unique_ptr<SingleInstance> instance) { m_instance = std::move(instance); }
+
   // Restarts the program: a new instance with the same arguments, then this process ends
   // with 0. On the main thread it happens at once; from another thread the main thread
   // carries it out and the calling thread sleeps until the process ends. Thread: any.
@@ -105,6 +111,7 @@ class Application {
   std::atomic<bool> m_restart{false};
   int m_exit_code = 0;
   std::function<void()> m_hand_off;
+  std::unique_ptr<SingleInstance> m_instance;
 };
 
 }  // namespace quillbox::host
