@@ -3,7 +3,11 @@
 // placement, how closing it ends the process, and what a second start on one profile does.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -163,6 +167,65 @@ TEST_P(SecondStart, AFirstInstanceThatDiedLeavesNothingInTheWay) {
   ASSERT_TRUE(window) << "the start after a crash was turned away: " << next.stderr_text();
   x->request_close(*window);
   EXPECT_EQ(next.wait_for_exit(30s), 0) << next.stderr_text();
+}
+
+// The folder holding the claim: the only one inside the runtime folder, or the profile's own.
+std::filesystem::path claim_folder(const std::filesystem::path& dir, ClaimFolder where) {
+  if (where == ClaimFolder::profile) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "home/.local/share")) {
+      if (std::filesystem::exists(entry.path() / "instance")) return entry.path() / "instance";
+    }
+    return {};
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "runtime")) return entry.path();
+  return {};
+}
+
+// Sends `bytes` to the first start's socket as another program of the user's could, then
+// closes the connection.
+bool send_to_instance(const std::filesystem::path& folder, const std::string& bytes) {
+  // The folder through a descriptor: its path may be too long for a socket address.
+  const int folder_fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = "/proc/self/fd/" + std::to_string(folder_fd) + "/socket";
+  std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
+  bool sent = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+  for (std::size_t at = 0; sent && at < bytes.size();) {
+    const ssize_t wrote = send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+    if (wrote <= 0) break;  // the first start may hang up on what it will not hear
+    at += static_cast<std::size_t>(wrote);
+  }
+  close(fd);
+  close(folder_fd);
+  return sent;
+}
+
+TEST_P(SecondStart, HearsNothingButTheExactActivateLine) {
+  ChildProcess first({QUILLBOX_EXECUTABLE}, environment);
+  const auto window = x->wait_for_window("Quillbox", first.pid(), 30s);
+  ASSERT_TRUE(window) << first.stderr_text();
+  const unsigned long cover = x->cover_screen();
+  ASSERT_TRUE(wait_until([&] { return x->stacking_order().back() == cover; }, 5s));
+  const auto folder = claim_folder(dir, GetParam());
+  ASSERT_TRUE(std::filesystem::exists(folder / "socket")) << folder;
+  EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+
+  for (const std::string& bytes : {std::string("activate"), std::string("ACTIVATE\n"), std::string("activate\nactivate\n"),
+                                   std::string(" activate\n"), std::string(1 << 20, 'a'), std::string()}) {
+    SCOPED_TRACE(bytes.size() > 32 ? "a megabyte" : bytes);
+    ASSERT_TRUE(send_to_instance(folder, bytes));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(x->stacking_order().back(), cover) << "the window came forward";
+  }
+  // Still listening, and still heard by a real second start.
+  ChildProcess second({QUILLBOX_EXECUTABLE}, environment);
+  EXPECT_EQ(second.wait_for_exit(30s), 0) << second.stderr_text();
+  EXPECT_TRUE(wait_until([&] { return in_front(*window); }, 10s));
+  x->request_close(*window);
+  EXPECT_EQ(first.wait_for_exit(30s), 0) << first.stderr_text();
 }
 
 INSTANTIATE_TEST_SUITE_P(ClaimFolders, SecondStart, ::testing::Values(ClaimFolder::runtime, ClaimFolder::profile),
