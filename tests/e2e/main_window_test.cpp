@@ -169,6 +169,33 @@ TEST_P(SecondStart, AFirstInstanceThatDiedLeavesNothingInTheWay) {
   EXPECT_EQ(next.wait_for_exit(30s), 0) << next.stderr_text();
 }
 
+// With a window manager, bringing to the front is the manager's to do: the first window becomes
+// the active one.
+TEST(SecondStartUnderAWindowManager, MakesTheFirstWindowTheActiveOne) {
+  PrivateXServer server(1920, 1080, PrivateXServer::WindowManager::openbox);
+  if (!server.ok()) GTEST_SKIP() << server.error();
+  X11Display x(server.display());
+  ASSERT_TRUE(x.ok());
+  const auto dir = test_folder();
+  Environment environment = profile(dir / "home");
+  environment["DISPLAY"] = server.display();
+
+  ChildProcess first({QUILLBOX_EXECUTABLE}, environment);
+  const auto window = x.wait_for_window("Quillbox", first.pid(), 30s);
+  ASSERT_TRUE(window) << first.stderr_text();
+  const unsigned long cover = x.cover_screen(true);
+  ASSERT_TRUE(wait_until([&] { return x.active_window() == cover; }, 10s)) << "the manager did not activate the cover";
+
+  ChildProcess second({QUILLBOX_EXECUTABLE}, environment);
+  EXPECT_EQ(second.wait_for_exit(30s), 0) << second.stderr_text();
+  EXPECT_TRUE(wait_until([&] { return x.active_window() == *window; }, 10s))
+      << "active " << x.active_window() << ", first window " << *window;
+  EXPECT_EQ(x.find_windows("Quillbox").size(), 1U);
+
+  x.request_close(*window);
+  EXPECT_EQ(first.wait_for_exit(30s), 0) << first.stderr_text();
+}
+
 // The folder holding the claim: the only one inside the runtime folder, or the profile's own.
 std::filesystem::path claim_folder(const std::filesystem::path& dir, ClaimFolder where) {
   if (where == ClaimFolder::profile) {

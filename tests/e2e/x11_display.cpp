@@ -189,17 +189,18 @@ bool X11Display::is_maximized(unsigned long window) {
   return has_vertical && has_horizontal;
 }
 
-unsigned long X11Display::cover_screen() {
+unsigned long X11Display::cover_screen(bool managed) {
   const Window root = DefaultRootWindow(m_display);
   // Override-redirect: placed as asked, with no window manager in between.
   XSetWindowAttributes attributes{};
-  attributes.override_redirect = True;
+  attributes.override_redirect = managed ? False : True;
   attributes.background_pixel = BlackPixel(m_display, DefaultScreen(m_display));
   const Window cover = XCreateWindow(m_display, root, 0, 0, static_cast<unsigned>(screen_width()),
                                      static_cast<unsigned>(screen_height()), 0, CopyFromParent, InputOutput,
                                      CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
   XMapRaised(m_display, cover);
   XSync(m_display, False);
+  if (managed) return cover;  // the window manager activates it
   XSetInputFocus(m_display, cover, RevertToParent, CurrentTime);
   XSync(m_display, False);
   return cover;
@@ -220,6 +221,23 @@ std::vector<unsigned long> X11Display::stacking_order() {
   }
   if (children) XFree(children);
   return order;
+}
+
+unsigned long X11Display::active_window() {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  XSync(m_display, False);
+  if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False), 0,
+                         1, False, XA_WINDOW, &type, &format, &count, &after, &data) != Success ||
+      !data) {
+    return 0;
+  }
+  const unsigned long active = count == 1 ? *reinterpret_cast<unsigned long*>(data) : 0;
+  XFree(data);
+  return active;
 }
 
 unsigned long X11Display::input_focus() {
