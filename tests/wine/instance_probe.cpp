@@ -82,9 +82,6 @@ int wmain(int argc, wchar_t** argv) {
   const bool ended = WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0;
   DWORD code = 1;
   GetExitCodeProcess(process.hProcess, &code);
-  if (!ended) TerminateProcess(process.hProcess, 1);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
   check(ended, "the second start ended by itself");
   check(ended && code == 0, "the second start ended with exit code 0");
   std::printf("second start exit code %lu\n", code);
@@ -96,6 +93,10 @@ int wmain(int argc, wchar_t** argv) {
   const auto windows = program_windows();
   check(windows.size() == 1 && windows.front() == first, "the program has one top-level window, the first one's");
   std::printf("program windows %zu\n", windows.size());
+  // A second start that runs on is looked at first, then ended.
+  if (!ended) TerminateProcess(process.hProcess, 1);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
 
   DestroyWindow(own);
   PostMessageW(first, WM_CLOSE, 0, 0);
