@@ -2,6 +2,7 @@
 #include "app/run.hpp"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "app/app_builder.hpp"
 #include "app/context_thread.hpp"
+#include "app/instance_name.hpp"
 #include "app/startup_update.hpp"
 #include "app/web_runtime_location.hpp"
 #include "app/webview_wiring.hpp"
@@ -16,6 +18,7 @@
 #include "host/application.hpp"
 #include "host/data_folder.hpp"
 #include "host/process.hpp"
+#include "host/single_instance.hpp"
 
 namespace quillbox::app {
 namespace {
@@ -58,6 +61,25 @@ result<void> setup_application(host::Application& application, AppBuilder& build
   return {};
 }
 
+// One program per profile: a second start brings the first one's window to the front and ends
+// here, before it has made a window or looked for an update. A claim that cannot be made at all
+// leaves the program running unguarded rather than not at all.
+void claim_instance(host::Application& app, const std::string& identifier) {
+  const std::filesystem::path data_folder = user_data_folder(identifier);
+  auto claimed = host::SingleInstance::claim(instance_name(identifier, data_folder), data_folder / "instance");
+  if (!claimed) return;
+  if (!*claimed) host::end_process(0);
+  (*claimed)->on_activation([&app] {
+    host::WindowHost* window = app.live_window("main");
+    if (!window) {
+      const auto labels = app.live_window_labels();
+      if (!labels.empty()) window = app.live_window(labels.front());
+    }
+    if (window) window->bring_to_front();
+  });
+  app.hold_instance(std::move(*claimed));
+}
+
 }  // namespace
 
 void run() { detail::run_with([] { return build_context(); }); }
@@ -89,6 +111,8 @@ void run_with(ContextBuilder build) {
   if (auto initialised = builder.initialise_services(*context); !initialised) {
     run_failure(initialised.error().debug_form());
   }
+
+  claim_instance(app, context->config.identifier);
 
   const AppHandle handle(context, app);
   app.run([&builder, handle](host::Application& running) { return setup_application(running, builder, handle); });

@@ -62,6 +62,22 @@ std::vector<std::string> Application::live_window_labels() const {
 
 void Application::set_close_guard(CloseGuard guard) { m_close_guard = std::move(guard); }
 
+bool Application::close_would_be_held() const {
+  for (const auto& [label, window] : m_windows) {
+    if (!window->is_destroyed() && window->close_would_be_held()) return true;
+  }
+  return false;
+}
+
+void Application::request_close_all() {
+  // Closing one window changes the table; ask by label.
+  for (const std::string& label : live_window_labels()) {
+    if (WindowHost* window = live_window(label)) window->request_close();
+  }
+}
+
+void Application::hand_off_at_exit(std::function<void()> hand_off) { m_hand_off = std::move(hand_off); }
+
 void Application::set_exit_cleanup(std::function<void()> cleanup) {
   std::lock_guard lock(m_cleanup_mutex);
   m_exit_cleanup = std::move(cleanup);
@@ -106,6 +122,7 @@ void Application::restart() {
 }
 
 void Application::relaunch_and_end() {
+  m_instance.reset();
   if (auto executable = current_executable()) {
     // A failed start leaves the user without a program, but the old one still ends with 0.
     (void)spawn_detached(relaunch_arguments(*executable, process_arguments()));
@@ -131,6 +148,8 @@ void Application::run(Setup setup) {
     std::fprintf(stderr, "error in an event handler\n");
     end_process(fatal_exit_code);
   }
+  // The installer relaunches the program itself, so a pending restart gives way to it.
+  if (auto hand_off = std::exchange(m_hand_off, nullptr)) hand_off();
   exit_cleanup();
   if (m_restart.load(std::memory_order_relaxed)) relaunch_and_end();
   end_process(m_exit_code);

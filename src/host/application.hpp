@@ -16,6 +16,7 @@
 
 #include "base/result.hpp"
 #include "host/event_loop.hpp"
+#include "host/single_instance.hpp"
 #include "host/window_host.hpp"
 #include "host/window_options.hpp"
 
@@ -62,6 +63,14 @@ class Application {
   // seen the close request. Thread: UI.
   void set_close_guard(CloseGuard guard);
 
+  // Whether a close request would be held now for any window that still exists. Thread: UI.
+  bool close_would_be_held() const;
+  // Asks every window that still exists to close, as the user's close request does. Thread: UI.
+  void request_close_all();
+  // Runs `hand_off` in place of the normal end once the event loop has ended: it does the exit
+  // clean-up itself and ends the process (an update's installer hand-off). Thread: UI.
+  void hand_off_at_exit(std::function<void()> hand_off);
+
   // What exit_cleanup() runs: releasing everything handed out to pages. Thread: UI, before run.
   void set_exit_cleanup(std::function<void()> cleanup);
   // Runs the cleanup hook; returns when done. Thread: any.
@@ -70,6 +79,11 @@ class Application {
   // Posts an exit request. The process then ends with code 0 whatever `code` is (the code is
   // only reported). Fails when the loop has ended. Thread: any.
   result<void> request_exit(int code);
+
+  // Keeps the program's instance claim for the life of the process; a restart lets go of it
+  // before the new instance starts, so that one is not turned away as a second start.
+  // Thread: UI, before run.
+  void hold_instance(std::unique_ptr<SingleInstance> instance) { m_instance = std::move(instance); }
 
   // Restarts the program: a new instance with the same arguments, then this process ends
   // with 0. On the main thread it happens at once; from another thread the main thread
@@ -96,6 +110,8 @@ class Application {
   std::function<void()> m_exit_cleanup;  // guarded by m_cleanup_mutex
   std::atomic<bool> m_restart{false};
   int m_exit_code = 0;
+  std::function<void()> m_hand_off;
+  std::unique_ptr<SingleInstance> m_instance;
 };
 
 }  // namespace quillbox::host

@@ -53,6 +53,11 @@ class WindowHost {
 
   // Behaves like the user's close request: listeners, then the guard, then destruction.
   void request_close();
+  // Whether a close request now would be held by the guard; asks it without telling anyone.
+  bool close_would_be_held() const;
+  // Shows the window if it is minimized or hidden and brings it to the front with the keyboard
+  // focus, as far as the window system lets a program do that.
+  void bring_to_front();
   // Destroys the window without asking; reports WindowDestroyed.
   void destroy();
 

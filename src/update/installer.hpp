@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,10 +46,22 @@ struct InstallerLaunch {
 InstallerLaunch installer_launch(const UpdateInfo& update, const PreparedInstaller& prepared,
                                  const std::optional<std::string>& system_root);
 
+// Whether install() can hand a package over on this system (on Windows; elsewhere the system's
+// package manager installs the program). Thread: any.
+bool hands_over_installers() noexcept;
+
 // On Windows: prepares the installer, runs the exit hook, starts the installer through the shell
 // and ends the process with exit code 0, so it returns only failures. Elsewhere installers are not
 // handed over yet and it fails with package_install. Thread: any (a worker task).
 UpdateResult<void> install(const UpdateInfo& update, std::span<const std::byte> bytes);
+
+// Decides when a prepared hand-off (exit hook, installer start, end of the process) runs: calls
+// it at once, which does not return, or keeps it for later and returns.
+using HandOffGate = std::function<void(std::function<void()> hand_off)>;
+
+// install(), with the hand-off passed through `gate` once the installer is on disk. Returns
+// success when the gate kept the hand-off for later. Thread: any (a worker task).
+UpdateResult<void> install(const UpdateInfo& update, std::span<const std::byte> bytes, const HandOffGate& gate);
 
 // download, then install with the verified bytes.
 UpdateResult<void> download_and_install(const UpdateInfo& update, const DownloadProgress& progress);

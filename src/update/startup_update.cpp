@@ -2,6 +2,7 @@
 #include "update/startup_update.hpp"
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "update/installer.hpp"
@@ -46,6 +47,10 @@ void startup_update(std::shared_ptr<UpdaterHost> host, const ConsoleLines& conso
   }
   const UpdateInfo& update = **found;
   out("Update available: " + update.version + "\n");
+  if (!host->installs_packages()) {
+    out("Updates are installed through the system's package manager\n");
+    return;
+  }
 
   const DownloadProgress progress{
       .on_chunk =
@@ -55,11 +60,28 @@ void startup_update(std::shared_ptr<UpdaterHost> host, const ConsoleLines& conso
           },
       .on_finished = [&] { out("Update download finished\n"); },
   };
-  auto installed = download_and_install(update, progress);
+  auto bytes = download(update, progress);
+  if (!bytes) {
+    err("Update install error: " + bytes.error().text() + "\n");
+    return;
+  }
+  // Ending the process now would throw away what the page has not saved: when it would keep its
+  // window open, it is asked first, and the installer starts once the window has closed.
+  bool deferred = false;
+  auto installed = install(update, *bytes, [&](std::function<void()> hand_off) {
+    if (!host->close_would_be_held()) {
+      hand_off();
+      return;
+    }
+    deferred = true;
+    out("Update ready: installing when the window is closed\n");
+    host->hand_off_when_closed(std::move(hand_off));
+  });
   if (!installed) {
     err("Update install error: " + installed.error().text() + "\n");
     return;
   }
+  if (deferred) return;
   out("Update installed successfully\n");
   host->restart();
 }

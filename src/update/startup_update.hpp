@@ -23,9 +23,11 @@ struct ConsoleLines {
 
 // Runs the routine to its end, blocking on the network: build the client, check, and when a newer
 // release is listed, download it with one progress line per chunk and hand it over (on Windows the
-// process ends there). Every failure ends only the routine, as one line on `console.err`. After a
-// successful install that returns, it calls host->restart(). `options` carries test seams only.
-// Thread: any (the asynchronous task pool).
+// process ends there). Where the host cannot install packages it stops after the release's line,
+// without downloading. While the page would hold a close request, the hand-off waits for the
+// windows to close (host->hand_off_when_closed). Every failure ends only the routine, as one line
+// on `console.err`. After a successful install that returns, it calls host->restart(). `options`
+// carries test seams only. Thread: any (the asynchronous task pool).
 void startup_update(std::shared_ptr<UpdaterHost> host, const ConsoleLines& console = ConsoleLines::standard_streams(),
                     const UpdateCheckOptions& options = {});
 

@@ -27,6 +27,15 @@ class PartsHost final : public UpdaterHost {
   void restart() override {
     if (m.restart) m.restart();
   }
+  bool installs_packages() const override { return m.installs_packages; }
+  bool close_would_be_held() override { return m.close_would_be_held && m.close_would_be_held(); }
+  void hand_off_when_closed(std::function<void()> hand_off) override {
+    if (m.hand_off_when_closed) {
+      m.hand_off_when_closed(std::move(hand_off));
+    } else {
+      hand_off();
+    }
+  }
 
  private:
   const UpdaterHostParts m;

@@ -55,6 +55,18 @@ class UpdaterHost {
   // Relaunches the program with the same arguments and ends this process. The real application
   // does not return from it.
   virtual void restart() = 0;
+
+  // Whether a downloaded package can be handed to an installer on this system at all. Where it
+  // cannot, the start-up routine stops once it has told of the update: a download would only end
+  // in failure, at every start.
+  virtual bool installs_packages() const = 0;
+  // Whether a close request would be held now: the page listens for it, so it may hold work the
+  // user has not saved. Bounded: an application that does not answer in time counts as holding.
+  virtual bool close_would_be_held() { return false; }
+  // Keeps `hand_off` (it starts the installer and ends the process) for the moment the windows
+  // are closed: asks the page to close them, through the normal close request, and runs
+  // `hand_off` in place of the normal exit once the last one has gone. Returns at once.
+  virtual void hand_off_when_closed(std::function<void()> hand_off) { hand_off(); }
 };
 
 // An UpdaterHost made of plain values and callbacks, for the application to fill in.
@@ -69,6 +81,9 @@ struct UpdaterHostParts {
   std::function<quillbox::result<std::filesystem::path>()> executable_path;
   std::function<void()> exit_cleanup;  // may be empty
   std::function<void()> restart;       // may be empty
+  bool installs_packages = false;
+  std::function<bool()> close_would_be_held;                             // empty: never held
+  std::function<void(std::function<void()> hand_off)> hand_off_when_closed;  // empty: hands off at once
 };
 std::shared_ptr<UpdaterHost> make_updater_host(UpdaterHostParts parts);
 

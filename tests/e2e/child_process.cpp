@@ -24,6 +24,13 @@ ChildProcess::ChildProcess(std::vector<std::string> argv,
   const int fd = mkstemp(path);
   if (fd < 0) throw std::runtime_error("mkstemp failed");
   m_stderr_path = path;
+  char out_path[] = "/tmp/quillbox-e2e-stdout.XXXXXX";
+  const int out_fd = mkstemp(out_path);
+  if (out_fd < 0) {
+    close(fd);
+    throw std::runtime_error("mkstemp failed");
+  }
+  m_stdout_path = out_path;
 
   std::vector<std::string> env_strings;
   for (char** entry = environ; *entry; ++entry) {
@@ -44,9 +51,11 @@ ChildProcess::ChildProcess(std::vector<std::string> argv,
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fd, STDERR_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO);
   const int status = posix_spawn(&m_pid, arg_pointers[0], &actions, nullptr, arg_pointers.data(), env_pointers.data());
   posix_spawn_file_actions_destroy(&actions);
   close(fd);
+  close(out_fd);
   if (status != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(status));
 }
 
@@ -56,6 +65,7 @@ ChildProcess::~ChildProcess() {
     waitpid(m_pid, nullptr, 0);
   }
   unlink(m_stderr_path.c_str());
+  unlink(m_stdout_path.c_str());
 }
 
 std::optional<int> ChildProcess::wait_for_exit(std::chrono::milliseconds timeout) {
@@ -69,6 +79,13 @@ std::optional<int> ChildProcess::wait_for_exit(std::chrono::milliseconds timeout
       },
       timeout);
   return m_exit;
+}
+
+std::string ChildProcess::stdout_text() const {
+  std::ifstream in(m_stdout_path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 std::string ChildProcess::stderr_text() const {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// A child process started by a test, with its standard error captured to a file.
+// A child process started by a test, with its standard output and error captured to files.
 
 #include <sys/types.h>
 
@@ -30,11 +30,13 @@ class ChildProcess {
   std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
 
   std::string stderr_text() const;
+  std::string stdout_text() const;
 
  private:
   pid_t m_pid = -1;
   std::optional<int> m_exit;
   std::string m_stderr_path;
+  std::string m_stdout_path;
 };
 
 // Polls `condition` every 20 ms until it holds or `timeout` passes.

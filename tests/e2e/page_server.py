@@ -6,9 +6,11 @@ GET /redirect?to=<url> answers 302 to <url>; GET /slow/<page> serves <page> afte
 GET /hang/<page> serves <page> once the test has created "answer" (until then it answers nothing);
 GET /unavailable/<page> answers 503 until the test has created "available", then serves <page>;
 GET /nocontent answers 204 and GET /attachment a file to download. An optional fourth argument
-is the port to listen on. GET /updates/<any> records its request headers as one JSON line in update-requests.jsonl and
-answers 204 (no update), or, when the request carries "X-Want: offer", a manifest of version
-9.9.9 whose package /package/slow trickles 12.8 MB out in 64 KiB pieces every 50 ms."""
+is the port to listen on. GET /updates/<any> records its request headers as one JSON line in
+update-requests.jsonl and answers 204 (no update), or, when the request carries "X-Want: offer" or
+its path begins /updates/offer/, a manifest of version 9.9.9 whose package /package/slow trickles
+12.8 MB out in 64 KiB pieces every 50 ms. Every GET's path is appended to requests.log, one line
+each."""
 import http.server
 import json
 import os
@@ -23,6 +25,8 @@ _record_lock = threading.Lock()
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     def do_GET(self):
+        with _record_lock, open(os.path.join(self.server.out_dir, "requests.log"), "a") as f:
+            f.write(self.path + "\n")
         if self.path.startswith("/redirect?"):
             target = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query).get("to", ["/"])[0]
             self.send_response(302)
@@ -70,7 +74,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if self.path.startswith("/updates/"):
             with _record_lock, open(os.path.join(self.server.out_dir, "update-requests.jsonl"), "a") as f:
                 f.write(json.dumps({k.lower(): v for k, v in self.headers.items()}) + "\n")
-            if self.headers.get("X-Want") == "offer":
+            if self.headers.get("X-Want") == "offer" or self.path.startswith("/updates/offer/"):
                 origin = "http://" + self.headers.get("Host", "127.0.0.1")
                 body = json.dumps({"version": "9.9.9", "platforms": {
                     key: {"url": origin + "/package/slow", "signature": "unsigned"}

@@ -189,4 +189,63 @@ bool X11Display::is_maximized(unsigned long window) {
   return has_vertical && has_horizontal;
 }
 
+unsigned long X11Display::cover_screen(bool managed) {
+  const Window root = DefaultRootWindow(m_display);
+  // Override-redirect: placed as asked, with no window manager in between.
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = managed ? False : True;
+  attributes.background_pixel = BlackPixel(m_display, DefaultScreen(m_display));
+  const Window cover = XCreateWindow(m_display, root, 0, 0, static_cast<unsigned>(screen_width()),
+                                     static_cast<unsigned>(screen_height()), 0, CopyFromParent, InputOutput,
+                                     CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapRaised(m_display, cover);
+  XSync(m_display, False);
+  if (managed) return cover;  // the window manager activates it
+  XSetInputFocus(m_display, cover, RevertToParent, CurrentTime);
+  XSync(m_display, False);
+  return cover;
+}
+
+std::vector<unsigned long> X11Display::stacking_order() {
+  Window root_return = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  std::vector<unsigned long> order;
+  XSync(m_display, False);
+  if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root_return, &parent, &children, &count)) return order;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(m_display, children[i], &attributes) && attributes.map_state == IsViewable)
+      order.push_back(children[i]);
+  }
+  if (children) XFree(children);
+  return order;
+}
+
+unsigned long X11Display::active_window() {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  XSync(m_display, False);
+  if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False), 0,
+                         1, False, XA_WINDOW, &type, &format, &count, &after, &data) != Success ||
+      !data) {
+    return 0;
+  }
+  const unsigned long active = count == 1 ? *reinterpret_cast<unsigned long*>(data) : 0;
+  XFree(data);
+  return active;
+}
+
+unsigned long X11Display::input_focus() {
+  Window focus = 0;
+  int revert = 0;
+  XSync(m_display, False);
+  XGetInputFocus(m_display, &focus, &revert);
+  return focus == PointerRoot ? 0 : focus;
+}
+
 }  // namespace quillbox::e2e

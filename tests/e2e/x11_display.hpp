@@ -51,6 +51,18 @@ class X11Display {
   // Sends WM_DELETE_WINDOW, as a window manager does for the close box.
   void request_close(unsigned long window);
 
+  // A plain window of the test's own over the whole screen, mapped, raised and given the input
+  // focus: what the user turned to after starting the program. Destroyed with the connection.
+  // `managed`: an ordinary window that a window manager places and activates, rather than one
+  // placed as it asks.
+  unsigned long cover_screen(bool managed = false);
+  // The window manager's _NET_ACTIVE_WINDOW, or 0.
+  unsigned long active_window();
+  // The viewable top-level windows (children of the root) from the bottom of the stack to its top.
+  std::vector<unsigned long> stacking_order();
+  // The window holding the input focus, or 0 for none.
+  unsigned long input_focus();
+
   // A window manager has announced itself on the screen (_NET_SUPPORTING_WM_CHECK).
   bool has_window_manager();
   // The window manager's _NET_WM_STATE says maximized both ways.

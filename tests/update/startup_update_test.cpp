@@ -139,5 +139,22 @@ TEST_F(StartupUpdateTest, PackageStatusFailure) {
   EXPECT_EQ(run().err, Lines{"Update install error: `Download request failed with status: 599 <unknown status code>`\n"});
 }
 
+// Where no installer can take the package, the release is told and nothing is downloaded: the
+// package would only be refused, at every start.
+TEST_F(StartupUpdateTest, AHostThatCannotInstallStopsAtTheRelease) {
+  host->installs = false;
+  serve_manifest("v2.0.0");
+  FakeResponse package;
+  package.chunks = {"never fetched"};
+  server.route(package_url, package);
+  const auto lines = run();
+  EXPECT_EQ(lines.out, (Lines{"Update available: 2.0.0\n", "Updates are installed through the system's package manager\n"}));
+  EXPECT_EQ(lines.err, Lines{});
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0].url, startup_manifest_url);
+  EXPECT_EQ(host->restarts, 0);
+  EXPECT_EQ(host->exit_cleanups, 0);
+}
+
 }  // namespace
 }  // namespace quillbox::update

@@ -27,6 +27,9 @@ class FakeHost : public UpdaterHost {
   std::string executable = "/opt/quillbox/quillbox";
   std::atomic<int> exit_cleanups{0};
   std::atomic<int> restarts{0};
+  // A host that installs packages, so the start-up routine downloads; install() itself still
+  // answers as it does on the platform the test runs on.
+  bool installs = true;
 
   UpdaterConfig updater_config() const override { return config; }
   std::optional<std::string> updater_target() const override { return target; }
@@ -40,6 +43,7 @@ class FakeHost : public UpdaterHost {
   }
   void exit_cleanup() override { ++exit_cleanups; }
   void restart() override { ++restarts; }
+  bool installs_packages() const override { return installs; }
 };
 
 struct FakeResponse {

@@ -175,6 +175,12 @@ case "$relaunched" in
 esac
 requests_before=$(manifest_requests)
 close_window "relaunched B"
+# Only one program runs per profile: the next start would hand over to this one while it ends.
+for _ in $(seq 1 600); do
+  pgrep -f 'Programs\\Quillbox\\quillbox\.exe' >/dev/null || break
+  sleep 0.1
+done
+pgrep -f 'Programs\\Quillbox\\quillbox\.exe' >/dev/null && fail "the relaunched B did not end after its window closed"
 [ "$(uninstall_value DisplayVersion)" = "$b_version" ] || fail "the uninstall entry does not name $b_version"
 [ -f "$shortcut" ] || fail "the update removed the Start-menu shortcut"
 ok "B's installer replaced A in place, kept the shortcut, and started B again with A's arguments: $relaunched"

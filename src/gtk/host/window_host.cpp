@@ -304,6 +304,15 @@ void WindowHost::request_close() {
   if (m_impl->window) m_impl->handle_close_request();
 }
 
+bool WindowHost::close_would_be_held() const { return m_impl->window && m_impl->listeners.close_vetoed(); }
+
+void WindowHost::bring_to_front() {
+  if (!m_impl->window) return;
+  // Present maps, deiconifies, raises and focuses; with the current time a window manager's
+  // focus-stealing rules see the request as the user's own (it follows a second start).
+  gtk_window_present_with_time(GTK_WINDOW(m_impl->window), GDK_CURRENT_TIME);
+}
+
 void WindowHost::destroy() {
   if (m_impl->window) gtk_widget_destroy(m_impl->window);
 }

@@ -430,6 +430,20 @@ void WindowHost::request_close() {
   if (m_impl->window) m_impl->handle_close_request();
 }
 
+bool WindowHost::close_would_be_held() const { return m_impl->window && m_impl->listeners.close_vetoed(); }
+
+void WindowHost::bring_to_front() {
+  HWND window = m_impl->window;
+  if (!window) return;
+  if (IsIconic(window)) {
+    ShowWindow(window, SW_RESTORE);
+  } else if (!IsWindowVisible(window)) {
+    ShowWindow(window, SW_SHOW);
+  }
+  // Allowed when the process that asked (the second start, in the foreground) let us take it.
+  SetForegroundWindow(window);
+}
+
 void WindowHost::destroy() {
   if (m_impl->window) DestroyWindow(m_impl->window);
 }
