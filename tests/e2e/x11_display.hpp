@@ -51,6 +51,14 @@ class X11Display {
   // Sends WM_DELETE_WINDOW, as a window manager does for the close box.
   void request_close(unsigned long window);
 
+  // Viewable top-level windows that announce themselves as popup menus
+  // (_NET_WM_WINDOW_TYPE_POPUP_MENU), such as an open context menu.
+  std::vector<XGeometry> popup_menus();
+  // Takes the pointer for this connection, as another program holding a grab does: no one else
+  // can grab it until ungrab_pointer(). False when the grab was refused.
+  bool grab_pointer();
+  void ungrab_pointer();
+
   // A window manager has announced itself on the screen (_NET_SUPPORTING_WM_CHECK).
   bool has_window_manager();
   // The window manager's _NET_WM_STATE says maximized both ways.
