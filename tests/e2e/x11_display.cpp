@@ -234,4 +234,44 @@ void X11Display::ungrab_pointer() {
   XSync(m_display, False);
 }
 
+namespace {
+
+// Up to `wanted` 32-bit CARDINAL items of a property.
+std::vector<long> cardinals(Display* display, Window window, const char* name, unsigned long wanted) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::vector<long> values;
+  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, static_cast<long>(wanted), False,
+                         XA_CARDINAL, &type, &format, &count, &after, &data) != Success ||
+      !data) {
+    return values;
+  }
+  if (format == 32) {
+    const auto* items = reinterpret_cast<const long*>(data);
+    values.assign(items, items + count);
+  }
+  XFree(data);
+  return values;
+}
+
+}  // namespace
+
+std::optional<std::array<long, 4>> X11Display::frame_extents(unsigned long window) {
+  XSync(m_display, False);
+  const std::vector<long> values = cardinals(m_display, window, "_NET_FRAME_EXTENTS", 4);
+  if (values.size() != 4) return std::nullopt;
+  return std::array<long, 4>{values[0], values[1], values[2], values[3]};
+}
+
+std::optional<XGeometry> X11Display::work_area() {
+  XSync(m_display, False);
+  const std::vector<long> values = cardinals(m_display, DefaultRootWindow(m_display), "_NET_WORKAREA", 4);
+  if (values.size() != 4) return std::nullopt;
+  return XGeometry{static_cast<int>(values[0]), static_cast<int>(values[1]), static_cast<int>(values[2]),
+                   static_cast<int>(values[3])};
+}
+
 }  // namespace quillbox::e2e

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -50,6 +51,11 @@ class X11Display {
   std::optional<XMinSize> min_size(unsigned long window);
   // Sends WM_DELETE_WINDOW, as a window manager does for the close box.
   void request_close(unsigned long window);
+
+  // The window manager's frame around `window` (_NET_FRAME_EXTENTS): left, right, top, bottom.
+  std::optional<std::array<long, 4>> frame_extents(unsigned long window);
+  // The screen's work area as the window manager announces it (_NET_WORKAREA, first desktop).
+  std::optional<XGeometry> work_area();
 
   // Viewable top-level windows that announce themselves as popup menus
   // (_NET_WM_WINDOW_TYPE_POPUP_MENU), such as an open context menu.
