@@ -274,7 +274,7 @@ TEST_F(PageWindow, ContextMenuWithoutAPositionOpensAtThePointerAndItsItemActs) {
   raise_flag("popup-1");
   const auto refused = wait_json("popped-1", 30s);
   ASSERT_TRUE(refused) << app->stderr_text();
-  EXPECT_EQ((*refused)["err"], "failed to show the menu") << refused->dump();
+  EXPECT_EQ(refused->value("err", std::string()), "failed to show the menu") << refused->dump();
   EXPECT_TRUE(x->popup_menus().empty());
   x->ungrab_pointer();
 
@@ -285,7 +285,7 @@ TEST_F(PageWindow, ContextMenuWithoutAPositionOpensAtThePointerAndItsItemActs) {
   raise_flag("popup-2");
   const auto popped = wait_json("popped-2", 30s);
   ASSERT_TRUE(popped) << app->stderr_text();
-  EXPECT_TRUE((*popped)["ok"].is_null()) << popped->dump();
+  EXPECT_TRUE(popped->contains("ok") && popped->at("ok").is_null()) << popped->dump();
   std::vector<XGeometry> menus;
   ASSERT_TRUE(wait_until([&] { return !(menus = x->popup_menus()).empty(); }, 30s))
       << "no menu window was mapped; stderr: " << app->stderr_text();
@@ -306,7 +306,7 @@ TEST_F(PageWindow, ContextMenuWithoutAPositionOpensAtThePointerAndItsItemActs) {
           std::to_string(menu.y + menu.height / 4) + " sleep 0.6 click 1");
   const auto chosen = wait_json("menu-event", 30s);
   ASSERT_TRUE(chosen) << app->stderr_text();
-  EXPECT_EQ((*chosen)["id"], "say-hello");
+  EXPECT_EQ(chosen->value("id", std::string()), "say-hello");
   EXPECT_TRUE(wait_until([&] { return x->popup_menus().empty(); }, 30s));
   EXPECT_EQ(app->stderr_text().find("CRITICAL"), std::string::npos) << app->stderr_text();
   close_main_window();
