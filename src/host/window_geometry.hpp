@@ -65,6 +65,22 @@ PhysicalSize centring_size(PhysicalSize inner, const FrameInsets& frame);
 PhysicalPosition centred_window_position(const PhysicalRect& area, LogicalSize inner, const InnerSizeLimits& limits,
                                          double scale_factor, bool decorations, const FrameInsets& frame);
 
+// A window's inner size and limits as they are applied on one work area.
+struct FittedWindowSize {
+  LogicalSize inner;
+  InnerSizeLimits limits;
+};
+
+// The inner size (clamped to `limits`) and the minimum inner size, each made just small enough,
+// keeping its own aspect ratio, that the whole window, frame included, fits in `area` when
+// centred as centred_window_position() centres it: the width leaves room for the side borders,
+// the height for the frame above and twice the bottom border (centring counts only the frame
+// above, so a centred window sits half of the rest lower). Sizes that fit are left exactly as
+// they are; a minimum never ends up larger than the fitted inner size. All pixels of `area`
+// and `frame` are physical.
+FittedWindowSize fit_to_work_area(const PhysicalRect& area, LogicalSize inner, const InnerSizeLimits& limits,
+                                  double scale_factor, const FrameInsets& frame);
+
 // The smallest outer size the system may give the window so that its client area stays at least
 // the minimum inner size at `scale_factor`; an absent minimum counts as 0. Empty when neither
 // minimum is set.

@@ -189,6 +189,48 @@ async function main() {
   assert.deepStrictEqual([await a, await b], [1, 1]);
   assert.ok(requests[count].url.endsWith('/first') && requests[count + 1].url.endsWith('/second'));
 
+  // A queued call whose payload cannot be written as JSON fails alone; the calls queued after it
+  // still go out and are answered, in order. Both queues: the one waiting for `ipc` and the one
+  // waiting for the host's key.
+  const numbered = (name, ask) => {
+    const answers = [];
+    for (let i = 0; i < 10; i++) answers.push(ask(name + i).then((v) => ({ i, v }), (e) => ({ i, e })));
+    return answers;
+  };
+  const echoName = (url) => reply(JSON.stringify(url.slice(url.lastIndexOf('/') + 1)), true, 'application/json');
+  for (const scripts of [queuePath, bundlePath.replace(/bundle\.js$/, 'hostkey.js')]) {
+    for (const [what, payloadText, text] of [['a BigInt', '({ n: 10n })', /BigInt/],
+                                             ['a cycle', '(() => { const o = {}; o.self = o; return o; })()', /circular/i]]) {
+      const sent = [];
+      const early = makePage((url) => {
+        sent.push(url.slice(url.lastIndexOf('/') + 1));
+        return echoName(url);
+      });
+      vm.runInContext(fs.readFileSync(scripts, 'utf8'), early);
+      const E = early.__BRIDGE_INTERNALS__;
+      const payload = vm.runInContext(payloadText, early);
+      const bad = E.invoke('bad', payload).then(() => 'resolved', (e) => e);
+      const good = numbered('good', (name) => E.invoke(name, { ok: true }));
+      await new Promise((resolve) => setTimeout(resolve, 20));
+      assert.deepStrictEqual(sent, [], what + ': nothing is sent while waiting');
+      if (scripts === queuePath) {
+        Object.defineProperty(E, 'ipc', { value: (m) => E.postMessage(m) });
+      } else {
+        vm.runInContext(fs.readFileSync(scripts + '.deliver', 'utf8'), early);
+      }
+      const failure = await bad;
+      assert.strictEqual(failure.name, 'TypeError', what + ': ' + failure);
+      assert.match(String(failure.message), text, what);
+      const answered = await Promise.all(good);
+      assert.deepStrictEqual(answered, answered.map((_, i) => ({ i, v: 'good' + i })), what);
+      assert.deepStrictEqual(sent, answered.map((_, i) => 'good' + i), what + ': sent in order');
+      assert.strictEqual(E.callbacks.size, 0, what + ': no callback is left behind');
+      // Once the way is open, an unencodable call still fails alone.
+      assert.match(String(await E.invoke('bad', payload).catch((e) => e.message)), text, what);
+      assert.strictEqual(E.callbacks.size, 0, what);
+    }
+  }
+
   // With the key kept out of the script, commands wait until the host hands it over.
   const later = makePage((url, init) => {
     requests.push({ url, init });

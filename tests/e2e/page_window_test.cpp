@@ -263,5 +263,54 @@ TEST_F(PageWindow, DroppedImageCanBeReadOnceDroppedAndNotBefore) {
   close_main_window();
 }
 
+TEST_F(PageWindow, ContextMenuWithoutAPositionOpensAtThePointerAndItsItemActs) {
+  ASSERT_NO_FATAL_FAILURE(start(PrivateXServer::WindowManager::none, "context_menu.html"));
+  if (IsSkipped()) return;
+  const auto raise_flag = [&](const std::string& name) { std::ofstream(dir / name).put('\n'); };
+
+  // While another program holds the pointer the menu cannot take it: nothing opens, and the
+  // page is told so instead of hearing that it did.
+  ASSERT_TRUE(x->grab_pointer());
+  raise_flag("popup-1");
+  const auto refused = wait_json("popped-1", 30s);
+  ASSERT_TRUE(refused) << app->stderr_text();
+  EXPECT_EQ(refused->value("err", std::string()), "failed to show the menu") << refused->dump();
+  EXPECT_TRUE(x->popup_menus().empty());
+  x->ungrab_pointer();
+
+  // No position: the menu opens at the pointer, outside any input event of the page.
+  const auto window_at = x->geometry(*window);
+  ASSERT_TRUE(window_at);
+  pointer("mousemove --sync " + at(300, 200));
+  raise_flag("popup-2");
+  const auto popped = wait_json("popped-2", 30s);
+  ASSERT_TRUE(popped) << app->stderr_text();
+  EXPECT_TRUE(popped->contains("ok") && popped->at("ok").is_null()) << popped->dump();
+  std::vector<XGeometry> menus;
+  ASSERT_TRUE(wait_until([&] { return !(menus = x->popup_menus()).empty(); }, 30s))
+      << "no menu window was mapped; stderr: " << app->stderr_text();
+  ASSERT_EQ(menus.size(), 1U);
+  const XGeometry menu = menus.front();
+  EXPECT_NEAR(menu.x, window_at->x + 300, 8);
+  EXPECT_NEAR(menu.y, window_at->y + 200, 8);
+  EXPECT_GT(menu.width, 20);
+  EXPECT_GT(menu.height, 20);
+  const fs::path artifacts = QUILLBOX_E2E_ARTIFACTS_DIR;
+  fs::create_directories(artifacts);
+  std::system(("DISPLAY=" + server->display() + " import -window root " + (artifacts / "context-menu.png").string() +
+               " 2>/dev/null")
+                  .c_str());
+
+  // The first of its two items, chosen with the pointer, reaches the page as the menu event.
+  pointer("mousemove --sync " + std::to_string(menu.x + menu.width / 2) + " " +
+          std::to_string(menu.y + menu.height / 4) + " sleep 0.6 click 1");
+  const auto chosen = wait_json("menu-event", 30s);
+  ASSERT_TRUE(chosen) << app->stderr_text();
+  EXPECT_EQ(chosen->value("id", std::string()), "say-hello");
+  EXPECT_TRUE(wait_until([&] { return x->popup_menus().empty(); }, 30s));
+  EXPECT_EQ(app->stderr_text().find("CRITICAL"), std::string::npos) << app->stderr_text();
+  close_main_window();
+}
+
 }  // namespace
 }  // namespace quillbox::e2e

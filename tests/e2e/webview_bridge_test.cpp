@@ -79,5 +79,35 @@ TEST_F(WebViewBridge, PageReachesTheHostThroughBothTransportsAndOtherOriginsAreR
   EXPECT_EQ(app.wait_for_exit(30s), 0) << app.stderr_text();
 }
 
+// Calls made while the document is parsed wait in the page for its key; one whose payload
+// cannot be written as JSON fails on its own and the calls around it are answered, in order.
+TEST_F(WebViewBridge, EarlyCallsAreEachAnsweredEvenWhenOneCannotBeSent) {
+  ChildProcess app({QUILLBOX_WEBVIEW_PROBE, "http://127.0.0.1:" + port + "/early_calls.html"},
+                   {{"HOME", (dir / "home").string()}, {"XDG_DATA_HOME", std::nullopt}});
+  const auto window = x.wait_for_window("Quillbox", app.pid(), 60s);
+  ASSERT_TRUE(window) << app.stderr_text();
+  const auto early = wait_json("early", 60s);
+  ASSERT_TRUE(early) << "the page's calls were not all answered; stderr: " << app.stderr_text();
+  SCOPED_TRACE(early->dump(1));
+  const auto& answers = (*early)["answers"];
+  ASSERT_EQ(answers.size(), 13U);
+  EXPECT_TRUE(answers[0]["err"].get<std::string>().starts_with("TypeError: ")) << answers[0];
+  EXPECT_NE(answers[0]["err"].get<std::string>().find("BigInt"), std::string::npos) << answers[0];
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(answers[i + 1]["ok"], "Hello, Early " + std::to_string(i) + greeting_suffix) << i;
+  }
+  EXPECT_TRUE(answers[11]["err"].get<std::string>().starts_with("TypeError: ")) << answers[11];
+  EXPECT_EQ(answers[12]["ok"], "Hello, Last" + greeting_suffix);
+  // The two that cannot be sent fail while the queue is sent, before any reply is back; the
+  // others are answered in the order they were made.
+  nlohmann::json answered_in_turn = nlohmann::json::array();
+  for (const auto& label : (*early)["arrived"]) {
+    if (label != "bigint" && label != "cycle") answered_in_turn.push_back(label);
+  }
+  EXPECT_EQ(answered_in_turn, nlohmann::json::parse(R"(["0","1","2","3","4","5","6","7","8","9","last"])"));
+  x.request_close(*window);
+  EXPECT_EQ(app.wait_for_exit(30s), 0) << app.stderr_text();
+}
+
 }  // namespace
 }  // namespace quillbox::e2e

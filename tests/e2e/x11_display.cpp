@@ -248,4 +248,90 @@ unsigned long X11Display::input_focus() {
   return focus == PointerRoot ? 0 : focus;
 }
 
+
+std::vector<XGeometry> X11Display::popup_menus() {
+  std::vector<XGeometry> found;
+  XSync(m_display, False);
+  const Atom window_type = XInternAtom(m_display, "_NET_WM_WINDOW_TYPE", False);
+  const Atom popup_menu = XInternAtom(m_display, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
+  Window root_return = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root_return, &parent, &children, &count)) return found;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(m_display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(m_display, children[i], window_type, 0, 16, False, XA_ATOM, &type, &format, &items, &after,
+                           &data) != Success ||
+        !data) {
+      continue;
+    }
+    bool is_menu = false;
+    const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long k = 0; k < items; ++k) is_menu = is_menu || atoms[k] == popup_menu;
+    XFree(data);
+    if (is_menu) found.push_back(XGeometry{attributes.x, attributes.y, attributes.width, attributes.height});
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+bool X11Display::grab_pointer() {
+  const int status = XGrabPointer(m_display, DefaultRootWindow(m_display), False, ButtonPressMask | ButtonReleaseMask,
+                                  GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+  XSync(m_display, False);
+  return status == GrabSuccess;
+}
+
+void X11Display::ungrab_pointer() {
+  XUngrabPointer(m_display, CurrentTime);
+  XSync(m_display, False);
+}
+
+namespace {
+
+// Up to `wanted` 32-bit CARDINAL items of a property.
+std::vector<long> cardinals(Display* display, Window window, const char* name, unsigned long wanted) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::vector<long> values;
+  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, static_cast<long>(wanted), False,
+                         XA_CARDINAL, &type, &format, &count, &after, &data) != Success ||
+      !data) {
+    return values;
+  }
+  if (format == 32) {
+    const auto* items = reinterpret_cast<const long*>(data);
+    values.assign(items, items + count);
+  }
+  XFree(data);
+  return values;
+}
+
+}  // namespace
+
+std::optional<std::array<long, 4>> X11Display::frame_extents(unsigned long window) {
+  XSync(m_display, False);
+  const std::vector<long> values = cardinals(m_display, window, "_NET_FRAME_EXTENTS", 4);
+  if (values.size() != 4) return std::nullopt;
+  return std::array<long, 4>{values[0], values[1], values[2], values[3]};
+}
+
+std::optional<XGeometry> X11Display::work_area() {
+  XSync(m_display, False);
+  const std::vector<long> values = cardinals(m_display, DefaultRootWindow(m_display), "_NET_WORKAREA", 4);
+  if (values.size() != 4) return std::nullopt;
+  return XGeometry{static_cast<int>(values[0]), static_cast<int>(values[1]), static_cast<int>(values[2]),
+                   static_cast<int>(values[3])};
+}
+
 }  // namespace quillbox::e2e

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -62,6 +63,19 @@ class X11Display {
   std::vector<unsigned long> stacking_order();
   // The window holding the input focus, or 0 for none.
   unsigned long input_focus();
+
+  // The window manager's frame around `window` (_NET_FRAME_EXTENTS): left, right, top, bottom.
+  std::optional<std::array<long, 4>> frame_extents(unsigned long window);
+  // The screen's work area as the window manager announces it (_NET_WORKAREA, first desktop).
+  std::optional<XGeometry> work_area();
+
+  // Viewable top-level windows that announce themselves as popup menus
+  // (_NET_WM_WINDOW_TYPE_POPUP_MENU), such as an open context menu.
+  std::vector<XGeometry> popup_menus();
+  // Takes the pointer for this connection, as another program holding a grab does: no one else
+  // can grab it until ungrab_pointer(). False when the grab was refused.
+  bool grab_pointer();
+  void ungrab_pointer();
 
   // A window manager has announced itself on the screen (_NET_SUPPORTING_WM_CHECK).
   bool has_window_manager();

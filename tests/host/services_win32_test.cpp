@@ -134,5 +134,46 @@ TEST_F(Win32MenusTest, BarIconsAcceleratorsAndPredefinedItems) {
   EXPECT_EQ(events.size(), 1U);
 }
 
+// What the timer sees while a context menu runs its modal loop.
+struct OpenMenu {
+  bool found = false;
+  RECT rect{};
+  HWND owner = nullptr;
+};
+OpenMenu open_menu;
+
+// Runs inside the menu's loop: notes the menu window, then chooses its first item with the keys.
+void CALLBACK choose_first_item(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  for (HWND menu = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); menu;
+       menu = FindWindowExW(nullptr, menu, L"#32768", nullptr)) {
+    if (!IsWindowVisible(menu)) continue;
+    open_menu.found = true;
+    GetWindowRect(menu, &open_menu.rect);
+  }
+  PostMessageW(open_menu.owner, WM_KEYDOWN, VK_DOWN, 0);
+  PostMessageW(open_menu.owner, WM_KEYDOWN, VK_RETURN, 0);
+}
+
+TEST_F(Win32MenusTest, AContextMenuWithoutAPositionOpensAtTheCursorAndItsItemActs) {
+  const auto menu = harness.call(
+      "plugin:menu|new",
+      {{"kind", "Menu"},
+       {"options", {{"items", {{{"id", "say-hello"}, {"text", "Say Hello"}}, {{"id", "other"}, {"text", "Other"}}}}}}});
+  ASSERT_TRUE(menu.ok) << menu.error();
+  POINT cursor{200, 150};
+  ClientToScreen(hwnd, &cursor);
+  ASSERT_TRUE(SetCursorPos(cursor.x, cursor.y));
+  open_menu = OpenMenu{};
+  open_menu.owner = hwnd;
+  ASSERT_NE(SetTimer(nullptr, 0, 300, &choose_first_item), 0U);
+  const auto shown = harness.call("plugin:menu|popup", {{"rid", menu.value[0]}, {"kind", "Menu"}});
+  ASSERT_TRUE(shown.ok) << shown.error();
+  ASSERT_TRUE(open_menu.found) << "no menu window was open during the call";
+  EXPECT_NEAR(open_menu.rect.left, cursor.x, 8);
+  EXPECT_NEAR(open_menu.rect.top, cursor.y, 8);
+  EXPECT_EQ(events, (std::vector<std::string>{"say-hello"}));
+}
+
 }  // namespace
 }  // namespace quillbox::host::services

@@ -66,6 +66,74 @@ TEST(CentredWindowPosition, SurvivesTheRoundTripThroughLogicalPixels) {
   }
 }
 
+struct WorkAreaFitCase {
+  const char* name;
+  PhysicalRect area;
+  std::uint32_t dpi;
+  FrameInsets frame;
+  PhysicalSize inner;    // physical, after fitting
+  PhysicalSize minimum;  // physical, after fitting
+  PhysicalPosition position;
+};
+
+TEST(FitToWorkArea, TheWholeWindowLiesInsideTheWorkAreaAtEveryScale) {
+  constexpr PhysicalRect full_hd{{0, 0}, {1920, 1080}};
+  constexpr PhysicalRect below_a_panel{{0, 40}, {1920, 1040}};
+  const WorkAreaFitCase cases[] = {
+      // Fits: exactly as configured, centred at (312, 94).
+      {"100 %", work_area, 96, classic_frame, {1280, 820}, {1024, 700}, {312, 94}},
+      // 1920 × 1230 inside does not fit 1904 × 993 (the area less the frame and, for centring,
+      // the bottom border once more): the height binds, the width follows the aspect.
+      {"150 %", work_area, 144, classic_frame, {1550, 993}, {1452, 993}, {177, 8}},
+      {"125 %", work_area, 120, classic_frame, {1550, 993}, {1280, 875}, {177, 8}},
+      {"200 %", work_area, 192, classic_frame, {1550, 993}, {1452, 993}, {177, 8}},
+      {"200 % without a frame", full_hd, 192, FrameInsets{}, {1685, 1080}, {1579, 1080}, {117, 0}},
+      {"150 % below a panel", below_a_panel, 144, classic_frame, {1550, 993}, {1452, 993}, {177, 48}},
+      // A tall, narrow area: the width binds, and the minimum is no taller than the window.
+      {"100 % on a portrait area", {{0, 0}, {1096, 1900}}, 96, classic_frame, {1080, 691}, {1024, 691}, {0, 589}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double scale = scale_factor_for_dpi(c.dpi);
+    const FittedWindowSize fitted = fit_to_work_area(c.area, main_inner, main_limits, scale, c.frame);
+    const PhysicalSize inner = to_physical(fitted.inner, scale);
+    EXPECT_EQ(inner, c.inner);
+    const auto minimum = min_tracking_size(fitted.limits, scale, FrameInsets{});
+    ASSERT_TRUE(minimum);
+    EXPECT_EQ(*minimum, c.minimum);
+    EXPECT_LE(minimum->width, inner.width);
+    EXPECT_LE(minimum->height, inner.height);
+    const PhysicalPosition position = centred_window_position(c.area, fitted.inner, fitted.limits, scale, true, c.frame);
+    EXPECT_EQ(position, c.position);
+    // The outer rectangle, title bar and bottom border included, inside the area.
+    const PhysicalSize outer = outer_size(inner, c.frame);
+    EXPECT_GE(position.x, c.area.position.x);
+    EXPECT_GE(position.y, c.area.position.y);
+    EXPECT_LE(position.x + outer.width, c.area.position.x + c.area.size.width);
+    EXPECT_LE(position.y + outer.height, c.area.position.y + c.area.size.height);
+  }
+}
+
+TEST(FitToWorkArea, LeavesWhatFitsExactlyAsItIsAndKeepsTheAspectOfEachSize) {
+  // Fitting sizes come back as the very same values, including an absent maximum.
+  const FittedWindowSize fits = fit_to_work_area(work_area, main_inner, main_limits, 1.0, classic_frame);
+  EXPECT_EQ(fits.inner.width, 1280);
+  EXPECT_EQ(fits.inner.height, 820);
+  EXPECT_EQ(fits.limits.min_width, 1024);
+  EXPECT_EQ(fits.limits.min_height, 700);
+  EXPECT_FALSE(fits.limits.max_width);
+  // The configured size is clamped to the limits before it is fitted.
+  const InnerSizeLimits larger{1600, 1000, std::nullopt, std::nullopt};
+  const FittedWindowSize clamped = fit_to_work_area(work_area, main_inner, larger, 1.0, classic_frame);
+  EXPECT_EQ(to_physical(clamped.inner, 1.0), (PhysicalSize{1588, 993}));
+  EXPECT_EQ(*min_tracking_size(clamped.limits, 1.0, FrameInsets{}), (PhysicalSize{1588, 993}));
+  // A minimum on one axis only is capped on that axis.
+  const InnerSizeLimits height_only{std::nullopt, 1200, std::nullopt, std::nullopt};
+  const FittedWindowSize capped = fit_to_work_area(work_area, {1000, 600}, height_only, 1.0, classic_frame);
+  EXPECT_FALSE(capped.limits.min_width);
+  EXPECT_EQ(capped.limits.min_height, 993);
+}
+
 TEST(MinTrackingSize, KeepsTheMinimumClientAreaAtTheCurrentScale) {
   // At 125 % the smallest client area is 1280 × 875; the frame comes on top.
   const auto at_125 = min_tracking_size(main_limits, scale_factor_for_dpi(120), classic_frame);

@@ -95,7 +95,13 @@
         unregisterCallback(callbackId);
       }, true);
       whenIpcReady(function () {
-        internals.ipc({ cmd: cmd, callback: callbackId, error: errorId, payload: args, options: options });
+        // A message that cannot be sent (its payload cannot be written as JSON) fails this call
+        // alone; calls queued after it still go out.
+        try {
+          internals.ipc({ cmd: cmd, callback: callbackId, error: errorId, payload: args, options: options });
+        } catch (reason) {
+          runCallback(errorId, reason);
+        }
       });
     });
   }

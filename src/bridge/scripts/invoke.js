@@ -41,6 +41,7 @@
   const uint8From = Uint8Array.from;
   const arrayFrom = Array.from;
   const isArray = Array.isArray;
+  const arraySplice = Array.prototype.splice;
   const isView = ArrayBuffer.isView;
   const ArrayBufferNative = ArrayBuffer;
   const MapNative = Map;
@@ -229,8 +230,17 @@
       value: function (given) {
         if (invokeKey !== null) return;
         invokeKey = toText(given);
-        for (let i = 0; i < waiting.length; i++) sendIpcMessage(waiting[i]);
-        waiting.length = 0;
+        // Each queued call stands on its own: one that cannot be sent (a payload that cannot be
+        // written as JSON, such as a BigInt or a cycle) fails alone, and the calls after it
+        // still go out, in order.
+        const queued = apply(arraySplice, waiting, [0, waiting.length]);
+        for (let i = 0; i < queued.length; i++) {
+          try {
+            sendIpcMessage(queued[i]);
+          } catch (reason) {
+            window.__BRIDGE_INTERNALS__.runCallback(queued[i].error, reason);
+          }
+        }
       }
     });
   }

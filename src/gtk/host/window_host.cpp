@@ -13,6 +13,7 @@
 #include "gtk/glib_owned.hpp"
 #include "gtk/host/native_window.hpp"
 #include "gtk/host/portal_color_scheme.hpp"
+#include "host/window_geometry.hpp"
 
 namespace quillbox::host {
 
@@ -29,6 +30,12 @@ struct WindowHost::Impl {
   PhysicalPosition last_position;
   int last_scale = 1;
   WindowListeners listeners;
+  // What the settings ask for, in logical pixels, kept to fit the window again once the window
+  // manager has put its frame around it.
+  LogicalSize configured_inner;
+  InnerSizeLimits configured_limits;
+  bool centred = false;
+  bool frame_fitted = false;
 
   void emit(const WindowEvent& event) {
     listeners.emit(event);
@@ -103,6 +110,68 @@ struct WindowHost::Impl {
     return FALSE;
   }
 
+  // The window manager's frame is known only once it has framed the window. When the frame
+  // reaches past the work area (a window made to fill the area, now with a title bar on top),
+  // the window shrinks once more to fit it, and is centred again with its frame.
+  static gboolean on_map(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    self->guarded([self] { self->fit_frame_to_work_area(); });
+    return FALSE;
+  }
+
+  void fit_frame_to_work_area() {
+    if (frame_fitted || !window) return;
+    frame_fitted = true;
+    GdkWindow* gdk = gtk_widget_get_window(window);
+    if (!gdk) return;
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(gdk, &frame);
+    gint x = 0;
+    gint y = 0;
+    gdk_window_get_origin(gdk, &x, &y);
+    const gint width = gdk_window_get_width(gdk);
+    const gint height = gdk_window_get_height(gdk);
+    const FrameInsets insets{x - frame.x, y - frame.y, frame.x + frame.width - (x + width),
+                             frame.y + frame.height - (y + height)};
+    GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(gdk), gdk);
+    if (!monitor) return;
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    const bool inside = frame.x >= area.x && frame.y >= area.y && frame.x + frame.width <= area.x + area.width &&
+                        frame.y + frame.height <= area.y + area.height;
+    if (inside) return;
+    // GTK's sizes are logical pixels already: fit in those, at a scale of 1.
+    const PhysicalRect logical_area{{area.x, area.y}, {area.width, area.height}};
+    const FittedWindowSize fitted = fit_to_work_area(logical_area, configured_inner, configured_limits, 1.0, insets);
+    apply_limits(fitted.limits);
+    const PhysicalSize inner{static_cast<std::int32_t>(std::lround(fitted.inner.width)),
+                             static_cast<std::int32_t>(std::lround(fitted.inner.height))};
+    gtk_window_resize(GTK_WINDOW(window), inner.width, inner.height);
+    if (centred) {
+      // The frame's corner is what GTK moves (north-west gravity).
+      const PhysicalPosition corner = centred_position(logical_area, outer_size(inner, insets));
+      gtk_window_move(GTK_WINDOW(window), corner.x, corner.y);
+    }
+  }
+
+  void apply_limits(const InnerSizeLimits& limits) {
+    GdkGeometry hints{};
+    int hint_mask = 0;
+    if (limits.min_width || limits.min_height) {
+      hints.min_width = static_cast<gint>(std::ceil(limits.min_width.value_or(0)));
+      hints.min_height = static_cast<gint>(std::ceil(limits.min_height.value_or(0)));
+      hint_mask |= GDK_HINT_MIN_SIZE;
+    }
+    if (limits.max_width || limits.max_height) {
+      hints.max_width = limits.max_width ? static_cast<gint>(std::floor(*limits.max_width)) : G_MAXINT / 2;
+      hints.max_height = limits.max_height ? static_cast<gint>(std::floor(*limits.max_height)) : G_MAXINT / 2;
+      hint_mask |= GDK_HINT_MAX_SIZE;
+    }
+    if (hint_mask != 0) {
+      gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, static_cast<GdkWindowHints>(hint_mask));
+    }
+  }
+
   static gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer data) {
     auto* self = static_cast<Impl*>(data);
     self->guarded([self, event] { self->listeners.emit_focus(event->in != 0); });
@@ -144,13 +213,6 @@ GdkMonitor* primary_monitor(GdkDisplay* display) {
   return gdk_display_get_monitor(display, 0);
 }
 
-// Logical inner size clamped to the configured limits.
-double clamp_dimension(double value, const std::optional<double>& min, const std::optional<double>& max) {
-  if (max) value = std::min(value, *max);
-  if (min) value = std::max(value, *min);
-  return value;
-}
-
 }  // namespace
 
 result<std::unique_ptr<WindowHost>> WindowHost::create(EventLoop& loop, const WindowOptions& options) {
@@ -178,36 +240,35 @@ result<std::unique_ptr<WindowHost>> WindowHost::create(EventLoop& loop, const Wi
     gtk_window_set_icon(window, icon.get());
   }
 
-  const double width = clamp_dimension(options.width, options.min_width, options.max_width);
-  const double height = clamp_dimension(options.height, options.min_height, options.max_height);
-  gtk_window_set_default_size(window, static_cast<gint>(std::lround(width)), static_cast<gint>(std::lround(height)));
-
-  GdkGeometry hints{};
-  int hint_mask = 0;
-  if (options.min_width || options.min_height) {
-    hints.min_width = static_cast<gint>(std::ceil(options.min_width.value_or(0)));
-    hints.min_height = static_cast<gint>(std::ceil(options.min_height.value_or(0)));
-    hint_mask |= GDK_HINT_MIN_SIZE;
-  }
-  if (options.max_width || options.max_height) {
-    hints.max_width = options.max_width ? static_cast<gint>(std::floor(*options.max_width)) : G_MAXINT / 2;
-    hints.max_height = options.max_height ? static_cast<gint>(std::floor(*options.max_height)) : G_MAXINT / 2;
-    hint_mask |= GDK_HINT_MAX_SIZE;
-  }
-  if (hint_mask != 0) gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(hint_mask));
-  gtk_window_set_resizable(window, options.resizable ? TRUE : FALSE);
-
   GdkMonitor* monitor = primary_monitor(display);
   impl->last_scale = monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
   const int scale = impl->last_scale;
+
+  // A window larger than the work area would reach off the screen, and a minimum larger than
+  // it could never be undone, not even by maximizing: both shrink to fit, keeping their aspect.
+  // GDK's sizes and work area are logical pixels; the frame comes later (on_map).
+  impl->configured_inner = {options.width, options.height};
+  impl->configured_limits = {options.min_width, options.min_height, options.max_width, options.max_height};
+  impl->centred = options.center && !(options.x && options.y);
+  FittedWindowSize fitted{clamp_inner_size(impl->configured_inner, impl->configured_limits), impl->configured_limits};
+  GdkRectangle area{};
+  if (monitor) {
+    gdk_monitor_get_workarea(monitor, &area);
+    fitted = fit_to_work_area({{area.x, area.y}, {area.width, area.height}}, impl->configured_inner,
+                              impl->configured_limits, 1.0, FrameInsets{});
+  }
+  const double width = fitted.inner.width;
+  const double height = fitted.inner.height;
+  gtk_window_set_default_size(window, static_cast<gint>(std::lround(width)), static_cast<gint>(std::lround(height)));
+  impl->apply_limits(fitted.limits);
+  gtk_window_set_resizable(window, options.resizable ? TRUE : FALSE);
+
   const PhysicalSize physical_size{to_physical(width, scale), to_physical(height, scale)};
 
   if (options.x && options.y) {
     gtk_window_move(window, static_cast<gint>(std::lround(*options.x)), static_cast<gint>(std::lround(*options.y)));
   } else if (options.center && monitor) {
     // GDK reports the work area in logical pixels; centring itself is done in physical ones.
-    GdkRectangle area{};
-    gdk_monitor_get_workarea(monitor, &area);
     const PhysicalRect physical_area{{area.x * scale, area.y * scale}, {area.width * scale, area.height * scale}};
     const PhysicalPosition position = centred_position(physical_area, physical_size);
     gtk_window_move(window, position.x / scale, position.y / scale);
@@ -227,6 +288,7 @@ result<std::unique_ptr<WindowHost>> WindowHost::create(EventLoop& loop, const Wi
   g_signal_connect(widget, "delete-event", G_CALLBACK(&Impl::on_delete), self);
   g_signal_connect(widget, "destroy", G_CALLBACK(&Impl::on_destroy), self);
   g_signal_connect(widget, "configure-event", G_CALLBACK(&Impl::on_configure), self);
+  g_signal_connect(widget, "map-event", G_CALLBACK(&Impl::on_map), self);
   g_signal_connect(widget, "focus-in-event", G_CALLBACK(&Impl::on_focus), self);
   g_signal_connect(widget, "focus-out-event", G_CALLBACK(&Impl::on_focus), self);
   g_signal_connect(widget, "notify::scale-factor", G_CALLBACK(&Impl::on_scale_factor), self);

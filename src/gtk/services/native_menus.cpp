@@ -3,6 +3,7 @@
 
 #include <gtk/gtk.h>
 
+#include <optional>
 #include <utility>
 
 #include "gtk/glib_owned.hpp"
@@ -149,7 +150,25 @@ gboolean destroy_later(gpointer menu) {
   return G_SOURCE_REMOVE;
 }
 
-void on_popup_closed(GtkMenuShell* menu, gpointer) { g_idle_add(&destroy_later, menu); }
+constexpr char closing_key[] = "quillbox-menu-closing";
+
+void on_popup_closed(GtkMenuShell* menu, gpointer) {
+  if (g_object_get_data(G_OBJECT(menu), closing_key)) return;
+  g_object_set_data(G_OBJECT(menu), closing_key, GINT_TO_POINTER(1));
+  g_idle_add(&destroy_later, menu);
+}
+
+// Where the pointer is over `gdk`, in its logical pixels. A page's call comes outside any input
+// event, so GTK has no event to take the position from and must be told.
+std::optional<GdkRectangle> pointer_rect(GdkWindow* gdk) {
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdk));
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return std::nullopt;
+  gint x = 0;
+  gint y = 0;
+  gdk_window_get_device_position(gdk, pointer, &x, &y, nullptr);
+  return GdkRectangle{x, y, 1, 1};
+}
 
 class GtkNativeMenus final : public NativeMenus {
  public:
@@ -159,19 +178,28 @@ class GtkNativeMenus final : public NativeMenus {
                      std::optional<PopupPosition> position, MenuActivation activate) override {
     GtkWindow* window = window_of(m_application, window_label);
     if (!window) return fail("window not found");
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+    if (!gdk) return fail("failed to show the menu");
+    std::optional<GdkRectangle> at;
+    if (position) {
+      const double scale = position->logical ? 1.0 : static_cast<double>(gdk_window_get_scale_factor(gdk));
+      at = GdkRectangle{static_cast<int>(position->x / scale), static_cast<int>(position->y / scale), 1, 1};
+    } else {
+      at = pointer_rect(gdk);
+    }
+    if (!at) return fail("failed to show the menu");
     GtkWidget* menu = gtk_menu_new();
     g_object_ref_sink(menu);
     fill(GTK_MENU_SHELL(menu), items, context(window, window_label, std::move(activate), nullptr));
     gtk_widget_show_all(menu);
     gtk_menu_attach_to_widget(GTK_MENU(menu), GTK_WIDGET(window), nullptr);
     g_signal_connect(menu, "deactivate", G_CALLBACK(&on_popup_closed), nullptr);
-    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
-    if (position && gdk) {
-      const double scale = position->logical ? 1.0 : static_cast<double>(gdk_window_get_scale_factor(gdk));
-      const GdkRectangle at{static_cast<int>(position->x / scale), static_cast<int>(position->y / scale), 1, 1};
-      gtk_menu_popup_at_rect(GTK_MENU(menu), gdk, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
-    } else {
-      gtk_menu_popup_at_pointer(GTK_MENU(menu), nullptr);
+    gtk_menu_popup_at_rect(GTK_MENU(menu), gdk, &*at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+    // GTK gives up without a word when it cannot take the pointer and keyboard (another
+    // program holds them): the menu then never shows, and the page must not hear otherwise.
+    if (!gtk_widget_get_visible(gtk_widget_get_toplevel(menu))) {
+      on_popup_closed(GTK_MENU_SHELL(menu), nullptr);
+      return fail("failed to show the menu");
     }
     return {};
   }

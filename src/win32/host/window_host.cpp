@@ -126,7 +126,7 @@ struct WindowHost::Impl {
   HWND window = nullptr;  // null once destroyed
   DWORD style = 0;
   DWORD ex_style = 0;
-  InnerSizeLimits limits;
+  InnerSizeLimits limits;  // the configured ones, fitted to the work area the window was made on
   std::optional<Theme> forced_theme;
   Theme theme = Theme::light;
   double scale = 1.0;
@@ -305,7 +305,6 @@ result<std::unique_ptr<WindowHost>> WindowHost::create(EventLoop& loop, const Wi
   impl->label = options.label;
   impl->style = window_style(options);
   impl->ex_style = WS_EX_APPWINDOW;
-  impl->limits = limits_of(options);
   impl->forced_theme = options.theme;
 
   // The target monitor: the one holding the configured position, otherwise the primary one.
@@ -319,6 +318,12 @@ result<std::unique_ptr<WindowHost>> WindowHost::create(EventLoop& loop, const Wi
   }
   impl->scale = scale_factor_for_dpi(win32::dpi_for_monitor(monitor));
 
+  // A window larger than the work area would reach under the taskbar or off the screen, and a
+  // minimum larger than it could never be undone: both shrink to fit, keeping their aspect.
+  const FittedWindowSize fitted =
+      fit_to_work_area(work_area_of(monitor), {options.width, options.height}, limits_of(options), impl->scale, impl->frame());
+  impl->limits = fitted.limits;
+
   // Position in logical pixels, as the settings give it or as centring computes it.
   std::optional<double> x = options.x;
   std::optional<double> y = options.y;
@@ -326,14 +331,13 @@ result<std::unique_ptr<WindowHost>> WindowHost::create(EventLoop& loop, const Wi
     // Centring measures the frame of a plain overlapped window, whatever the chosen styles.
     const FrameInsets measured = win32::frame_insets(WS_OVERLAPPEDWINDOW, 0);
     const PhysicalPosition centred =
-        centred_window_position(work_area_of(monitor), {options.width, options.height}, impl->limits, impl->scale,
+        centred_window_position(work_area_of(monitor), fitted.inner, impl->limits, impl->scale,
                                 options.decorations, measured);
     x = to_logical(centred.x, impl->scale);
     y = to_logical(centred.y, impl->scale);
   }
 
-  const PhysicalSize inner =
-      to_physical(clamp_inner_size({options.width, options.height}, impl->limits), impl->scale);
+  const PhysicalSize inner = to_physical(clamp_inner_size(fitted.inner, impl->limits), impl->scale);
   const PhysicalSize outer = outer_size(inner, impl->frame());
   const int left = x ? to_physical(*x, impl->scale) : CW_USEDEFAULT;
   const int top = y ? to_physical(*y, impl->scale) : CW_USEDEFAULT;
@@ -346,8 +350,7 @@ result<std::unique_ptr<WindowHost>> WindowHost::create(EventLoop& loop, const Wi
 
   // The window may have landed on a monitor with another DPI than the one it was sized for.
   impl->scale = scale_factor_for_dpi(win32::dpi_for_window(window));
-  const PhysicalSize wanted =
-      to_physical(clamp_inner_size({options.width, options.height}, impl->limits), impl->scale);
+  const PhysicalSize wanted = to_physical(clamp_inner_size(fitted.inner, impl->limits), impl->scale);
   if (impl->client_size() != wanted) {
     RECT outer_rect{};
     GetWindowRect(window, &outer_rect);

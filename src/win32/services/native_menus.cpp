@@ -220,16 +220,20 @@ class Win32NativeMenus final : public NativeMenus {
       at.x = static_cast<LONG>(position->x * scale);
       at.y = static_cast<LONG>(position->y * scale);
       ClientToScreen(window, &at);
-    } else {
-      GetCursorPos(&at);
+    } else if (!GetCursorPos(&at)) {
+      return fail("failed to show the menu");
     }
     // Without the foreground the menu would not close when the user clicks elsewhere.
     SetForegroundWindow(window);
     const UINT flags = TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON |
                        (GetSystemMetrics(SM_MENUDROPALIGNMENT) != 0 ? TPM_RIGHTALIGN : TPM_LEFTALIGN);
+    // With TPM_RETURNCMD a menu closed without a choice also gives 0; only the error tells them apart.
+    SetLastError(ERROR_SUCCESS);
     const auto chosen = static_cast<UINT>(TrackPopupMenu(menu.get(), flags, at.x, at.y, 0, window, nullptr));
+    const DWORD error = chosen == 0 ? GetLastError() : ERROR_SUCCESS;
     PostMessageW(window, WM_NULL, 0, 0);
     menu.reset();
+    if (error != ERROR_SUCCESS) return fail("failed to show the menu");
     const auto found = commands.find(chosen);
     if (chosen != 0 && found != commands.end()) choose(m_application, std::string(window_label), found->second, activate);
     return {};
