@@ -54,18 +54,19 @@ TEST(EventLoop, TimersFireOnceInDelayOrderAndCancelledOnesNever) {
   EventLoop loop;
   std::vector<int> fired;
   const auto start = std::chrono::steady_clock::now();
-  loop.start_timer(60ms, [&] { fired.push_back(3); });
-  const auto cancelled = loop.start_timer(20ms, [&] { fired.push_back(-1); });
+  // Far apart, so that a busy machine delays them without reordering them.
+  loop.start_timer(250ms, [&] { fired.push_back(3); });
+  const auto cancelled = loop.start_timer(200ms, [&] { fired.push_back(-1); });
   loop.start_timer(10ms, [&] {
     fired.push_back(1);
     loop.cancel_timer(cancelled);
-    loop.start_timer(10ms, [&] { fired.push_back(2); });
+    loop.start_timer(20ms, [&] { fired.push_back(2); });
   });
-  loop.start_timer(120ms, [&] { loop.quit(); });
+  loop.start_timer(400ms, [&] { loop.quit(); });
   loop.cancel_timer(0);
   loop.run();
   EXPECT_EQ(fired, (std::vector<int>{1, 2, 3}));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 120ms);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 400ms);
 }
 
 // A worker that holds the last reference to a UI object when the UI lets go: the object still
