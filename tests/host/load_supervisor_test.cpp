@@ -38,7 +38,7 @@ LoadSupervisorOptions fast_options() {
   LoadSupervisorOptions options;
   options.app_url = app_url;
   options.loading_notice_after = 20ms;
-  options.commit_timeout = 80ms;
+  options.commit_timeout = 300ms;
   options.retry_delays = {1s};
   return options;
 }
@@ -125,7 +125,7 @@ TEST(LoadSupervisor, ALoadThatNeverCommitsShowsTheLoadingSignThenTimesOut) {
   Engine engine;
   LoadSupervisor supervisor(loop, fast_options(), engine.actions());
   supervisor.load_started(app_url);
-  run_steps(loop, {{50ms, [&] { EXPECT_EQ(engine.done, (std::vector<std::string>{"loading on"})); }}}, 130ms);
+  run_steps(loop, {{150ms, [&] { EXPECT_EQ(engine.done, (std::vector<std::string>{"loading on"})); }}}, 600ms);
   ASSERT_TRUE(supervisor.showing_status());
   EXPECT_EQ(supervisor.status()->failure, LoadFailure::timed_out);
   EXPECT_EQ(engine.done, (std::vector<std::string>{"loading on", "loading off", "status 3"}));
