@@ -57,9 +57,11 @@ class LogPixelsRestorer {
 };
 
 // The probe's lines as name -> numbers.
-std::map<std::string, std::vector<long>> run_probe(const fs::path& work) {
+std::map<std::string, std::vector<long>> run_probe(const fs::path& work, DWORD dpi) {
   const fs::path probe = fs::path(L"Z:" + fs::path(QUILLBOX_WINDOW_FIT_PROBE_EXE).wstring());
-  const fs::path output_path = work / L"probe-output.txt";
+  // A file per run: Wine may still hold the last probe's inherited handle to its file for a moment
+  // after the probe has ended.
+  const fs::path output_path = work / (L"probe-output-" + std::to_wstring(dpi) + L".txt");
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
   HANDLE output = CreateFileW(output_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -116,7 +118,7 @@ TEST(Win32WindowDpi, TheWindowAndItsMinimumLieInsideTheWorkAreaAtEveryScale) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(write_log_pixels(c.dpi));
-    auto probe = run_probe(work);
+    auto probe = run_probe(work, c.dpi);
     ASSERT_EQ(probe["dpi"].size(), 1U);
     ASSERT_EQ(probe["dpi"][0], static_cast<long>(c.dpi)) << "the system DPI did not follow LogPixels";
     const auto& work_area = probe["work"];
