@@ -40,6 +40,10 @@ TEST_F(PageClient, DrivesCommandsEventsChannelsUpdatesOpenerAndTheCloseRequest) 
   EXPECT_EQ((*results)["shell"], true);
   EXPECT_EQ((*results)["greet"], "Hello, Ada! You've been greeted from C++!");
   EXPECT_EQ((*results)["unknown"]["error"], "Command no_such_command not found");
+  EXPECT_EQ((*results)["unknown"]["kind"], "not-found");
+  EXPECT_EQ((*results)["badArgs"]["error"],
+            "invalid args `name` for command `greet`: command greet missing required key name");
+  EXPECT_EQ((*results)["badArgs"]["kind"], "invalid-args");
 
   // Both emits reach the listener of label main, the one for another web view does not, nor
   // anything after unlisten.
@@ -63,7 +67,10 @@ TEST_F(PageClient, DrivesCommandsEventsChannelsUpdatesOpenerAndTheCloseRequest) 
   EXPECT_EQ((*results)["offered"]["rid"], "number");
 
   EXPECT_EQ((*results)["openFile"]["error"], "Not allowed to open url file:///etc/passwd");
+  EXPECT_EQ((*results)["openFile"]["kind"], "failed");
   EXPECT_EQ((*results)["openPath"]["error"], "Command plugin:opener|open_path not allowed by ACL");
+  EXPECT_EQ((*results)["openPath"]["kind"], "not-allowed");
+  EXPECT_EQ((*results)["openerHasNoOpenPath"], true);
 
   // The page holds the first close request, then lets go; the second one closes the window.
   ASSERT_TRUE(wait_json("close-armed", 30s)) << app.stderr_text();
