@@ -203,6 +203,7 @@ export class Channel<T = unknown> {
     this.#onmessage = handler;
   }
 
+  /** The handler of each message. */
   get onmessage(): (message: T) => void {
     return this.#onmessage;
   }
@@ -231,6 +232,7 @@ export class Channel<T = unknown> {
     return `__CHANNEL__:${this.id}`;
   }
 
+  /** How the channel is written into a command's JSON payload. */
   toJSON(): string {
     return this.__BRIDGE_TO_IPC_KEY__();
   }

@@ -120,15 +120,19 @@ function wrap([rid, id, kind]: [number, string, MenuItemKind]): MenuItemBase {
 
 /** An item with text that can be switched off. */
 class TextItem extends MenuItemBase {
+  /** The item's text. */
   text(): Promise<string> {
     return invoke('plugin:menu|text', { rid: this.rid });
   }
+  /** Changes the item's text. */
   async setText(text: string): Promise<void> {
     await invoke('plugin:menu|set_text', { rid: this.rid, text });
   }
+  /** Whether the user can pick the item. */
   isEnabled(): Promise<boolean> {
     return invoke('plugin:menu|is_enabled', { rid: this.rid });
   }
+  /** Switches the item on or off. */
   async setEnabled(enabled: boolean): Promise<void> {
     await invoke('plugin:menu|set_enabled', { rid: this.rid, enabled });
   }
@@ -136,6 +140,12 @@ class TextItem extends MenuItemBase {
 
 /** A plain item. */
 export class MenuItem extends TextItem {
+  /**
+   * Makes a plain item; `action` runs with the item's id when the user picks it.
+   *
+   * @example
+   * const rotate = await MenuItem.new({ id: 'rotate', text: 'Rotate page', action: (id) => console.log(id) });
+   */
   static async new(options: MenuItemOptions): Promise<MenuItem> {
     const [rid, id] = await create('MenuItem', options);
     return new MenuItem(rid, id, 'MenuItem');
@@ -148,13 +158,16 @@ export class MenuItem extends TextItem {
 
 /** An item with a check mark, toggled when the user picks it. */
 export class CheckMenuItem extends MenuItem {
+  /** Makes an item with a check mark (unchecked unless `checked` is set). */
   static override async new(options: CheckMenuItemOptions): Promise<CheckMenuItem> {
     const [rid, id] = await create('Check', { checked: false, ...options });
     return new CheckMenuItem(rid, id, 'Check');
   }
+  /** Whether the check mark is shown. */
   isChecked(): Promise<boolean> {
     return invoke('plugin:menu|is_checked', { rid: this.rid });
   }
+  /** Shows or hides the check mark. */
   async setChecked(checked: boolean): Promise<void> {
     await invoke('plugin:menu|set_checked', { rid: this.rid, checked });
   }
@@ -162,6 +175,7 @@ export class CheckMenuItem extends MenuItem {
 
 /** An item with an icon. */
 export class IconMenuItem extends MenuItem {
+  /** Makes an item with an icon. */
   static override async new(options: IconMenuItemOptions): Promise<IconMenuItem> {
     const [rid, id] = await create('Icon', { icon: null, ...options });
     return new IconMenuItem(rid, id, 'Icon');
@@ -174,6 +188,7 @@ export class IconMenuItem extends MenuItem {
 
 /** An item that the system provides. */
 export class PredefinedMenuItem extends TextItem {
+  /** Makes one of the system's own items (separator, copy, paste, quit and the others). */
   static async new(options: PredefinedMenuItemOptions): Promise<PredefinedMenuItem> {
     const [rid, id] = await create('Predefined', options);
     return new PredefinedMenuItem(rid, id, 'Predefined');
@@ -229,6 +244,7 @@ class Container extends TextItem {
 
 /** A submenu. */
 export class Submenu extends Container {
+  /** Makes a submenu with its items. */
   static async new(options: MenuOptions): Promise<Submenu> {
     const [rid, id] = await create('Submenu', options);
     return new Submenu(rid, id, 'Submenu');
@@ -245,6 +261,13 @@ export class Submenu extends Container {
 
 /** A menu: a menu bar or a context menu. */
 export class Menu extends Container {
+  /**
+   * Makes a menu with its items, for a context menu ({@link Menu.popup}) or the window's menu bar.
+   *
+   * @example
+   * const menu = await Menu.new({ items: [await MenuItem.new({ id: 'split', text: 'Split document', action: pick })] });
+   * await menu.popup();
+   */
   static async new(options?: MenuOptions): Promise<Menu> {
     const [rid, id] = await create('Menu', options ?? {});
     return new Menu(rid, id, 'Menu');

@@ -90,39 +90,51 @@ export class Window {
   outerSize(): Promise<PhysicalSize> {
     return invoke('plugin:window|outer_size', { label: this.label });
   }
+  /** Whether the window fills the screen. */
   isFullscreen(): Promise<boolean> {
     return invoke('plugin:window|is_fullscreen', { label: this.label });
   }
+  /** Whether the window is minimized. */
   isMinimized(): Promise<boolean> {
     return invoke('plugin:window|is_minimized', { label: this.label });
   }
+  /** Whether the window is maximized. */
   isMaximized(): Promise<boolean> {
     return invoke('plugin:window|is_maximized', { label: this.label });
   }
+  /** Whether the window has the keyboard focus. */
   isFocused(): Promise<boolean> {
     return invoke('plugin:window|is_focused', { label: this.label });
   }
+  /** Whether the window has a title bar and frame. */
   isDecorated(): Promise<boolean> {
     return invoke('plugin:window|is_decorated', { label: this.label });
   }
+  /** Whether the user can resize the window. */
   isResizable(): Promise<boolean> {
     return invoke('plugin:window|is_resizable', { label: this.label });
   }
+  /** Whether the window can be maximized. */
   isMaximizable(): Promise<boolean> {
     return invoke('plugin:window|is_maximizable', { label: this.label });
   }
+  /** Whether the window can be minimized. */
   isMinimizable(): Promise<boolean> {
     return invoke('plugin:window|is_minimizable', { label: this.label });
   }
+  /** Whether the window has a working close box. */
   isClosable(): Promise<boolean> {
     return invoke('plugin:window|is_closable', { label: this.label });
   }
+  /** Whether the window is shown. */
   isVisible(): Promise<boolean> {
     return invoke('plugin:window|is_visible', { label: this.label });
   }
+  /** Whether the window takes input. */
   isEnabled(): Promise<boolean> {
     return invoke('plugin:window|is_enabled', { label: this.label });
   }
+  /** Whether the window stays above the others. */
   isAlwaysOnTop(): Promise<boolean> {
     return invoke('plugin:window|is_always_on_top', { label: this.label });
   }
