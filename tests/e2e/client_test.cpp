@@ -122,9 +122,11 @@ TEST_F(ClientInABrowser, LoadsWithoutThrowingRejectsEveryCallAndTheDemoSaysWhatI
   argv.push_back("http://127.0.0.1:" + port + "/client_browser.html");
   ChildProcess browser(argv, {{"HOME", (dir / "home").string()}});
 
-  const auto results = wait_json("results", 60s);
-  ASSERT_TRUE(results) << "the page reported nothing; browser: " << browser.stderr_text();
-  SCOPED_TRACE(results->dump(1));
+  const auto reported = wait_json("results", 60s);
+  ASSERT_TRUE(reported) << "the page reported nothing; browser: " << browser.stderr_text();
+  SCOPED_TRACE(reported->dump(1));
+  // A mutable copy: a member the page could not fill in reads as null instead of aborting.
+  auto results = std::optional<nlohmann::json>(*reported);
   ASSERT_FALSE(results->contains("crashed"));
   ASSERT_EQ((*results)["loaded"], true);
   EXPECT_EQ((*results)["uncaught"], nlohmann::json::array());
@@ -136,7 +138,7 @@ TEST_F(ClientInABrowser, LoadsWithoutThrowingRejectsEveryCallAndTheDemoSaysWhatI
 
   ASSERT_TRUE((*results)["calls"].is_object());
   EXPECT_GE((*results)["calls"].size(), 20u);
-  for (const auto& [name, outcome] : (*results)["calls"].items()) {
+  for (auto& [name, outcome] : (*results)["calls"].items()) {
     SCOPED_TRACE(name);
     EXPECT_EQ(outcome["shellError"], true);
     EXPECT_EQ(outcome["kind"], "transport");
@@ -145,14 +147,13 @@ TEST_F(ClientInABrowser, LoadsWithoutThrowingRejectsEveryCallAndTheDemoSaysWhatI
   EXPECT_EQ((*results)["calls"]["updaterCheck"]["hint"],
             "updates are installed by the desktop program: open this page there");
 
-  const auto& demo = (*results)["demo"];
+  auto& demo = (*results)["demo"];
   EXPECT_EQ(demo["browserClass"], true);
   EXPECT_EQ(demo["noticeShown"], true);
-  EXPECT_NE(demo["notice"].get<std::string>().find("needs the Quillbox desktop program"), std::string::npos);
+  EXPECT_NE(demo["notice"].dump().find("needs the Quillbox desktop program"), std::string::npos);
   EXPECT_EQ(demo["enabled"], nlohmann::json::array()) << "controls that cannot work stay enabled";
   EXPECT_EQ(demo["shell"], "not available: this is an ordinary browser");
-  EXPECT_NE(demo["log"].get<std::string>().find("desktop shell: transport, not running inside the desktop shell"),
-            std::string::npos);
+  EXPECT_NE(demo["log"].dump().find("desktop shell: transport, not running inside the desktop shell"), std::string::npos);
   EXPECT_EQ(browser.wait_for_exit(60s), 0) << browser.stderr_text();
 }
 
