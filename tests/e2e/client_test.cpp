@@ -67,6 +67,9 @@ TEST_F(PageClient, DrivesCommandsEventsChannelsUpdatesOpenerAndTheCloseRequest) 
   EXPECT_EQ((*results)["offered"]["version"], "9.9.9");
   EXPECT_EQ((*results)["offered"]["available"], true);
   EXPECT_EQ((*results)["offered"]["rid"], "number");
+  EXPECT_EQ((*results)["installHere"]["kind"], "failed");
+  EXPECT_EQ((*results)["installHere"]["hint"],
+            "this platform installs updates through its package manager: update the program with it");
 
   EXPECT_EQ((*results)["openFile"]["error"], "Not allowed to open url file:///etc/passwd");
   EXPECT_EQ((*results)["openFile"]["kind"], "failed");
