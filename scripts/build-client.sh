@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Builds the page client (client/) into OUT/dist: installs the pinned TypeScript compiler from
 # the npm registry into OUT (by the lock file, only when it changed) and compiles the sources.
-# With --check it also compiles the type tests (client/tests) without writing anything; with
-# --reference it also writes the API reference (the pinned typedoc) into OUT/reference.
+# With --check it also compiles the type tests (client/tests) without writing anything. With
+# --reference it writes only the API reference (the pinned typedoc) into OUT/reference and leaves
+# OUT/dist alone, so that it can run while others copy the built module.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:?usage: build-client.sh OUT [--check] [--reference]}
@@ -26,10 +27,12 @@ if ! cmp -s "$root/client/package-lock.json" "$out/package-lock.json" || [ ! -x 
   (cd "$out" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error >/dev/null)
 fi
 
-rm -rf "$out/dist.tmp"
-"$out/node_modules/.bin/tsc" -p "$root/client/tsconfig.json" --outDir "$out/dist.tmp"
-rm -rf "$out/dist"
-mv "$out/dist.tmp" "$out/dist"
+if [ "$reference" = 0 ]; then
+  rm -rf "$out/dist.tmp"
+  "$out/node_modules/.bin/tsc" -p "$root/client/tsconfig.json" --outDir "$out/dist.tmp"
+  rm -rf "$out/dist"
+  mv "$out/dist.tmp" "$out/dist"
+fi
 
 if [ "$check" = 1 ]; then
   "$out/node_modules/.bin/tsc" -p "$root/client/tests/tsconfig.json"
