@@ -12,6 +12,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   xvfb xauth x11-utils xdotool imagemagick dbus-x11 at-spi2-core openbox
   minisign nodejs zip unzip
+  chromium  # the page client in an ordinary browser (headless, loopback only)
   nsis
   libgdk-pixbuf-2.0-dev
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev

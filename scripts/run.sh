@@ -8,6 +8,8 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 port=${QUILLBOX_DEMO_PORT:-8443}
+# The demo's update server: plain http on loopback, which only the demo build accepts.
+update_port=${QUILLBOX_DEMO_UPDATE_PORT:-$((port + 1))}
 workdir=$(mktemp -d /tmp/quillbox-run.XXXXXX)
 pids=()
 cleanup() {
@@ -35,13 +37,14 @@ mkdir -p "$site"
 cp -R examples/demo-app/. "$site/"
 cp -R build/client-demo/dist "$site/client"
 
-python3 tools/demo_server.py --port "$port" --root "$site" --cert-dir "$certdir" &
+python3 tools/demo_server.py --port "$port" --root "$site" --cert-dir "$certdir" --update-port "$update_port" &
 pids+=($!)
 
-# Its own preset and build folder: the development certificate never reaches a release build.
+# Its own preset and build folder: the development certificate, the plain-http update endpoint
+# and the demo-only update key (examples/demo-update/) never reach a release build.
 cmake --preset demo -DQUILLBOX_WEB_HOST=localhost \
   -DQUILLBOX_FRONTEND_URL="https://localhost:$port/" \
-  -DQUILLBOX_UPDATE_ENDPOINTS="https://localhost:$port/downloads/latest.json" \
+  -DQUILLBOX_UPDATE_ENDPOINTS="http://127.0.0.1:$update_port/downloads/latest.json" \
   -DQUILLBOX_DEV_TRUSTED_CERT="$PWD/$certdir/cert.pem" >/dev/null
 cmake --build --preset demo --target quillbox -j"$(nproc)"
 

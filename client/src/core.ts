@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The page side of the command bridge: commands, callbacks, channels and host resources.
-import type { ArgumentName, GrantedCommand } from './granted.js';
+import type { CommandArgs, CommandName, CommandResult } from './commands.js';
 
 interface BridgeInternals {
   invoke(cmd: string, payload?: unknown, options?: unknown): Promise<unknown>;
@@ -18,10 +18,18 @@ interface ShellGlobals {
 
 const globals = globalThis as unknown as ShellGlobals;
 
-/** @internal */
+/** The text every call rejects with in an ordinary browser. */
+const outsideTheShell = 'not running inside the desktop shell';
+
+/** @internal The host's page interface, or null in an ordinary browser. */
+export function maybeInternals(): BridgeInternals | null {
+  return globals.__BRIDGE_INTERNALS__ ?? null;
+}
+
+/** @internal The host's page interface; throws the outside-the-shell ShellError in a browser. */
 export function internals(): BridgeInternals {
   const found = globals.__BRIDGE_INTERNALS__;
-  if (!found) throw new ShellError('not running inside the desktop shell');
+  if (!found) throw new ShellError(outsideTheShell, 'transport');
   return found;
 }
 
@@ -32,25 +40,84 @@ export function eventInternals(): ShellGlobals['__BRIDGE_EVENT_INTERNALS__'] {
 
 /**
  * Whether the page runs inside the desktop shell, so that the rest of this module can reach
- * the host. In an ordinary browser it is false and every call rejects.
+ * the host. In an ordinary browser it is false and every call rejects with a `transport`
+ * {@link ShellError} ("not running inside the desktop shell").
+ *
+ * @example
+ * if (!isDesktopShell()) document.body.classList.add('browser-only');
  */
 export function isDesktopShell(): boolean {
   return globals.isDesktopShell === true && globals.__BRIDGE_INTERNALS__ !== undefined;
 }
 
 /**
+ * What went wrong, for a page that reacts differently to each:
+ *
+ * - `not-allowed`: the host's grant refuses the command for this page
+ *   ("Command plugin:opener|open_path not allowed by ACL");
+ * - `not-found`: nobody answers the command ("Command gret not found", "plugin tray not found");
+ * - `invalid-args`: the payload lacks a member or has one of the wrong type
+ *   ("invalid args `name` for command `greet`: command greet missing required key name");
+ * - `failed`: the command ran and its handler reported a failure of its own
+ *   ("Not allowed to open url file:///x", an update server's error);
+ * - `transport`: the call never reached a handler: the page is not inside the desktop shell, or
+ *   the bridge could not carry the call or its answer.
+ */
+export type ShellErrorKind = 'not-allowed' | 'not-found' | 'invalid-args' | 'failed' | 'transport';
+
+function kindOf(value: unknown): ShellErrorKind {
+  if (typeof value !== 'string') return 'transport';
+  if (/^Command .* not allowed by ACL$/s.test(value)) return 'not-allowed';
+  if (/^(Command .* not found|plugin [^ ]* not found)$/s.test(value)) return 'not-found';
+  if (value.startsWith('invalid args `')) return 'invalid-args';
+  if (value === outsideTheShell) return 'transport';
+  return 'failed';
+}
+
+/**
  * A refusal or failure reported by the host. `message` is the host's own text, for example
- * "Command plugin:opener|open_path not allowed by ACL" or "Not allowed to open url file:///x".
+ * "Command plugin:opener|open_path not allowed by ACL" or "Not allowed to open url file:///x";
+ * {@link ShellError.kind} says which kind of failure it is.
+ *
+ * @example
+ * try {
+ *   await invoke('greet', { name });
+ * } catch (e) {
+ *   if (!(e instanceof ShellError)) throw e;
+ *   switch (e.kind) {
+ *     case 'not-allowed': showMessage('This page may not do that.'); break;
+ *     case 'not-found': showMessage('This version of the program cannot do that yet.'); break;
+ *     case 'invalid-args': console.error(e.message); break;           // a bug in the page
+ *     case 'transport': showMessage('Open this page in the desktop program.'); break;
+ *     case 'failed': showMessage(e.hint ?? e.message); break;
+ *   }
+ * }
  */
 export class ShellError extends Error {
   /** The failure value exactly as the host sent it (almost always the same text). */
   readonly value: unknown;
+  /** Which kind of failure: see {@link ShellErrorKind}. */
+  readonly kind: ShellErrorKind;
+  /**
+   * What the user can do about it, where the client knows (the update flow's failures), for
+   * example "this platform installs updates through its package manager"; null otherwise.
+   */
+  readonly hint: string | null;
 
-  constructor(value: unknown) {
-    super(typeof value === 'string' ? value : JSON.stringify(value));
+  constructor(value: unknown, kind: ShellErrorKind = kindOf(value), hint: string | null = null) {
+    super(typeof value === 'string' ? value : value instanceof Error ? value.message : JSON.stringify(value) ?? String(value));
     this.name = 'ShellError';
     this.value = value;
+    this.kind = kind;
+    this.hint = hint;
   }
+}
+
+/** @internal A failure as a ShellError (a rejection that is not the host's text is a transport failure). */
+export function toShellError(failure: unknown): ShellError {
+  if (failure instanceof ShellError) return failure;
+  if (failure instanceof Error) return new ShellError(failure, 'transport');
+  return new ShellError(failure);
 }
 
 /** Payload of a command: named members, or raw bytes for commands that read bytes. */
@@ -62,30 +129,44 @@ export interface InvokeOptions {
   headers?: Headers | Record<string, string> | Array<[string, string]>;
 }
 
+/** The arguments after the command name: the payload may be left out when nothing in it is required. */
+export type InvokeRest<C extends CommandName> = {} extends CommandArgs<C>
+  ? [args?: CommandArgs<C>, options?: InvokeOptions]
+  : [args: CommandArgs<C>, options?: InvokeOptions];
+
 /**
- * Sends command `cmd` to the host and resolves with its answer.
+ * Sends command `cmd` to the host and resolves with its answer. The command name, its payload
+ * and its result are checked by the compiler: the host's granted commands are built in, and the
+ * program's own commands come from {@link AppCommands}, which the application extends. For a
+ * command that neither names, use {@link invokeUntyped}.
  *
  * Rejects with a {@link ShellError} whose message is the host's text when the command is
- * refused, unknown or fails.
+ * refused, unknown or fails, and whose {@link ShellError.kind} says which.
  *
  * @example
- * const text = await invoke<string>('greet', { name: 'Ada' });
+ * // with `greet: { args: { name: string }; result: string }` declared in AppCommands
+ * const text = await invoke('greet', { name: 'Ada' });
+ * const title = await invoke('plugin:window|title', { label: 'main' });
  */
-export async function invoke<T>(cmd: string, args: InvokeArgs = {}, options?: InvokeOptions): Promise<T> {
-  const bridge = internals();
-  try {
-    return (await bridge.invoke(cmd, args, options)) as T;
-  } catch (failure) {
-    throw failure instanceof Error ? failure : new ShellError(failure);
-  }
+export async function invoke<C extends CommandName>(cmd: C, ...rest: InvokeRest<C>): Promise<CommandResult<C>> {
+  return (await invokeUntyped(cmd, (rest[0] ?? {}) as InvokeArgs, rest[1])) as CommandResult<C>;
 }
 
-/** @internal Arguments of a granted command: only the members its handler reads. */
-export type GrantedArgs<C extends GrantedCommand> = { [K in ArgumentName<C>]?: unknown };
-
-/** @internal Invokes a command of the host's grant; the names are checked against the grant. */
-export function invokeGranted<T, C extends GrantedCommand = GrantedCommand>(cmd: C, args: GrantedArgs<C> = {}): Promise<T> {
-  return invoke<T>(cmd, args as Record<string, unknown>);
+/**
+ * Sends any command by name, unchecked: the escape hatch for commands that neither the grant
+ * nor {@link AppCommands} describes. The result is whatever the host answers, typed as `T`
+ * on the caller's word.
+ *
+ * @example
+ * const answer = await invokeUntyped<{ pages: number }>('count_pages', { document: 7 });
+ */
+export async function invokeUntyped<T = unknown>(cmd: string, args: InvokeArgs = {}, options?: InvokeOptions): Promise<T> {
+  try {
+    const bridge = internals();
+    return (await bridge.invoke(cmd, args, options)) as T;
+  } catch (failure) {
+    throw toShellError(failure);
+  }
 }
 
 /** One message of a channel as the host sends it. */
@@ -111,9 +192,10 @@ export class Channel<T = unknown> {
   #endIndex: number | null = null;
   #ended = false;
 
+  /** Outside the desktop shell the channel has the id -1 and the command it is passed to rejects. */
   constructor(onmessage?: (message: T) => void) {
     if (onmessage) this.#onmessage = onmessage;
-    this.id = internals().transformCallback((frame: ChannelFrame<T>) => this.#receive(frame));
+    this.id = maybeInternals()?.transformCallback((frame: ChannelFrame<T>) => this.#receive(frame)) ?? -1;
   }
 
   /** The handler of each message, in order. */
@@ -121,6 +203,7 @@ export class Channel<T = unknown> {
     this.#onmessage = handler;
   }
 
+  /** The handler of each message. */
   get onmessage(): (message: T) => void {
     return this.#onmessage;
   }
@@ -139,7 +222,7 @@ export class Channel<T = unknown> {
     }
     if (this.#endIndex !== null && this.#next >= this.#endIndex && !this.#ended) {
       this.#ended = true;
-      internals().unregisterCallback(this.id);
+      maybeInternals()?.unregisterCallback(this.id);
       this.onend?.();
     }
   }
@@ -149,6 +232,7 @@ export class Channel<T = unknown> {
     return `__CHANNEL__:${this.id}`;
   }
 
+  /** How the channel is written into a command's JSON payload. */
   toJSON(): string {
     return this.__BRIDGE_TO_IPC_KEY__();
   }
@@ -172,14 +256,19 @@ export class Resource {
 
   /** Frees the object in the host. */
   async close(): Promise<void> {
-    await invokeGranted<null, 'plugin:resources|close'>('plugin:resources|close', { rid: this.#rid });
+    await invoke('plugin:resources|close', { rid: this.#rid });
   }
 }
 
 /**
  * The URL under which the web view serves a host scheme's resource, for `src` attributes.
+ * Outside the desktop shell it gives the form the Linux host uses, which nothing serves there.
  * @param protocol the host scheme's name, "asset" by default
+ *
+ * @example
+ * img.src = convertFileSrc('/home/ada/scan.png');
  */
 export function convertFileSrc(filePath: string, protocol = 'asset'): string {
-  return internals().convertFileSrc(filePath, protocol);
+  const bridge = maybeInternals();
+  return bridge ? bridge.convertFileSrc(filePath, protocol) : `${protocol}://localhost/${encodeURIComponent(filePath)}`;
 }

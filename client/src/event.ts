@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Named events between the page and the host.
-import { eventInternals, internals, invokeGranted } from './core.js';
+import { ShellError, eventInternals, invoke, maybeInternals } from './core.js';
 
 /**
  * Who an event is for, and what a listener listens as. A plain string is short for
@@ -33,11 +33,59 @@ export const ShellEvent = {
   MENU_EVENT: 'shell://menu-event',
 } as const;
 
+/** A name of {@link ShellEvent}: the events the host itself raises. */
+export type ShellEventName = (typeof ShellEvent)[keyof typeof ShellEvent];
+
+/**
+ * The application's own events, by name, with the payload each carries. Empty here; an
+ * application declares its events by extending it (declaration merging). Once it declares one,
+ * a literal event name that is neither declared nor one of {@link ShellEvent} is a compile error,
+ * and listeners get the declared payload type.
+ *
+ * @example
+ * declare module 'quillbox-client' {
+ *   interface AppEvents {
+ *     'doc://saved': { id: string };
+ *   }
+ * }
+ * await listen('doc://saved', (e) => console.log(e.payload.id));   // e.payload: { id: string }
+ * await emit('doc://savd', { id: '7' });                           // error: not declared
+ */
+// eslint-disable-next-line @typescript-eslint/no-empty-interface
+export interface AppEvents {}
+
 /**
  * An event name: letters, digits and "-", "/", ":", "_" only (the host refuses others).
  * The host's own names are listed in {@link ShellEvent}.
  */
-export type EventName = (typeof ShellEvent)[keyof typeof ShellEvent] | (string & {});
+export type EventName = ShellEventName | (string & {});
+
+/** ASCII characters that the host refuses in an event name. */
+type RefusedEventChar =
+  | ' ' | '!' | '"' | '#' | '$' | '%' | '&' | "'" | '(' | ')' | '*' | '+' | ',' | '.' | ';' | '<' | '='
+  | '>' | '?' | '@' | '[' | '\\' | ']' | '^' | '`' | '{' | '|' | '}' | '~' | '\t' | '\n' | '\r';
+
+type DeclaredEventName = keyof AppEvents & string;
+
+/**
+ * `N` itself when the host accepts it as an event name, otherwise a type that no string is, so
+ * that a refused literal fails to compile with the reason in the message. A name only known at
+ * run time (`string`) is left to the host.
+ */
+export type CheckedEventName<N extends string> = string extends N
+  ? N
+  : N extends ''
+    ? { readonly 'an event name cannot be empty': N }
+    : N extends `${string}${RefusedEventChar}${string}`
+      ? { readonly 'refused event name: use only letters, digits, "-", "/", ":" and "_"': N }
+      : [DeclaredEventName] extends [never]
+        ? N
+        : N extends DeclaredEventName | ShellEventName
+          ? N
+          : { readonly 'not an event of AppEvents or ShellEvent': N };
+
+/** The payload of event `N`: declared in {@link AppEvents}, else unknown. */
+export type EventPayload<N extends string> = N extends keyof AppEvents ? AppEvents[N] : unknown;
 
 /** One delivered event. */
 export interface Event<T> {
@@ -74,15 +122,20 @@ export function toTarget(target: string | EventTarget | undefined): EventTarget 
  * Listens for events named `event`. Resolves with a function that stops listening.
  *
  * @example
- * const unlisten = await listen<{ n: number }>('doc://saved', (e) => console.log(e.payload.n));
+ * const unlisten = await listen('doc://saved', (e: Event<{ n: number }>) => console.log(e.payload.n));
  * await unlisten();
  */
-export async function listen<T>(event: EventName, handler: EventCallback<T>, options?: ListenOptions): Promise<UnlistenFn> {
-  const bridge = internals();
+export async function listen<const N extends string, T = EventPayload<N>>(
+  event: N & CheckedEventName<N>,
+  handler: EventCallback<T>,
+  options?: ListenOptions,
+): Promise<UnlistenFn> {
+  const bridge = maybeInternals();
+  if (!bridge) throw new ShellError('not running inside the desktop shell', 'transport');
   const handlerId = bridge.transformCallback(handler);
   let eventId: number;
   try {
-    eventId = await invokeGranted<number, 'plugin:event|listen'>('plugin:event|listen', {
+    eventId = await invoke('plugin:event|listen', {
       event,
       target: toTarget(options?.target),
       handler: handlerId,
@@ -96,15 +149,19 @@ export async function listen<T>(event: EventName, handler: EventCallback<T>, opt
     if (stopped) return;
     stopped = true;
     eventInternals()?.unregisterListener(event, eventId);
-    await invokeGranted<null, 'plugin:event|unlisten'>('plugin:event|unlisten', { event, eventId });
+    await invoke('plugin:event|unlisten', { event, eventId });
   };
 }
 
 /** Like {@link listen}, for the first event only. */
-export async function once<T>(event: EventName, handler: EventCallback<T>, options?: ListenOptions): Promise<UnlistenFn> {
+export async function once<const N extends string, T = EventPayload<N>>(
+  event: N & CheckedEventName<N>,
+  handler: EventCallback<T>,
+  options?: ListenOptions,
+): Promise<UnlistenFn> {
   let unlisten: UnlistenFn | null = null;
   let fired = false;
-  unlisten = await listen<T>(
+  unlisten = await listen<string, T>(
     event,
     (e) => {
       if (fired) return;
@@ -119,15 +176,24 @@ export async function once<T>(event: EventName, handler: EventCallback<T>, optio
   return unlisten;
 }
 
-/** Sends an event to every listener of its name, in every page and in the host. */
-export async function emit<T>(event: EventName, payload?: T): Promise<void> {
-  await invokeGranted<null, 'plugin:event|emit'>('plugin:event|emit', { event, payload });
+/**
+ * Sends an event to every listener of its name, in every page and in the host.
+ *
+ * @example
+ * await emit('doc://saved', { id: '7' });
+ */
+export async function emit<const N extends string>(event: N & CheckedEventName<N>, payload?: EventPayload<N>): Promise<void> {
+  await invoke('plugin:event|emit', { event, payload });
 }
 
 /**
  * Sends an event to the listeners that match `target` (and to those listening as `Any`).
  * A string target is short for `{ kind: 'AnyLabel', label }`.
  */
-export async function emitTo<T>(target: string | EventTarget, event: EventName, payload?: T): Promise<void> {
-  await invokeGranted<null, 'plugin:event|emit_to'>('plugin:event|emit_to', { target: toTarget(target), event, payload });
+export async function emitTo<const N extends string>(
+  target: string | EventTarget,
+  event: N & CheckedEventName<N>,
+  payload?: EventPayload<N>,
+): Promise<void> {
+  await invoke('plugin:event|emit_to', { target: toTarget(target), event, payload });
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Generated from the host's compiled-in grant by quillbox_client_grant; do not edit.
-// Every command that the application page may call, with the payload members its handler reads.
+/** Every command that the application page may call, with the payload members its handler reads. */
 export const grantedCommands = {
   "plugin:app|bundle_type": [],
   "plugin:app|identifier": [],

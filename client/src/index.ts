@@ -4,10 +4,33 @@
  * Load it from the application's own origin: `import { invoke } from './client/index.js'`.
  * @packageDocumentation
  */
-export { Channel, Resource, ShellError, convertFileSrc, invoke, isDesktopShell } from './core.js';
-export type { InvokeArgs, InvokeOptions } from './core.js';
+export { Channel, Resource, ShellError, convertFileSrc, invoke, invokeUntyped, isDesktopShell } from './core.js';
+export type { InvokeArgs, InvokeOptions, InvokeRest, ShellErrorKind } from './core.js';
+export type {
+  AppCommands,
+  CommandArgs,
+  CommandName,
+  CommandResult,
+  CommandSignature,
+  DownloadEventJson,
+  GrantedCommandTypes,
+  KnownCommands,
+  MenuItemReference,
+  UpdateDescription,
+} from './commands.js';
 export { ShellEvent, emit, emitTo, listen, once } from './event.js';
-export type { Event, EventCallback, EventName, EventTarget, ListenOptions, UnlistenFn } from './event.js';
+export type {
+  AppEvents,
+  CheckedEventName,
+  Event,
+  EventCallback,
+  EventName,
+  EventPayload,
+  EventTarget,
+  ListenOptions,
+  ShellEventName,
+  UnlistenFn,
+} from './event.js';
 export type { Monitor, PhysicalPosition, PhysicalSize } from './dpi.js';
 export {
   CloseRequestedEvent,
@@ -47,6 +70,7 @@ export type {
 } from './menu.js';
 export { Update } from './updater.js';
 export type { CheckOptions, DownloadEvent, DownloadOptions, HeaderList } from './updater.js';
+export type { OpenableUrl } from './opener.js';
 export { grantedCommands } from './granted.js';
 export type { ArgumentName, GrantedCommand } from './granted.js';
 export { clientFunctionOf } from './command_map.js';

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Paths in the host's own syntax, and the user's and the application's folders.
-import { invokeGranted } from './core.js';
+import { invoke } from './core.js';
 
 /** The folders that {@link resolveDirectory} knows (their numbers are the wire values). */
 export enum BaseDirectory {
@@ -34,7 +34,7 @@ export enum BaseDirectory {
  * system has no such folder.
  */
 export function resolveDirectory(directory: BaseDirectory, path?: string): Promise<string> {
-  return invokeGranted('plugin:path|resolve_directory', { directory, path });
+  return invoke('plugin:path|resolve_directory', { directory, path });
 }
 
 /** The application's configuration folder. */
@@ -60,35 +60,35 @@ export const tempDir = (): Promise<string> => resolveDirectory(BaseDirectory.Tem
 
 /** Resolves the paths, right to left, into an absolute path (against the host's working folder). */
 export function resolve(...paths: string[]): Promise<string> {
-  return invokeGranted('plugin:path|resolve', { paths });
+  return invoke('plugin:path|resolve', { paths });
 }
 
 /** Joins the paths with the host's separator and normalizes the result. */
 export function join(...paths: string[]): Promise<string> {
-  return invokeGranted('plugin:path|join', { paths });
+  return invoke('plugin:path|join', { paths });
 }
 
 /** Removes "." and ".." parts and doubled separators. */
 export function normalize(path: string): Promise<string> {
-  return invokeGranted('plugin:path|normalize', { path });
+  return invoke('plugin:path|normalize', { path });
 }
 
 /** The path without its last part. */
 export function dirname(path: string): Promise<string> {
-  return invokeGranted('plugin:path|dirname', { path });
+  return invoke('plugin:path|dirname', { path });
 }
 
 /** The last part's extension, without the dot. */
 export function extname(path: string): Promise<string> {
-  return invokeGranted('plugin:path|extname', { path });
+  return invoke('plugin:path|extname', { path });
 }
 
 /** The last part, without `ext` when it ends with it. */
 export function basename(path: string, ext?: string): Promise<string> {
-  return invokeGranted('plugin:path|basename', { path, ext });
+  return invoke('plugin:path|basename', { path, ext });
 }
 
 /** Whether the path is absolute in the host's syntax. */
 export function isAbsolute(path: string): Promise<boolean> {
-  return invokeGranted('plugin:path|is_absolute', { path });
+  return invoke('plugin:path|is_absolute', { path });
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The host's update service: check for a newer release, download it, hand it to the installer.
-import { Channel, Resource, invokeGranted } from './core.js';
+import { Channel, Resource, ShellError, invoke, toShellError } from './core.js';
+import type { UpdateDescription } from './commands.js';
 
 /** Request headers as a `Headers` object, a record or name-value pairs. */
 export type HeaderList = Headers | Record<string, string> | Array<[string, string]>;
@@ -33,13 +34,39 @@ export type DownloadEvent =
   | { event: 'Progress'; data: { chunkLength: number } }
   | { event: 'Finished' };
 
-interface UpdateMetadata {
-  rid: number;
-  currentVersion: string;
-  version: string;
-  date: string | null;
-  body: string | null;
-  rawJson: Record<string, unknown>;
+type UpdateMetadata = UpdateDescription;
+
+/** Whether the page runs on a Linux desktop, whose programs come from its package manager. */
+function onLinux(): boolean {
+  const nav = (globalThis as { navigator?: { userAgent?: string } }).navigator;
+  const agent = nav?.userAgent ?? '';
+  return agent.includes('Linux') && !agent.includes('Android');
+}
+
+/**
+ * The update flow's failure with a hint of what to do. The host's text stays the message; the
+ * hint is for the user.
+ */
+function updateFailure(step: 'check' | 'download' | 'install', failure: unknown): ShellError {
+  const error = toShellError(failure);
+  if (error.kind !== 'failed' && error.kind !== 'transport') return error;
+  let hint: string | null = null;
+  if (error.message === 'not running inside the desktop shell') {
+    hint = 'updates are installed by the desktop program: open this page there';
+  } else if (step === 'install' && onLinux()) {
+    hint = 'this platform installs updates through its package manager: update the program with it';
+  } else if (/error sending request|timed out|connect/i.test(error.message)) {
+    hint = 'the update server could not be reached: check the network connection and try again later';
+  } else if (/signature/i.test(error.message)) {
+    hint = 'the downloaded update is not signed by the maker and was not installed: try again later';
+  } else if (step === 'check') {
+    hint = 'the check for updates failed: try again later';
+  } else if (step === 'download') {
+    hint = 'the update could not be downloaded: try again later';
+  } else {
+    hint = 'the update could not be installed: install the new version by hand';
+  }
+  return new ShellError(error.value, error.kind, hint);
 }
 
 function headerPairs(headers: HeaderList | undefined): Array<[string, string]> | undefined {
@@ -84,11 +111,13 @@ export class Update extends Resource {
    */
   async download(onEvent?: (progress: DownloadEvent) => void, options?: DownloadOptions): Promise<void> {
     const channel = new Channel<DownloadEvent>(onEvent);
-    const rid = await invokeGranted<number, 'plugin:updater|download'>('plugin:updater|download', {
+    const rid = await invoke('plugin:updater|download', {
       rid: this.rid,
       onEvent: channel,
       headers: headerPairs(options?.headers),
       timeout: options?.timeout,
+    }).catch((failure: unknown) => {
+      throw updateFailure('download', failure);
     });
     await this.#downloaded?.close().catch(() => undefined);
     this.#downloaded = new Resource(rid);
@@ -99,19 +128,25 @@ export class Update extends Resource {
    * promise never settles.
    */
   async install(): Promise<void> {
-    if (!this.#downloaded) throw new Error('the update has not been downloaded');
-    await invokeGranted('plugin:updater|install', { updateRid: this.rid, bytesRid: this.#downloaded.rid });
+    if (!this.#downloaded) {
+      throw new ShellError('the update has not been downloaded', 'failed', 'call download() before install()');
+    }
+    await invoke('plugin:updater|install', { updateRid: this.rid, bytesRid: this.#downloaded.rid }).catch((failure: unknown) => {
+      throw updateFailure('install', failure);
+    });
     this.#downloaded = null;
   }
 
   /** {@link Update.download}, then {@link Update.install}, in one command. */
   async downloadAndInstall(onEvent?: (progress: DownloadEvent) => void, options?: DownloadOptions): Promise<void> {
     const channel = new Channel<DownloadEvent>(onEvent);
-    await invokeGranted('plugin:updater|download_and_install', {
+    await invoke('plugin:updater|download_and_install', {
       rid: this.rid,
       onEvent: channel,
       headers: headerPairs(options?.headers),
       timeout: options?.timeout,
+    }).catch((failure: unknown) => {
+      throw updateFailure('install', failure);
     });
   }
 
@@ -125,19 +160,29 @@ export class Update extends Resource {
 
 /**
  * Asks the update server for a newer release. Resolves with null when there is nothing to
- * install; rejects with the host's update error text.
+ * install; rejects with a {@link ShellError} whose message is the host's update error text and
+ * whose `hint` says what the user can do.
  *
  * @example
  * const update = await check();
  * if (update) await update.downloadAndInstall((e) => console.log(e.event));
+ *
+ * @example
+ * try {
+ *   await check();
+ * } catch (e) {
+ *   if (e instanceof ShellError) status.textContent = e.hint ?? e.message;
+ * }
  */
 export async function check(options?: CheckOptions): Promise<Update | null> {
-  const metadata = await invokeGranted<UpdateMetadata | null, 'plugin:updater|check'>('plugin:updater|check', {
+  const metadata = await invoke('plugin:updater|check', {
     headers: headerPairs(options?.headers),
     timeout: options?.timeout,
     proxy: options?.proxy,
     target: options?.target,
     allowDowngrades: options?.allowDowngrades,
+  }).catch((failure: unknown) => {
+    throw updateFailure('check', failure);
   });
   return metadata ? new Update(metadata) : null;
 }

@@ -1,8 +1,18 @@
 // SPDX-License-Identifier: MIT
 // The native window that shows the page: queries and window events.
-import { internals, invokeGranted } from './core.js';
+import { invoke, maybeInternals } from './core.js';
 import type { Monitor, PhysicalPosition, PhysicalSize } from './dpi.js';
-import { ShellEvent, listen, once, type EventCallback, type EventName, type UnlistenFn } from './event.js';
+import {
+  ShellEvent,
+  listen,
+  once,
+  type CheckedEventName,
+  type Event,
+  type EventCallback,
+  type EventName,
+  type EventPayload,
+  type UnlistenFn,
+} from './event.js';
 
 /** The window's light or dark appearance. */
 export type Theme = 'light' | 'dark';
@@ -58,95 +68,107 @@ export class Window {
 
   /** The title bar's text. */
   title(): Promise<string> {
-    return invokeGranted('plugin:window|title', { label: this.label });
+    return invoke('plugin:window|title', { label: this.label });
   }
   /** Physical pixels per logical pixel. */
   scaleFactor(): Promise<number> {
-    return invokeGranted('plugin:window|scale_factor', { label: this.label });
+    return invoke('plugin:window|scale_factor', { label: this.label });
   }
   /** Top-left corner of the client area on the desktop. */
   innerPosition(): Promise<PhysicalPosition> {
-    return invokeGranted('plugin:window|inner_position', { label: this.label });
+    return invoke('plugin:window|inner_position', { label: this.label });
   }
   /** Top-left corner of the whole window, frame included. */
   outerPosition(): Promise<PhysicalPosition> {
-    return invokeGranted('plugin:window|outer_position', { label: this.label });
+    return invoke('plugin:window|outer_position', { label: this.label });
   }
   /** Size of the client area. */
   innerSize(): Promise<PhysicalSize> {
-    return invokeGranted('plugin:window|inner_size', { label: this.label });
+    return invoke('plugin:window|inner_size', { label: this.label });
   }
   /** Size of the whole window, frame included. */
   outerSize(): Promise<PhysicalSize> {
-    return invokeGranted('plugin:window|outer_size', { label: this.label });
+    return invoke('plugin:window|outer_size', { label: this.label });
   }
+  /** Whether the window fills the screen. */
   isFullscreen(): Promise<boolean> {
-    return invokeGranted('plugin:window|is_fullscreen', { label: this.label });
+    return invoke('plugin:window|is_fullscreen', { label: this.label });
   }
+  /** Whether the window is minimized. */
   isMinimized(): Promise<boolean> {
-    return invokeGranted('plugin:window|is_minimized', { label: this.label });
+    return invoke('plugin:window|is_minimized', { label: this.label });
   }
+  /** Whether the window is maximized. */
   isMaximized(): Promise<boolean> {
-    return invokeGranted('plugin:window|is_maximized', { label: this.label });
+    return invoke('plugin:window|is_maximized', { label: this.label });
   }
+  /** Whether the window has the keyboard focus. */
   isFocused(): Promise<boolean> {
-    return invokeGranted('plugin:window|is_focused', { label: this.label });
+    return invoke('plugin:window|is_focused', { label: this.label });
   }
+  /** Whether the window has a title bar and frame. */
   isDecorated(): Promise<boolean> {
-    return invokeGranted('plugin:window|is_decorated', { label: this.label });
+    return invoke('plugin:window|is_decorated', { label: this.label });
   }
+  /** Whether the user can resize the window. */
   isResizable(): Promise<boolean> {
-    return invokeGranted('plugin:window|is_resizable', { label: this.label });
+    return invoke('plugin:window|is_resizable', { label: this.label });
   }
+  /** Whether the window can be maximized. */
   isMaximizable(): Promise<boolean> {
-    return invokeGranted('plugin:window|is_maximizable', { label: this.label });
+    return invoke('plugin:window|is_maximizable', { label: this.label });
   }
+  /** Whether the window can be minimized. */
   isMinimizable(): Promise<boolean> {
-    return invokeGranted('plugin:window|is_minimizable', { label: this.label });
+    return invoke('plugin:window|is_minimizable', { label: this.label });
   }
+  /** Whether the window has a working close box. */
   isClosable(): Promise<boolean> {
-    return invokeGranted('plugin:window|is_closable', { label: this.label });
+    return invoke('plugin:window|is_closable', { label: this.label });
   }
+  /** Whether the window is shown. */
   isVisible(): Promise<boolean> {
-    return invokeGranted('plugin:window|is_visible', { label: this.label });
+    return invoke('plugin:window|is_visible', { label: this.label });
   }
+  /** Whether the window takes input. */
   isEnabled(): Promise<boolean> {
-    return invokeGranted('plugin:window|is_enabled', { label: this.label });
+    return invoke('plugin:window|is_enabled', { label: this.label });
   }
+  /** Whether the window stays above the others. */
   isAlwaysOnTop(): Promise<boolean> {
-    return invokeGranted('plugin:window|is_always_on_top', { label: this.label });
+    return invoke('plugin:window|is_always_on_top', { label: this.label });
   }
   /** The window's current appearance. */
   theme(): Promise<Theme> {
-    return invokeGranted('plugin:window|theme', { label: this.label });
+    return invoke('plugin:window|theme', { label: this.label });
   }
   /** The display that holds most of the window, if any. */
   currentMonitor(): Promise<Monitor | null> {
-    return invokeGranted('plugin:window|current_monitor', { label: this.label });
+    return invoke('plugin:window|current_monitor', { label: this.label });
   }
   /** Maximizes a resizable window, or restores it when it is maximized (what a double click on a drag region does). */
   async internalToggleMaximize(): Promise<void> {
-    await invokeGranted('plugin:window|internal_toggle_maximize', { label: this.label });
+    await invoke('plugin:window|internal_toggle_maximize', { label: this.label });
   }
   /** Mobile platforms' activity name; always null on the desktop. */
   activityName(): Promise<string | null> {
-    return invokeGranted('plugin:window|activity_name');
+    return invoke('plugin:window|activity_name');
   }
   /** Mobile platforms' scene identifier; always null on the desktop. */
   sceneIdentifier(): Promise<string | null> {
-    return invokeGranted('plugin:window|scene_identifier');
+    return invoke('plugin:window|scene_identifier');
   }
 
   // --- events ---
 
   /** Listens for an event addressed to this window (or to everyone). */
-  listen<T>(event: EventName, handler: EventCallback<T>): Promise<UnlistenFn> {
-    return listen(event, handler, { target: { kind: 'AnyLabel', label: this.label } });
+  listen<const N extends string, T = EventPayload<N>>(event: N & CheckedEventName<N>, handler: EventCallback<T>): Promise<UnlistenFn> {
+    return listen<N, T>(event, handler, { target: { kind: 'AnyLabel', label: this.label } });
   }
 
   /** Like {@link Window.listen}, for the first event only. */
-  once<T>(event: EventName, handler: EventCallback<T>): Promise<UnlistenFn> {
-    return once(event, handler, { target: { kind: 'AnyLabel', label: this.label } });
+  once<const N extends string, T = EventPayload<N>>(event: N & CheckedEventName<N>, handler: EventCallback<T>): Promise<UnlistenFn> {
+    return once<N, T>(event, handler, { target: { kind: 'AnyLabel', label: this.label } });
   }
 
   /** The client area changed size. */
@@ -161,10 +183,10 @@ export class Window {
 
   /** The window gained (true) or lost (false) the focus. */
   async onFocusChanged(handler: EventCallback<boolean>): Promise<UnlistenFn> {
-    const focus = await this.listen<null>(ShellEvent.WINDOW_FOCUS, (e) => handler({ ...e, payload: true }));
+    const focus = await this.listen(ShellEvent.WINDOW_FOCUS, (e: Event<null>) => handler({ ...e, payload: true }));
     let blur: UnlistenFn;
     try {
-      blur = await this.listen<null>(ShellEvent.WINDOW_BLUR, (e) => handler({ ...e, payload: false }));
+      blur = await this.listen(ShellEvent.WINDOW_BLUR, (e: Event<null>) => handler({ ...e, payload: false }));
     } catch (failure) {
       await focus();
       throw failure;
@@ -201,12 +223,12 @@ export class Window {
   async onCloseRequested(handler: (event: CloseRequestedEvent) => void | Promise<void>): Promise<UnlistenFn> {
     let unlisten: UnlistenFn | null = null;
     const label = this.label;
-    unlisten = await this.listen<null>(ShellEvent.WINDOW_CLOSE_REQUESTED, async (e) => {
+    unlisten = await this.listen(ShellEvent.WINDOW_CLOSE_REQUESTED, async (e: Event<null>) => {
       const request = new CloseRequestedEvent(e.event, e.id);
       await handler(request);
       if (request.isPreventDefault()) return;
       await unlisten?.();
-      await invokeGranted('plugin:window|destroy', { label }).catch(() => undefined);
+      await invoke('plugin:window|destroy', { label }).catch(() => undefined);
     });
     return unlisten;
   }
@@ -223,7 +245,7 @@ export class Window {
     const stops: UnlistenFn[] = [];
     try {
       for (const [name, shape] of kinds) {
-        stops.push(await this.listen<Raw>(name, (e) => handler({ ...e, payload: shape(e.payload) })));
+        stops.push(await this.listen(name, (e: Event<Raw>) => handler({ ...e, payload: shape(e.payload) })));
       }
     } catch (failure) {
       await Promise.all(stops.map((stop) => stop()));
@@ -235,33 +257,40 @@ export class Window {
   }
 }
 
-/** The window that shows this page. */
+/**
+ * The window that shows this page. Safe at the top level of a module: outside the desktop shell
+ * it gives the window `main`, whose every call rejects.
+ *
+ * @example
+ * const win = getCurrentWindow();
+ * await win.onResized(({ payload }) => console.log(payload.width, payload.height));
+ */
 export function getCurrentWindow(): Window {
-  return new Window(internals().metadata?.currentWindow.label ?? 'main');
+  return new Window(maybeInternals()?.metadata?.currentWindow.label ?? 'main');
 }
 
 /** Every window of the host. */
 export async function getAllWindows(): Promise<Window[]> {
-  const labels = await invokeGranted<string[]>('plugin:window|get_all_windows');
+  const labels = await invoke('plugin:window|get_all_windows');
   return labels.map((label) => new Window(label));
 }
 
 /** Every display. */
 export function availableMonitors(): Promise<Monitor[]> {
-  return invokeGranted('plugin:window|available_monitors');
+  return invoke('plugin:window|available_monitors');
 }
 
 /** The primary display, if the system names one. */
 export function primaryMonitor(): Promise<Monitor | null> {
-  return invokeGranted('plugin:window|primary_monitor');
+  return invoke('plugin:window|primary_monitor');
 }
 
 /** The display that holds the point (physical pixels), if any. */
 export function monitorFromPoint(x: number, y: number): Promise<Monitor | null> {
-  return invokeGranted('plugin:window|monitor_from_point', { x, y });
+  return invoke('plugin:window|monitor_from_point', { x, y });
 }
 
 /** The mouse pointer's position on the desktop. */
 export function cursorPosition(): Promise<PhysicalPosition> {
-  return invokeGranted('plugin:window|cursor_position');
+  return invoke('plugin:window|cursor_position');
 }

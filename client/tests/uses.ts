@@ -16,6 +16,7 @@ import {
   getCurrentWebview,
   getCurrentWindow,
   invoke,
+  invokeUntyped,
   isDesktopShell,
   listen,
   once,
@@ -23,27 +24,65 @@ import {
   path,
   updater,
   type DownloadEvent,
+  type Event,
   type EventTarget,
+  type ShellErrorKind,
   type GrantedCommand,
   type PhysicalSize,
   type UnlistenFn,
 } from '../src/index.js';
-import { invokeGranted } from '../src/core.js';
 
 declare function expectType<T>(value: T): void;
+
+// The application's own commands and events, declared as an application does.
+declare module '../src/index.js' {
+  interface AppCommands {
+    greet: { args: { name: string }; result: string };
+    probe_count: { args: { count: number; onMessage: Channel<number> }; result: null };
+  }
+  interface AppEvents {
+    'doc://saved': { n: number };
+    'doc://opened': string;
+    'doc://ping': null;
+  }
+}
 
 export async function intendedUses(): Promise<void> {
   // Commands and errors.
   const shell: boolean = isDesktopShell();
   expectType<boolean>(shell);
-  const greeting = await invoke<string>('greet', { name: 'Ada' });
+  const greeting = await invoke('greet', { name: 'Ada' });
   expectType<string>(greeting);
+  const greetingAgain: string = await invoke('greet', { name: 'Ada' }, { headers: { 'X-Trace': '1' } });
+  expectType<string>(greetingAgain);
   await invoke('probe_count', { count: 3, onMessage: new Channel<number>((n) => expectType<number>(n)) });
-  await invoke('greet', new Uint8Array([1, 2]), { headers: { 'X-Trace': '1' } });
+  expectType<string>(await invoke('plugin:window|title', { label: 'main' }));
+  expectType<string>(await invoke('plugin:app|version'));
+  const found = await invoke('plugin:updater|check', { timeout: 5000 });
+  if (found) expectType<string>(found.version);
+  // The escape hatch: any name, any payload, the caller's result type.
+  expectType<{ pages: number }>(await invokeUntyped<{ pages: number }>('count_pages', { document: 7 }));
+  expectType<unknown>(await invokeUntyped('greet', new Uint8Array([1, 2])));
   try {
-    await opener.openPath('/etc/passwd');
+    await invokeUntyped('plugin:opener|open_path', { path: '/etc/passwd' });
   } catch (e) {
-    if (e instanceof ShellError) expectType<string>(e.message);
+    if (e instanceof ShellError) {
+      expectType<string>(e.message);
+      const kind: ShellErrorKind = e.kind;
+      switch (kind) {
+        case 'not-allowed':
+        case 'not-found':
+        case 'invalid-args':
+        case 'failed':
+        case 'transport':
+          break;
+        default: {
+          const none: never = kind;
+          expectType<never>(none);
+        }
+      }
+      expectType<string | null>(e.hint);
+    }
   }
 
   // Channels.
@@ -53,12 +92,18 @@ export async function intendedUses(): Promise<void> {
   expectType<number>(channel.id);
 
   // Events.
-  const unlisten: UnlistenFn = await listen<{ n: number }>('doc://saved', (e) => {
+  const unlisten: UnlistenFn = await listen('doc://saved', (e) => {
     expectType<number>(e.payload.n);
     expectType<number>(e.id);
   });
   await unlisten();
-  await once<string>('doc://opened', (e) => expectType<string>(e.payload), { target: 'main' });
+  await once('doc://opened', (e) => expectType<string>(e.payload), { target: 'main' });
+  // A name only known at run time is left to the host; a handler's annotation types its payload.
+  const runtimeName: string = 'doc://' + String(Math.random());
+  await listen(runtimeName, (e: Event<{ m: string }>) => expectType<string>(e.payload.m));
+  await listen(ShellEvent.WINDOW_FOCUS, (e) => expectType<unknown>(e.payload));
+  await getCurrentWindow().listen('doc://saved', (e) => expectType<number>(e.payload.n));
+  await app.onAppEvent('doc://opened', (payload) => expectType<string>(payload));
   const target: EventTarget = { kind: 'Window', label: 'main' };
   await listen(ShellEvent.WINDOW_RESIZED, () => undefined, { target });
   await emit('doc://saved', { n: 1 });
@@ -115,24 +160,55 @@ export async function intendedUses(): Promise<void> {
   await menu.popup({ Logical: { x: 10, y: 10 } });
   expectType<boolean>(await check.isChecked());
 
-  // Granted commands through the checked helper.
-  await invokeGranted('plugin:window|title', { label: 'main' });
   const key: GrantedCommand = 'plugin:updater|check';
   expectType<GrantedCommand>(key);
 }
 
+// What a web team gets wrong in its first week; each line must fail to compile on its own.
+export async function firstWeekMistakes(): Promise<void> {
+  // @ts-expect-error a misspelt argument of the application's own command
+  await invoke('greet', { nmae: 'Ada' });
+  // @ts-expect-error a wrong result type asserted for it
+  const count: number = await invoke('greet', { name: 'Ada' });
+  expectType<number>(count);
+  // @ts-expect-error the result type is the command's, not a type argument
+  await invoke<number>('greet', { name: 'Ada' });
+  // @ts-expect-error a misspelt command name
+  await invoke('gret', { name: 'Ada' });
+  // @ts-expect-error an event name with characters the host refuses
+  await listen('bad name!', () => undefined);
+  // @ts-expect-error the same for emit
+  await emit('bad name!');
+  // @ts-expect-error a file: URL, which the host's opener scope refuses
+  await opener.openUrl('file:///etc/passwd');
+  // @ts-expect-error opening a path is refused by the grant, so the client has no function for it
+  await opener.openPath('/etc/passwd');
+  // @ts-expect-error nor does the typed invoke know the command
+  await invoke('plugin:opener|open_path', { path: '/etc/passwd' });
+  // @ts-expect-error a misspelt application event
+  await listen('doc://savd', () => undefined);
+  // @ts-expect-error the same for an application-wide event
+  await app.onAppEvent('doc://opend', () => undefined);
+}
+
 export async function misuses(): Promise<void> {
-  // @ts-expect-error a granted command's helper refuses a name that is not in the grant
-  await invokeGranted('plugin:window|set_title', { title: 'x' });
+  // @ts-expect-error the typed invoke refuses a name that is not in the grant
+  await invoke('plugin:window|set_title', { title: 'x' });
   // @ts-expect-error and a payload member that the host's handler does not read
-  await invokeGranted('plugin:window|title', { title: 'x' });
+  await invoke('plugin:window|title', { label: 'main', title: 'x' });
+  // @ts-expect-error and a missing one that it needs
+  await invoke('plugin:window|title', {});
+  // @ts-expect-error the tray is granted but no tray service answers
+  await invoke('plugin:tray|new', {});
+  // @ts-expect-error emitting a declared event checks its payload
+  await emit('doc://saved', { n: 'one' });
   // @ts-expect-error open_path is known to the host but not granted
   const refused: GrantedCommand = 'plugin:opener|open_path';
   expectType<GrantedCommand>(refused);
   // @ts-expect-error event targets have fixed kinds
-  await emitTo({ kind: 'Tab', label: 'main' }, 'x');
+  await emitTo({ kind: 'Tab', label: 'main' }, 'doc://ping');
   // @ts-expect-error a Window target needs its label
-  await emitTo({ kind: 'Window' }, 'x');
+  await emitTo({ kind: 'Window' }, 'doc://ping');
   // @ts-expect-error resize payloads are sizes, not positions
   await getCurrentWindow().onResized(({ payload }) => payload.x);
   // @ts-expect-error preventDefault is the close request's, focus events carry a boolean
@@ -153,7 +229,7 @@ export async function misuses(): Promise<void> {
   const theme: 'blue' = await getCurrentWindow().theme();
   expectType<string>(theme);
   // @ts-expect-error listeners get events, not bare payloads
-  await listen<number>('x', (n: number) => n);
+  await listen('doc://saved', (n: number) => n);
   // @ts-expect-error unknown menu item options are refused
   await Menu.new({ items: [{ label: 'Quit' }] });
 }

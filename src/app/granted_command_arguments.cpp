@@ -101,7 +101,7 @@ result<std::string> client_grant_text(const bridge::ResolvedGrant& grant) {
   std::string text =
       "// SPDX-License-Identifier: MIT\n"
       "// Generated from the host's compiled-in grant by quillbox_client_grant; do not edit.\n"
-      "// Every command that the application page may call, with the payload members its handler reads.\n"
+      "/** Every command that the application page may call, with the payload members its handler reads. */\n"
       "export const grantedCommands = {\n";
   for (const auto& [key, arguments] : table) {
     nlohmann::json names = nlohmann::json::array();
