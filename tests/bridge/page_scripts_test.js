@@ -11,7 +11,10 @@ const [bundlePath, queuePath, key] = process.argv.slice(2);
 function makePage(fetchImpl, protocol = 'https:') {
   const page = { console: { warn: () => {}, error: console.error, log: console.log } };
   page.window = page;
-  page.location = { protocol };
+  page.reloads = 0;
+  page.location = { protocol, reload: () => { page.reloads += 1; } };
+  page.listeners = {};
+  page.addEventListener = (type, listener) => { (page.listeners[type] = page.listeners[type] || []).push(listener); };
   page.fetch = fetchImpl;
   page.Headers = Headers;
   page.Response = Response;
@@ -128,6 +131,14 @@ async function main() {
   page.__BRIDGE_EVENT_INTERNALS__.unregisterListener('app:ready/1', 0);
   assert.strictEqual(I.callbacks.has(handlerId), false);
   assert.throws(() => page.__BRIDGE_EVENT_INTERNALS__.unregisterListener('app:ready/1', 99), (e) => e.name === 'TypeError');
+
+  // A document restored from a back/forward cache is loaded afresh, so that what the host let go
+  // of when it was left is registered again; an ordinary show is left alone.
+  assert.strictEqual((page.listeners.pageshow || []).length, 1);
+  for (const listener of page.listeners.pageshow) listener({ persisted: false });
+  assert.strictEqual(page.reloads, 0);
+  for (const listener of page.listeners.pageshow) listener({ persisted: true });
+  assert.strictEqual(page.reloads, 1);
 
   // A document that is not a page of the network or of the program's scheme (the host's status
   // screen) gets nothing of the bridge: the scripts end before they define anything.
