@@ -67,7 +67,13 @@ class PageServerTest : public ::testing::Test {
   // Call from SetUp. `folder` names the test's folder under the build tree.
   void serve(const std::string& root, const std::string& folder) {
     if (!x.ok()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    dir = std::filesystem::path(QUILLBOX_BINARY_DIR) / folder;
+    // A folder per test: tests of one fixture run side by side, and each start's profile (its HOME)
+    // must be its own, or the program's single-instance claim hands one test's start to another's.
+    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : test) {
+      if (c == '/') c = '_';
+    }
+    dir = std::filesystem::path(QUILLBOX_BINARY_DIR) / folder / test;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "home");
     server.emplace(root, dir);
