@@ -47,6 +47,31 @@ bool wait_until(Condition condition, DWORD milliseconds) {
   return true;
 }
 
+// Who holds the foreground, for a failure's report: the probe's own window, or the class and
+// process of another.
+std::string describe(HWND window, HWND own) {
+  if (!window) return "none";
+  if (window == own) return "the probe's own";
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  std::string text = "class ";
+  for (const wchar_t* c = name; *c; ++c) text.push_back(*c < 0x80 ? static_cast<char>(*c) : '?');
+  return text + ", process " + std::to_string(process);
+}
+
+// Handles the queue for `milliseconds`. Wine's window system hands a focus change to the X
+// server only as the queue is handled, while the foreground it reports has changed at once.
+void pump_for(DWORD milliseconds) {
+  const DWORD start = GetTickCount();
+  do {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    Sleep(20);
+  } while (GetTickCount() - start < milliseconds);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -69,7 +94,13 @@ int wmain(int argc, wchar_t** argv) {
   const HWND own = CreateWindowExW(0, own_class.lpszClassName, L"something else", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
                                    0, 400, 300, nullptr, nullptr, own_class.hInstance, nullptr);
   SetForegroundWindow(own);
-  check(wait_until([own] { return GetForegroundWindow() == own; }, 5000), "the probe's window took the foreground");
+  // The switch is complete before the second start, as it is when a user has turned to another
+  // window. Under Wine a focus request still in the probe's queue reaches the X server after the
+  // first window came forward, takes the X focus from it, and Wine then gives the foreground to
+  // the desktop.
+  wait_until([own] { return GetForegroundWindow() == own; }, 5000);
+  pump_for(500);
+  check(GetForegroundWindow() == own, "the probe's window took the foreground");
 
   std::wstring command_line = L"\"" + std::wstring(argv[1]) + L"\"";
   STARTUPINFOW startup{};
@@ -86,8 +117,9 @@ int wmain(int argc, wchar_t** argv) {
   check(ended && code == 0, "the second start ended with exit code 0");
   std::printf("second start exit code %lu\n", code);
 
-  check(wait_until([first] { return GetForegroundWindow() == first; }, 10000),
-        "the first start's window came to the foreground");
+  const bool came = wait_until([first] { return GetForegroundWindow() == first; }, 10000);
+  check(came, "the first start's window came to the foreground");
+  if (!came) std::printf("foreground window %s\n", describe(GetForegroundWindow(), own).c_str());
   // Give a second window the time it would need to show.
   Sleep(1000);
   const auto windows = program_windows();
