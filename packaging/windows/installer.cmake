@@ -7,6 +7,9 @@ if(NOT QUILLBOX_MAKENSIS)
   message(WARNING "makensis (Debian package nsis) is missing: no Windows installer is built")
 endif()
 
+set(QUILLBOX_AUTHENTICODE_SIGN "" CACHE FILEPATH
+    "A command that Authenticode-signs the file it is given in place (tools/release/authenticode_sign.sh); empty: unsigned")
+
 function(quillbox_nsis_installer name)
   cmake_parse_arguments(P "ALL" "PROGRAM;VERSION;OUTPUT" "" ${ARGN})
   if(NOT QUILLBOX_MAKENSIS)
@@ -18,9 +21,22 @@ function(quillbox_nsis_installer name)
   set(quad "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}.${CMAKE_MATCH_3}.0")
   set(script ${PROJECT_SOURCE_DIR}/packaging/windows/quillbox.nsi)
   set(icon ${PROJECT_SOURCE_DIR}/src/win32/resources/quillbox.ico)
+  set(program $<TARGET_FILE:${P_PROGRAM}>)
+  set(sign_program)
+  set(sign_define)
+  # Signed, the program is a signed copy; makensis signs the uninstaller and the installer itself.
+  if(QUILLBOX_AUTHENTICODE_SIGN)
+    set(program ${CMAKE_CURRENT_BINARY_DIR}/${name}-signed/quillbox.exe)
+    set(sign_program
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/${name}-signed
+      COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${P_PROGRAM}> ${program}
+      COMMAND ${QUILLBOX_AUTHENTICODE_SIGN} ${program})
+    set(sign_define -DSIGN=${QUILLBOX_AUTHENTICODE_SIGN})
+  endif()
   add_custom_command(OUTPUT ${P_OUTPUT}
+    ${sign_program}
     COMMAND ${QUILLBOX_MAKENSIS} -V2 -WX -DVERSION=${P_VERSION} -DVERSION_QUAD=${quad}
-            -DPROGRAM=$<TARGET_FILE:${P_PROGRAM}> -DICON=${icon} -DOUTFILE=${P_OUTPUT} ${script}
+            -DPROGRAM=${program} -DICON=${icon} -DOUTFILE=${P_OUTPUT} ${sign_define} ${script}
     DEPENDS ${P_PROGRAM} ${script} ${icon}
     COMMENT "Building the installer ${P_OUTPUT}"
     VERBATIM)

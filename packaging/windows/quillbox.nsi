@@ -28,6 +28,12 @@ RequestExecutionLevel user
 !insertmacro REQUIRE ICON
 !insertmacro REQUIRE OUTFILE
 
+; Authenticode: the uninstaller as makensis writes it into the installer, then the installer.
+!ifdef SIGN
+  !uninstfinalize '"${SIGN}" "%1"' = 0
+  !finalize '"${SIGN}" "%1"' = 0
+!endif
+
 !define PRODUCT "Quillbox"
 !define COMPANY "zembrel"
 !define EXE "quillbox.exe"
@@ -43,6 +49,8 @@ UninstallIcon "${ICON}"
 InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
+; The files keep no build-time date: two builds of one commit give the same installer.
+SetDateSave off
 
 VIProductVersion "${VERSION_QUAD}"
 VIFileVersion "${VERSION_QUAD}"
