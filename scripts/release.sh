@@ -20,6 +20,7 @@
 #   QUILLBOX_AUTHENTICODE_CERT and QUILLBOX_AUTHENTICODE_KEY  the same as PEM files
 #   QUILLBOX_AUTHENTICODE_PASSWORD_FILE  first line: the password of the PKCS#12 file or PEM key
 #   QUILLBOX_AUTHENTICODE_TIMESTAMP_URL  the RFC 3161 time-stamp server (required with a certificate)
+#   QUILLBOX_AUTHENTICODE_CA_FILE   roots to check the signatures against (default: the system's)
 #   QUILLBOX_AUTHENTICODE=unsigned  release Windows files without Authenticode (refused otherwise)
 #   QUILLBOX_RELEASE_DIST           the folder to replace (default dist)
 #   QUILLBOX_RELEASE_BUILD          the build folders' parent (default build/release); emptied first
@@ -35,7 +36,7 @@ die() {
 
 version=${1:-}
 if [ -z "$version" ] || [ "$version" = "--help" ] || [ $# -ne 1 ]; then
-  sed -n '3,28p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '3,29p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 fi
 # Semantic Versioning 2.0, whole: no leading v, no leading zeros, dot-separated identifiers.
@@ -77,6 +78,10 @@ if [ -n "${QUILLBOX_AUTHENTICODE_PKCS12:-}${QUILLBOX_AUTHENTICODE_CERT:-}${QUILL
 elif [ "${QUILLBOX_AUTHENTICODE:-}" != unsigned ]; then
   die "no Authenticode certificate (QUILLBOX_AUTHENTICODE_PKCS12, or _CERT and _KEY); set QUILLBOX_AUTHENTICODE=unsigned to release unsigned Windows files"
 fi
+unsigned_note() {
+  [ -n "$authenticode" ] || echo "release: warning: the Windows files are NOT Authenticode-signed (QUILLBOX_AUTHENTICODE=unsigned)" >&2
+}
+unsigned_note
 
 dist=$(realpath -m "${QUILLBOX_RELEASE_DIST:-dist}")
 build=$(realpath -m "${QUILLBOX_RELEASE_BUILD:-build/release}")
@@ -138,8 +143,16 @@ grep -q '\./usr/bin/quillbox$' <<<"$contents" || die "the package has no /usr/bi
 lintian --fail-on error,warning --tag-display-limit 0 "$stage/$deb" 2>/dev/null ||
   die "lintian reported the problems above in $deb"
 if [ -n "$authenticode" ]; then
-  osslsigncode verify -in "$stage/$installer" >/dev/null 2>&1 ||
-    die "$installer does not carry a valid Authenticode signature"
+  roots=()
+  [ -z "${QUILLBOX_AUTHENTICODE_CA_FILE:-}" ] ||
+    roots=(-CAfile "$QUILLBOX_AUTHENTICODE_CA_FILE" -TSA-CAfile "$QUILLBOX_AUTHENTICODE_CA_FILE")
+  for file in "$stage/$installer" "$build/windows/quillbox_installer-signed/quillbox.exe"; do
+    osslsigncode verify "${roots[@]}" -in "$file" >"$stage/verify.log" 2>&1 ||
+      { cat "$stage/verify.log" >&2; die "$(basename "$file") does not carry a valid, time-stamped Authenticode signature"; }
+    grep -q '^Timestamp Server Signature verification: ok' "$stage/verify.log" ||
+      die "$(basename "$file") carries no time stamp"
+  done
+  rm -f "$stage/verify.log"
 fi
 
 "$tool" sign --secret-key "$key" "${password[@]}" --release-version "$version" "$stage/$installer" "$stage/$deb"
@@ -164,3 +177,4 @@ mv "$stage" "$dist"
 trap - EXIT
 [ -z "$old" ] || rm -rf "$old"
 echo "release: $dist holds $installer, $deb, their signatures and latest.json for $base_url"
+unsigned_note
