@@ -3,6 +3,7 @@
 # Builds the per-user installer of packaging/windows/quillbox.nsi around the program with
 # Debian's makensis. Its version block carries VERSION.
 find_program(QUILLBOX_MAKENSIS makensis)
+find_program(QUILLBOX_CONVERT convert REQUIRED)
 if(NOT QUILLBOX_MAKENSIS)
   message(WARNING "makensis (Debian package nsis) is missing: no Windows installer is built")
 endif()
@@ -21,6 +22,16 @@ function(quillbox_nsis_installer name)
   set(quad "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}.${CMAKE_MATCH_3}.0")
   set(script ${PROJECT_SOURCE_DIR}/packaging/windows/quillbox.nsi)
   set(icon ${PROJECT_SOURCE_DIR}/src/win32/resources/quillbox.ico)
+  # The welcome and finish pages' picture: the product icon on the product's colours.
+  set(bitmap ${PROJECT_BINARY_DIR}/packaging/installer-wizard.bmp)
+  if(NOT TARGET quillbox_installer_bitmap)
+    add_custom_command(OUTPUT ${bitmap}
+      COMMAND ${QUILLBOX_CONVERT} -size 164x314 "gradient:#1f3a8a-#0b1226"
+              ( "${icon}[5]" -filter Lanczos -resize 112x112 ) -gravity north -geometry +0+56 -composite
+              -strip -type TrueColor BMP3:${bitmap}
+      DEPENDS ${icon} VERBATIM)
+    add_custom_target(quillbox_installer_bitmap DEPENDS ${bitmap})
+  endif()
   set(program $<TARGET_FILE:${P_PROGRAM}>)
   set(sign_program)
   set(sign_define)
@@ -36,8 +47,9 @@ function(quillbox_nsis_installer name)
   add_custom_command(OUTPUT ${P_OUTPUT}
     ${sign_program}
     COMMAND ${QUILLBOX_MAKENSIS} -V2 -WX -DVERSION=${P_VERSION} -DVERSION_QUAD=${quad}
-            -DPROGRAM=${program} -DICON=${icon} -DOUTFILE=${P_OUTPUT} ${sign_define} ${script}
-    DEPENDS ${P_PROGRAM} ${script} ${icon}
+            -DPROGRAM=${program} -DICON=${icon} -DOUTFILE=${P_OUTPUT}
+            -DIDENTIFIER=${QUILLBOX_IDENTIFIER} -DWIZARD_BITMAP=${bitmap} ${sign_define} ${script}
+    DEPENDS ${P_PROGRAM} ${script} ${icon} ${bitmap}
     COMMENT "Building the installer ${P_OUTPUT}"
     VERBATIM)
   if(P_ALL)
@@ -45,4 +57,5 @@ function(quillbox_nsis_installer name)
   else()
     add_custom_target(${name} DEPENDS ${P_OUTPUT})
   endif()
+  add_dependencies(${name} quillbox_installer_bitmap)
 endfunction()

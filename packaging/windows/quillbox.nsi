@@ -10,6 +10,8 @@
 ;   /R       start the program once installed
 ;   /UPDATE  update in place: the shortcuts stay as the user left them
 ;   /ARGS    everything after it is handed to the relaunched program unchanged
+; The uninstaller keeps the user's data folder (%LOCALAPPDATA%\IDENTIFIER: the web runtime's profile)
+; unless the user ticks the box on its first page, or passes /REMOVEDATA.
 ; Only the text before /ARGS is searched for options, so relaunch arguments never act as ours.
 
 ; The program is 64-bit only, and so is its installer (no 32-bit layer needed under Wine either).
@@ -27,6 +29,8 @@ RequestExecutionLevel user
 !insertmacro REQUIRE PROGRAM
 !insertmacro REQUIRE ICON
 !insertmacro REQUIRE OUTFILE
+!insertmacro REQUIRE IDENTIFIER
+!insertmacro REQUIRE WIZARD_BITMAP
 
 ; Authenticode: the uninstaller as makensis writes it into the installer, then the installer.
 !ifdef SIGN
@@ -41,8 +45,11 @@ RequestExecutionLevel user
 
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"
+!include "MUI2.nsh"
+!include "nsDialogs.nsh"
 
 Name "${PRODUCT}"
+BrandingText "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
 Icon "${ICON}"
 UninstallIcon "${ICON}"
@@ -56,7 +63,7 @@ VIProductVersion "${VERSION_QUAD}"
 VIFileVersion "${VERSION_QUAD}"
 VIAddVersionKey /LANG=1033 "ProductName" "${PRODUCT}"
 VIAddVersionKey /LANG=1033 "CompanyName" "${COMPANY}"
-VIAddVersionKey /LANG=1033 "FileDescription" "${PRODUCT} installer"
+VIAddVersionKey /LANG=1033 "FileDescription" "${PRODUCT} Setup"
 VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "LegalCopyright" "${COMPANY}"
@@ -67,11 +74,34 @@ Var Update
 Var RelaunchArgs
 Var Options
 
-Page directory SkipWhenPassive
-Page instfiles
+Var RemoveData
+Var RemoveDataBox
 
-UninstPage uninstConfirm
-UninstPage instfiles
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${WIZARD_BITMAP}"
+!define MUI_UNWELCOMEFINISHPAGE_BITMAP "${WIZARD_BITMAP}"
+!define MUI_ABORTWARNING
+
+!define MUI_PAGE_CUSTOMFUNCTION_PRE SkipWhenUnattended
+!define MUI_WELCOMEPAGE_TITLE "Welcome to ${PRODUCT} ${VERSION}"
+!define MUI_WELCOMEPAGE_TEXT "This will install ${PRODUCT}, the desktop app for the zembrel PDF tool, for you alone: no administrator rights are needed.$\r$\n$\r$\nClick Next to continue."
+!insertmacro MUI_PAGE_WELCOME
+!define MUI_PAGE_CUSTOMFUNCTION_PRE SkipWhenUnattended
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!define MUI_PAGE_CUSTOMFUNCTION_PRE SkipWhenPassive
+!define MUI_FINISHPAGE_TITLE "${PRODUCT} is ready"
+!define MUI_FINISHPAGE_TEXT "${PRODUCT} ${VERSION} has been installed. You find it in the Start menu."
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "Run ${PRODUCT}"
+!define MUI_FINISHPAGE_RUN_FUNCTION RunFromFinishPage
+!insertmacro MUI_PAGE_FINISH
+
+UninstPage custom un.DataPage un.DataPageLeave
+!insertmacro MUI_UNPAGE_INSTFILES
+
+!insertmacro MUI_LANGUAGE "English"
 
 ; $R0 = 1 when the word $R1 stands alone (between blanks or the ends) in $R2, else 0.
 Function HasWord
@@ -161,10 +191,23 @@ Function .onInit
   ${EndIf}
 FunctionEnd
 
-Function SkipWhenPassive
+; An update or a passive install asks nothing: it shows progress only.
+Function SkipWhenUnattended
   ${If} $Passive == 1
   ${OrIf} $Update == 1
     Abort
+  ${EndIf}
+FunctionEnd
+
+Function SkipWhenPassive
+  ${If} $Passive == 1
+    Abort
+  ${EndIf}
+FunctionEnd
+
+Function RunFromFinishPage
+  ${If} $Relaunch != 1
+    Exec '"$INSTDIR\${EXE}" $RelaunchArgs'
   ${EndIf}
 FunctionEnd
 
@@ -213,9 +256,58 @@ Function .onInstSuccess
   ${If} $Relaunch == 1
     Exec '"$INSTDIR\${EXE}" $RelaunchArgs'
   ${EndIf}
+  ; The program that handed over wrote this installer into a folder of its own under %TEMP%; it
+  ; ended at once and cannot remove it, and a running installer cannot remove itself. A detached
+  ; shell does, once this process has ended.
+  ${GetParent} "$EXEDIR" $0
+  ${GetFileName} "$EXEDIR" $1
+  StrCpy $2 "${PRODUCT}-${VERSION}-updater-"
+  StrLen $3 $2
+  StrCpy $4 $1 $3
+  StrLen $5 $1
+  IntOp $3 $3 + 6
+  ${If} $Update == 1
+  ${AndIf} $0 == $TEMP
+  ${AndIf} $4 == $2
+  ${AndIf} $5 == $3
+    Exec '"$SYSDIR\cmd.exe" /c ping -n 3 127.0.0.1 >nul & rmdir /s /q "$EXEDIR"'
+  ${EndIf}
 FunctionEnd
 
-; The web runtime's profile under the per-user data folder is the user's: it stays.
+; The web runtime's profile under the per-user data folder is the user's: it stays unless asked.
+Function un.onInit
+  StrCpy $RemoveData 0
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/REMOVEDATA" $1
+  ${IfNot} ${Errors}
+    StrCpy $RemoveData 1
+  ${EndIf}
+FunctionEnd
+
+Function un.DataPage
+  !insertmacro MUI_HEADER_TEXT "Uninstall ${PRODUCT}" "Remove ${PRODUCT} ${VERSION} from this computer."
+  nsDialogs::Create 1018
+  Pop $0
+  ${NSD_CreateLabel} 0 0 100% 36u "${PRODUCT} will be removed from $INSTDIR. Your documents are not touched. Your sign-in and the app's saved settings stay, so a later install finds them again."
+  Pop $0
+  ${NSD_CreateCheckbox} 0 48u 100% 12u "Also delete my ${PRODUCT} sign-in and saved settings"
+  Pop $RemoveDataBox
+  ${If} $RemoveData == 1
+    ${NSD_Check} $RemoveDataBox
+  ${EndIf}
+  GetDlgItem $0 $HWNDPARENT 1
+  SendMessage $0 ${WM_SETTEXT} 0 "STR:&Uninstall"
+  nsDialogs::Show
+FunctionEnd
+
+Function un.DataPageLeave
+  ${NSD_GetState} $RemoveDataBox $RemoveData
+  ${If} $RemoveData == ${BST_CHECKED}
+    StrCpy $RemoveData 1
+  ${EndIf}
+FunctionEnd
+
 Section "Uninstall"
   SetShellVarContext current
   Delete "$INSTDIR\${EXE}"
@@ -223,4 +315,7 @@ Section "Uninstall"
   RMDir "$INSTDIR"
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ${If} $RemoveData == 1
+    RMDir /r "$LOCALAPPDATA\${IDENTIFIER}"
+  ${EndIf}
 SectionEnd
