@@ -22,6 +22,11 @@
 #   QUILLBOX_AUTHENTICODE_TIMESTAMP_URL  the RFC 3161 time-stamp server (required with a certificate)
 #   QUILLBOX_AUTHENTICODE_CA_FILE   roots to check the signatures against (default: the system's)
 #   QUILLBOX_AUTHENTICODE=unsigned  release Windows files without Authenticode (refused otherwise)
+#   QUILLBOX_APT_GPG_KEY            the OpenPGP key (fingerprint) that signs the apt repository, in
+#                                   the maker's GnuPG home (GNUPGHOME, default ~/.gnupg)
+#   QUILLBOX_APT_GPG_PASSWORD_FILE  first line: that key's passphrase (default: none)
+#   QUILLBOX_APT_URL                where dist/apt/ will be served (default <base URL>/apt)
+#   QUILLBOX_APT=none               release without an apt repository (refused otherwise)
 #   QUILLBOX_RELEASE_DIST           the folder to replace (default dist)
 #   QUILLBOX_RELEASE_BUILD          the build folders' parent (default build/release); emptied first
 #   QUILLBOX_RELEASE_JOBS           parallel build jobs (default: the number of processors)
@@ -36,7 +41,7 @@ die() {
 
 version=${1:-}
 if [ -z "$version" ] || [ "$version" = "--help" ] || [ $# -ne 1 ]; then
-  sed -n '3,29p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '3,34p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 fi
 # Semantic Versioning 2.0, whole: no leading v, no leading zeros, dot-separated identifiers.
@@ -83,6 +88,24 @@ unsigned_note() {
 }
 unsigned_note
 
+# The apt repository's key: the maker's, or the explicit choice of a package that names no repository.
+apt_key=${QUILLBOX_APT_GPG_KEY:-}
+apt_url=${QUILLBOX_APT_URL:-$base_url/apt}
+apt_url=${apt_url%/}
+gpg_sign=()
+if [ -n "$apt_key" ]; then
+  command -v apt-ftparchive >/dev/null || die "apt-ftparchive is missing (scripts/install-deps.sh)"
+  gpg_sign=(gpg --batch --yes --no-tty --local-user "$apt_key")
+  if [ -n "${QUILLBOX_APT_GPG_PASSWORD_FILE:-}" ]; then
+    [ -r "$QUILLBOX_APT_GPG_PASSWORD_FILE" ] || die "cannot read $QUILLBOX_APT_GPG_PASSWORD_FILE (QUILLBOX_APT_GPG_PASSWORD_FILE)"
+    gpg_sign+=(--pinentry-mode loopback --passphrase-file "$QUILLBOX_APT_GPG_PASSWORD_FILE")
+  fi
+  echo probe | "${gpg_sign[@]}" --detach-sign >/dev/null 2>&1 ||
+    die "cannot sign with the OpenPGP key $apt_key (QUILLBOX_APT_GPG_KEY, QUILLBOX_APT_GPG_PASSWORD_FILE, GNUPGHOME)"
+elif [ "${QUILLBOX_APT:-}" != none ]; then
+  die "no OpenPGP key for the apt repository (QUILLBOX_APT_GPG_KEY); set QUILLBOX_APT=none to release a package that names no repository"
+fi
+
 dist=$(realpath -m "${QUILLBOX_RELEASE_DIST:-dist}")
 build=$(realpath -m "${QUILLBOX_RELEASE_BUILD:-build/release}")
 case "$build/" in "$dist"/*) die "the build folder must not lie inside $dist" ;; esac
@@ -101,8 +124,14 @@ rm -rf "$build"
 mkdir -p "$build"
 settings=(-DQUILLBOX_VERSION="$version" -DQUILLBOX_UPDATER_PUBKEY="$pubkey" -DQUILLBOX_BUILD_TESTS=OFF
           -DQUILLBOX_WEB_HOST="$web_host")
+linux_settings=("${settings[@]}")
+if [ -n "$apt_key" ]; then
+  gpg --batch --export "$apt_key" >"$build/apt-keyring.gpg"
+  [ -s "$build/apt-keyring.gpg" ] || die "GnuPG exports no public key for $apt_key"
+  linux_settings+=(-DQUILLBOX_APT_URL="$apt_url" -DQUILLBOX_APT_KEYRING="$build/apt-keyring.gpg")
+fi
 jobs=${QUILLBOX_RELEASE_JOBS:-$(nproc)}
-cmake --preset release -B "$build/linux" "${settings[@]}" >/dev/null
+cmake --preset release -B "$build/linux" "${linux_settings[@]}" >/dev/null
 cmake --build "$build/linux" -j"$jobs" --target quillbox_release >/dev/null
 tool=$build/linux/tools/release/quillbox-release
 
@@ -162,6 +191,28 @@ notes=()
   --platform windows-x86_64-nsis "$base_url/$installer" "$stage/$installer.sig" \
   --output "$stage/latest.json"
 
+# The apt repository: the package in its pool, the index, and the Release file signed inline
+# (InRelease) and detached (Release.gpg).
+if [ -n "$apt_key" ]; then
+  repo=$stage/apt
+  mkdir -p "$repo/pool/main/q/quillbox" "$repo/dists/stable/main/binary-amd64"
+  cp "$stage/$deb" "$repo/pool/main/q/quillbox/"
+  (cd "$repo" && apt-ftparchive packages pool >dists/stable/main/binary-amd64/Packages) 2>/dev/null
+  gzip -9n -k "$repo/dists/stable/main/binary-amd64/Packages"
+  (cd "$repo" && apt-ftparchive -o APT::FTPArchive::Release::Origin=zembrel -o APT::FTPArchive::Release::Label=Quillbox \
+     -o APT::FTPArchive::Release::Suite=stable -o APT::FTPArchive::Release::Codename=stable \
+     -o APT::FTPArchive::Release::Architectures=amd64 -o APT::FTPArchive::Release::Components=main \
+     release dists/stable >dists/stable/Release.new) && mv "$repo/dists/stable/Release.new" "$repo/dists/stable/Release"
+  "${gpg_sign[@]}" --clearsign -o "$repo/dists/stable/InRelease" "$repo/dists/stable/Release"
+  "${gpg_sign[@]}" --armor --detach-sign -o "$repo/dists/stable/Release.gpg" "$repo/dists/stable/Release"
+  # What apt will check: the signature with the key the package installs, and the index's hash.
+  gpgv --keyring "$build/apt-keyring.gpg" "$repo/dists/stable/InRelease" >/dev/null 2>&1 ||
+    die "the repository's InRelease does not verify with the key the package installs"
+  grep -q " $(sha256sum <"$repo/dists/stable/main/binary-amd64/Packages" | cut -d' ' -f1) .* main/binary-amd64/Packages\$" \
+    "$repo/dists/stable/Release" || die "the repository's Release does not list its Packages file"
+  grep -q "^Version: $deb_version\$" "$repo/dists/stable/main/binary-amd64/Packages" || die "the repository does not list $deb_version"
+fi
+
 # Check what the programs will check, with their key: each signature, and the manifest's version,
 # URLs and signatures against the files beside it.
 python3 tools/release/check_release.py "$stage" "$version" "$base_url" "$key_line" \
@@ -177,4 +228,5 @@ mv "$stage" "$dist"
 trap - EXIT
 [ -z "$old" ] || rm -rf "$old"
 echo "release: $dist holds $installer, $deb, their signatures and latest.json for $base_url"
+[ -z "$apt_key" ] || echo "release: and the apt repository (apt/) for $apt_url"
 unsigned_note

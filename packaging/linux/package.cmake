@@ -70,6 +70,26 @@ else()
   message(WARNING "ImageMagick's convert is missing: the Linux package will have no icons")
 endif()
 
+# Updates come through the package manager: the package installs the maker's apt repository
+# and the key that signs it, so `apt upgrade` brings the next release. Without a keyring (a
+# local build) the package names no repository.
+set(QUILLBOX_APT_URL "" CACHE STRING "The maker's apt repository (empty: https://<web host>/downloads/apt)")
+set(QUILLBOX_APT_KEYRING "" CACHE FILEPATH "The OpenPGP public key (binary) that signs the apt repository")
+if(QUILLBOX_APT_URL STREQUAL "")
+  set(QUILLBOX_APT_URL "https://${QUILLBOX_WEB_HOST}/downloads/apt")
+endif()
+set(_control_extra)
+if(QUILLBOX_APT_KEYRING)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/quillbox.sources.in ${CMAKE_BINARY_DIR}/packaging/quillbox.sources @ONLY)
+  configure_file(${QUILLBOX_APT_KEYRING} ${CMAKE_BINARY_DIR}/packaging/quillbox-archive-keyring.gpg COPYONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/quillbox.sources DESTINATION /etc/apt/sources.list.d)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/quillbox-archive-keyring.gpg DESTINATION /usr/share/keyrings)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides DESTINATION share/lintian/overrides RENAME quillbox)
+  file(WRITE ${CMAKE_BINARY_DIR}/packaging/conffiles "/etc/apt/sources.list.d/quillbox.sources\n")
+  list(APPEND _control_extra ${CMAKE_BINARY_DIR}/packaging/conffiles)
+endif()
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${_control_extra}")
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quillbox)
 set(CPACK_PACKAGE_VERSION ${QUILLBOX_DEB_VERSION})
