@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: MIT
-# quillbox_nsis_installer(<name> PROGRAM <executable target> VERSION <semver> OUTPUT <file> [ALL])
+# quillbox_nsis_installer(<name> PROGRAM <executable target> VERSION <semver> OUTPUT <file> [ALL]
+#                         [WEBVIEW_URL <url>])
 # Builds the per-user installer of packaging/windows/quillbox.nsi around the program with
-# Debian's makensis. Its version block carries VERSION.
+# Debian's makensis. Its version block carries VERSION. WEBVIEW_URL replaces the build setting's
+# bootstrapper address (tests serve a stand-in).
 find_program(QUILLBOX_MAKENSIS makensis)
 find_program(QUILLBOX_CONVERT convert REQUIRED)
 if(NOT QUILLBOX_MAKENSIS)
@@ -11,8 +13,24 @@ endif()
 set(QUILLBOX_AUTHENTICODE_SIGN "" CACHE FILEPATH
     "A command that Authenticode-signs the file it is given in place (tools/release/authenticode_sign.sh); empty: unsigned")
 
+# How the installer provides the web runtime on a machine that lacks it.
+set(QUILLBOX_WEBVIEW_INSTALL_MODE "downloadBootstrapper" CACHE STRING
+    "skip, downloadBootstrapper, embedBootstrapper or offlineInstaller")
+set_property(CACHE QUILLBOX_WEBVIEW_INSTALL_MODE PROPERTY STRINGS skip downloadBootstrapper embedBootstrapper offlineInstaller)
+option(QUILLBOX_WEBVIEW_INSTALL_SILENT "Run the web runtime's installer without its own window" ON)
+set(QUILLBOX_WEBVIEW_BOOTSTRAPPER_URL "https://go.microsoft.com/fwlink/p/?LinkId=2124703" CACHE STRING
+    "Where downloadBootstrapper fetches the runtime's bootstrapper")
+set(QUILLBOX_WEBVIEW_INSTALLER_FILE "" CACHE FILEPATH
+    "The bootstrapper (embedBootstrapper) or the offline installer (offlineInstaller) the maker supplies")
+if(QUILLBOX_WEBVIEW_INSTALL_MODE MATCHES "^(embedBootstrapper|offlineInstaller)$" AND NOT EXISTS "${QUILLBOX_WEBVIEW_INSTALLER_FILE}")
+  message(FATAL_ERROR "QUILLBOX_WEBVIEW_INSTALL_MODE ${QUILLBOX_WEBVIEW_INSTALL_MODE} needs QUILLBOX_WEBVIEW_INSTALLER_FILE")
+endif()
+if(NOT QUILLBOX_WEBVIEW_INSTALL_MODE MATCHES "^(skip|downloadBootstrapper|embedBootstrapper|offlineInstaller)$")
+  message(FATAL_ERROR "QUILLBOX_WEBVIEW_INSTALL_MODE is skip, downloadBootstrapper, embedBootstrapper or offlineInstaller")
+endif()
+
 function(quillbox_nsis_installer name)
-  cmake_parse_arguments(P "ALL" "PROGRAM;VERSION;OUTPUT" "" ${ARGN})
+  cmake_parse_arguments(P "ALL" "PROGRAM;VERSION;OUTPUT;WEBVIEW_URL" "" ${ARGN})
   if(NOT QUILLBOX_MAKENSIS)
     return()
   endif()
@@ -44,11 +62,25 @@ function(quillbox_nsis_installer name)
       COMMAND ${QUILLBOX_AUTHENTICODE_SIGN} ${program})
     set(sign_define -DSIGN=${QUILLBOX_AUTHENTICODE_SIGN})
   endif()
+  set(webview -DWEBVIEW_MODE=${QUILLBOX_WEBVIEW_INSTALL_MODE})
+  if(QUILLBOX_WEBVIEW_INSTALL_SILENT)
+    list(APPEND webview "-DWEBVIEW_ARGS=/silent /install")
+  else()
+    list(APPEND webview "-DWEBVIEW_ARGS=/install")
+  endif()
+  if(P_WEBVIEW_URL)
+    list(APPEND webview -DWEBVIEW_URL=${P_WEBVIEW_URL})
+  else()
+    list(APPEND webview -DWEBVIEW_URL=${QUILLBOX_WEBVIEW_BOOTSTRAPPER_URL})
+  endif()
+  if(QUILLBOX_WEBVIEW_INSTALLER_FILE)
+    list(APPEND webview -DWEBVIEW_FILE=${QUILLBOX_WEBVIEW_INSTALLER_FILE})
+  endif()
   add_custom_command(OUTPUT ${P_OUTPUT}
     ${sign_program}
     COMMAND ${QUILLBOX_MAKENSIS} -V2 -WX -DVERSION=${P_VERSION} -DVERSION_QUAD=${quad}
             -DPROGRAM=${program} -DICON=${icon} -DOUTFILE=${P_OUTPUT}
-            -DIDENTIFIER=${QUILLBOX_IDENTIFIER} -DWIZARD_BITMAP=${bitmap} ${sign_define} ${script}
+            -DIDENTIFIER=${QUILLBOX_IDENTIFIER} -DWIZARD_BITMAP=${bitmap} ${webview} ${sign_define} ${script}
     DEPENDS ${P_PROGRAM} ${script} ${icon} ${bitmap}
     COMMENT "Building the installer ${P_OUTPUT}"
     VERBATIM)

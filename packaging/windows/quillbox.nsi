@@ -31,6 +31,13 @@ RequestExecutionLevel user
 !insertmacro REQUIRE OUTFILE
 !insertmacro REQUIRE IDENTIFIER
 !insertmacro REQUIRE WIZARD_BITMAP
+; The web runtime: WEBVIEW_MODE (skip, downloadBootstrapper from WEBVIEW_URL, embedBootstrapper
+; or offlineInstaller of WEBVIEW_FILE), run with WEBVIEW_ARGS.
+!insertmacro REQUIRE WEBVIEW_MODE
+!insertmacro REQUIRE WEBVIEW_ARGS
+!ifndef WEBVIEW_URL
+  !define WEBVIEW_URL ""
+!endif
 
 ; Authenticode: the uninstaller as makensis writes it into the installer, then the installer.
 !ifdef SIGN
@@ -211,11 +218,94 @@ Function RunFromFinishPage
   ${EndIf}
 FunctionEnd
 
+; The web runtime, found as the program's loader finds it: the runtime-folder variable, then each
+; channel's EBWebView registration (machine first, then this user) whose client DLL is present.
+; $R9 = 1 when found.
+!define RUNTIME_CLIENT_STATE "Software\Microsoft\EdgeUpdate\ClientState"
+!define RUNTIME_DLL "EBWebView\x64\EmbeddedBrowserWebView.dll"
+!macro FIND_RUNTIME_IN ROOT GUID
+  ${If} $R9 == 0
+    ReadRegStr $R8 ${ROOT} "${RUNTIME_CLIENT_STATE}\${GUID}" "EBWebView"
+    ${If} $R8 != ""
+    ${AndIf} ${FileExists} "$R8\${RUNTIME_DLL}"
+      StrCpy $R9 1
+    ${EndIf}
+  ${EndIf}
+!macroend
+!macro FIND_RUNTIME_CHANNEL GUID
+  !insertmacro FIND_RUNTIME_IN HKLM "${GUID}"
+  !insertmacro FIND_RUNTIME_IN HKCU "${GUID}"
+!macroend
+!if "${WEBVIEW_MODE}" != "skip"
+Function FindWebRuntime
+  StrCpy $R9 0
+  ReadEnvStr $R8 "WEBVIEW2_BROWSER_EXECUTABLE_FOLDER"
+  ${If} $R8 != ""
+  ${AndIf} ${FileExists} "$R8\${RUNTIME_DLL}"
+    StrCpy $R9 1
+  ${EndIf}
+  SetRegView 32
+  !insertmacro FIND_RUNTIME_CHANNEL "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+  !insertmacro FIND_RUNTIME_CHANNEL "{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}"
+  !insertmacro FIND_RUNTIME_CHANNEL "{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}"
+  !insertmacro FIND_RUNTIME_CHANNEL "{65C35B14-6C1D-4122-AC46-7148CC9D6497}"
+  SetRegView default
+FunctionEnd
+
+; Provides the web runtime when it is missing, as the build's install mode says: download the
+; bootstrapper, run the bootstrapper or the offline installer carried inside, or leave it.
+; Without it the program cannot show anything, so a failure ends the install.
+Function InstallWebRuntime
+  Call FindWebRuntime
+  ${If} $R9 == 1
+    Return
+  ${EndIf}
+  InitPluginsDir
+  !if "${WEBVIEW_MODE}" == "downloadBootstrapper"
+    StrCpy $R7 "$PLUGINSDIR\MicrosoftEdgeWebview2Setup.exe"
+    DetailPrint "Downloading the Microsoft Edge WebView2 Runtime..."
+    System::Call 'urlmon::URLDownloadToFileW(p 0, w "${WEBVIEW_URL}", w "$R7", i 0, p 0) i .r0'
+    ${If} $0 != 0
+    ${OrIfNot} ${FileExists} "$R7"
+      StrCpy $R5 "it could not be downloaded from ${WEBVIEW_URL}"
+      Goto failed
+    ${EndIf}
+  !else if "${WEBVIEW_MODE}" == "embedBootstrapper"
+    StrCpy $R7 "$PLUGINSDIR\MicrosoftEdgeWebview2Setup.exe"
+    File "/oname=$R7" "${WEBVIEW_FILE}"
+  !else if "${WEBVIEW_MODE}" == "offlineInstaller"
+    StrCpy $R7 "$PLUGINSDIR\MicrosoftEdgeWebView2RuntimeInstallerX64.exe"
+    File "/oname=$R7" "${WEBVIEW_FILE}"
+  !else
+    !error "WEBVIEW_MODE is skip, downloadBootstrapper, embedBootstrapper or offlineInstaller"
+  !endif
+  DetailPrint "Installing the Microsoft Edge WebView2 Runtime..."
+  ClearErrors
+  ExecWait '"$R7" ${WEBVIEW_ARGS}' $0
+  ${If} ${Errors}
+    StrCpy $R5 "its installer could not be started"
+    Goto failed
+  ${EndIf}
+  Call FindWebRuntime
+  ${If} $R9 == 1
+    Return
+  ${EndIf}
+  StrCpy $R5 "its installer ended with code $0"
+failed:
+  MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} needs the Microsoft Edge WebView2 Runtime, which is not on this computer, and it could not be installed: $R5.$\r$\n$\r$\nConnect to the internet and run this setup again." /SD IDOK
+  SetErrorLevel 3
+  Quit
+FunctionEnd
+!endif
+
 Section "Install"
   SetShellVarContext current
   ${If} $Passive == 1
     SetAutoClose true
   ${EndIf}
+  !if "${WEBVIEW_MODE}" != "skip"
+    Call InstallWebRuntime
+  !endif
   SetOutPath "$INSTDIR"
   ; The program that handed over ends at once, but Windows may hold its file a moment longer.
   StrCpy $0 0

@@ -180,13 +180,14 @@ if [ -n "$windows_build" ] && [ -n "${DISPLAY:-}" ]; then
   wineserver -p
   "$wine_run" wineboot -i >/dev/null 2>&1
   "$wine_run" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  # The stand-in web runtime, so the installer needs to download none and the program starts.
+  WEBVIEW2_BROWSER_EXECUTABLE_FOLDER=$(stand_in_runtime "$windows_build/tests/wine/libfake_webview2_runtime.dll" "$work/runtime")
+  export WEBVIEW2_BROWSER_EXECUTABLE_FOLDER HTTPS_PROXY=http://127.0.0.1:9 HTTP_PROXY=http://127.0.0.1:9 http_proxy=http://127.0.0.1:9
   "$wine_run" "$dist/quillbox-2.0.0-rc.1-setup.exe" /S >/dev/null 2>&1 || fail "the signed installer ended with an error"
   install_dir=$("$wine_run" winepath -u "$("$wine_run" cmd /c echo %LOCALAPPDATA% 2>/dev/null | tr -d '\r')\\Programs\\Quillbox" 2>/dev/null | tr -d '\r')
   for file in quillbox.exe uninstall.exe; do
     verify_authenticode "$install_dir/$file" || { cat "$work/verify.log"; fail "the installed $file's Authenticode signature"; }
   done
-  WEBVIEW2_BROWSER_EXECUTABLE_FOLDER=$(stand_in_runtime "$windows_build/tests/wine/libfake_webview2_runtime.dll" "$work/runtime")
-  export WEBVIEW2_BROWSER_EXECUTABLE_FOLDER HTTPS_PROXY=http://127.0.0.1:9 HTTP_PROXY=http://127.0.0.1:9
   "$wine_run" "$install_dir/quillbox.exe" >"$work/run.out" 2>"$work/run.err" </dev/null &
   app_pid=$!
   "$wine_run" "$windows_build/tests/wine/window_probe.exe" Quillbox 60 >"$work/probe" 2>&1 ||
