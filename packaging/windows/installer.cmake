@@ -29,6 +29,34 @@ if(NOT QUILLBOX_WEBVIEW_INSTALL_MODE MATCHES "^(skip|downloadBootstrapper|embedB
   message(FATAL_ERROR "QUILLBOX_WEBVIEW_INSTALL_MODE is skip, downloadBootstrapper, embedBootstrapper or offlineInstaller")
 endif()
 
+# quillbox_msi_package(<name> PROGRAM <executable target> VERSION <semver> OUTPUT <file> [ALL])
+# The per-user Windows Installer package of packaging/windows/quillbox.wxs, with Debian's wixl.
+find_program(QUILLBOX_WIXL wixl)
+function(quillbox_msi_package name)
+  cmake_parse_arguments(P "ALL" "PROGRAM;VERSION;OUTPUT" "" ${ARGN})
+  if(NOT QUILLBOX_WIXL)
+    message(WARNING "wixl (Debian package wixl) is missing: no MSI package is built")
+    return()
+  endif()
+  if(NOT P_VERSION MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)")
+    message(FATAL_ERROR "${name}: the version ${P_VERSION} does not start with major.minor.patch")
+  endif()
+  set(quad "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}.${CMAKE_MATCH_3}.0")
+  set(source ${PROJECT_SOURCE_DIR}/packaging/windows/quillbox.wxs)
+  add_custom_command(OUTPUT ${P_OUTPUT}
+    # wixl takes file sources relative to the folder it runs in.
+    COMMAND ${QUILLBOX_WIXL} -a x64 -D Version=${quad} -D Program=$<TARGET_FILE_NAME:${P_PROGRAM}> -o ${P_OUTPUT} ${source}
+    WORKING_DIRECTORY $<TARGET_FILE_DIR:${P_PROGRAM}>
+    DEPENDS ${P_PROGRAM} ${source}
+    COMMENT "Building the MSI package ${P_OUTPUT}"
+    VERBATIM)
+  if(P_ALL)
+    add_custom_target(${name} ALL DEPENDS ${P_OUTPUT})
+  else()
+    add_custom_target(${name} DEPENDS ${P_OUTPUT})
+  endif()
+endfunction()
+
 function(quillbox_nsis_installer name)
   cmake_parse_arguments(P "ALL" "PROGRAM;VERSION;OUTPUT;WEBVIEW_URL" "" ${ARGN})
   if(NOT QUILLBOX_MAKENSIS)
