@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds a release and writes what the update server hands out into dist/:
-#   quillbox-VERSION-setup.exe and quillbox_DEBVERSION_amd64.deb, a .sig beside each, latest.json.
+#   quillbox-VERSION-setup.exe, quillbox-VERSION.msi and quillbox_DEBVERSION_amd64.deb, a .sig
+#   beside each, latest.json, and the apt repository apt/.
 # Upload the folder's files to the folder that QUILLBOX_RELEASE_BASE_URL names, latest.json last.
 #
 # Usage: scripts/release.sh VERSION        (Semantic Versioning 2.0: 2.0.0, 2.0.0-rc.1)
@@ -153,16 +154,18 @@ rm -f "$stage/probe" "$stage/probe.sig" "$stage/probe.err"
 windows_settings=("${settings[@]}")
 [ -z "$authenticode" ] || windows_settings+=(-DQUILLBOX_AUTHENTICODE_SIGN="$authenticode")
 cmake --preset windows -B "$build/windows" "${windows_settings[@]}" >/dev/null
-cmake --build "$build/windows" -j"$jobs" --target quillbox_installer
+cmake --build "$build/windows" -j"$jobs" --target quillbox_installer quillbox_msi
 # Linux: the program and the package.
 cmake --build "$build/linux" -j"$jobs" --target quillbox quillbox_icons quillbox_package_docs
 (cd "$build/linux" && cpack -G DEB >/dev/null)
 
 installer=quillbox-$version-setup.exe
+msi=quillbox-$version.msi
 deb=quillbox_${deb_version}_amd64.deb
 [ -f "$build/windows/$installer" ] || die "the Windows build made no $installer"
+[ -f "$build/windows/$msi" ] || die "the Windows build made no $msi"
 [ -f "$build/linux/$deb" ] || die "the Linux build made no $deb"
-cp "$build/windows/$installer" "$build/linux/$deb" "$stage/"
+cp "$build/windows/$installer" "$build/windows/$msi" "$build/linux/$deb" "$stage/"
 
 # The package: its name, its version and its contents, and no lintian error or warning.
 [ "$(dpkg-deb --field "$stage/$deb" Version)" = "$deb_version" ] || die "$deb does not hold version $deb_version"
@@ -175,7 +178,8 @@ if [ -n "$authenticode" ]; then
   roots=()
   [ -z "${QUILLBOX_AUTHENTICODE_CA_FILE:-}" ] ||
     roots=(-CAfile "$QUILLBOX_AUTHENTICODE_CA_FILE" -TSA-CAfile "$QUILLBOX_AUTHENTICODE_CA_FILE")
-  for file in "$stage/$installer" "$build/windows/quillbox_installer-signed/quillbox.exe"; do
+  for file in "$stage/$installer" "$stage/$msi" "$build/windows/quillbox_installer-signed/quillbox.exe" \
+              "$build/windows/quillbox_msi-program/quillbox.exe"; do
     osslsigncode verify "${roots[@]}" -in "$file" >"$stage/verify.log" 2>&1 ||
       { cat "$stage/verify.log" >&2; die "$(basename "$file") does not carry a valid, time-stamped Authenticode signature"; }
     grep -q '^Timestamp Server Signature verification: ok' "$stage/verify.log" ||
@@ -184,11 +188,12 @@ if [ -n "$authenticode" ]; then
   rm -f "$stage/verify.log"
 fi
 
-"$tool" sign --secret-key "$key" "${password[@]}" --release-version "$version" "$stage/$installer" "$stage/$deb"
+"$tool" sign --secret-key "$key" "${password[@]}" --release-version "$version" "$stage/$installer" "$stage/$msi" "$stage/$deb"
 notes=()
 [ -n "${QUILLBOX_RELEASE_NOTES:-}" ] && notes=(--notes "$QUILLBOX_RELEASE_NOTES")
 "$tool" manifest --release-version "$version" "${notes[@]}" \
   --platform windows-x86_64-nsis "$base_url/$installer" "$stage/$installer.sig" \
+  --platform windows-x86_64-msi "$base_url/$msi" "$stage/$msi.sig" \
   --output "$stage/latest.json"
 
 # The apt repository: the package in its pool, the index, and the Release file signed inline
@@ -216,7 +221,7 @@ fi
 # Check what the programs will check, with their key: each signature, and the manifest's version,
 # URLs and signatures against the files beside it.
 python3 tools/release/check_release.py "$stage" "$version" "$base_url" "$key_line" \
-  windows-x86_64-nsis="$installer" || die "the staged release in $stage does not hold together"
+  windows-x86_64-nsis="$installer" windows-x86_64-msi="$msi" || die "the staged release in $stage does not hold together"
 
 # Only a checked release replaces the last one.
 old=
@@ -227,6 +232,6 @@ fi
 mv "$stage" "$dist"
 trap - EXIT
 [ -z "$old" ] || rm -rf "$old"
-echo "release: $dist holds $installer, $deb, their signatures and latest.json for $base_url"
+echo "release: $dist holds $installer, $msi, $deb, their signatures and latest.json for $base_url"
 [ -z "$apt_key" ] || echo "release: and the apt repository (apt/) for $apt_url"
 unsigned_note

@@ -29,11 +29,16 @@ if(NOT QUILLBOX_WEBVIEW_INSTALL_MODE MATCHES "^(skip|downloadBootstrapper|embedB
   message(FATAL_ERROR "QUILLBOX_WEBVIEW_INSTALL_MODE is skip, downloadBootstrapper, embedBootstrapper or offlineInstaller")
 endif()
 
-# quillbox_msi_package(<name> PROGRAM <executable target> VERSION <semver> OUTPUT <file> [ALL])
-# The per-user Windows Installer package of packaging/windows/quillbox.wxs, with Debian's wixl.
+# quillbox_msi_package(<name> PROGRAM <executable target> VERSION <semver> OUTPUT <file> [ALL] [AS_IS])
+# The per-user Windows Installer package of packaging/windows/quillbox.wxs, with Debian's wixl,
+# around a copy of the program that records the MSI installer kind (Authenticode-signed, with the
+# package, when QUILLBOX_AUTHENTICODE_SIGN is set). Windows Installer orders versions by
+# major.minor.patch only: a pre-release and its release share one package version. AS_IS packages
+# the program unchanged (test stand-ins carry no marker).
 find_program(QUILLBOX_WIXL wixl)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 function(quillbox_msi_package name)
-  cmake_parse_arguments(P "ALL" "PROGRAM;VERSION;OUTPUT" "" ${ARGN})
+  cmake_parse_arguments(P "ALL;AS_IS" "PROGRAM;VERSION;OUTPUT" "" ${ARGN})
   if(NOT QUILLBOX_WIXL)
     message(WARNING "wixl (Debian package wixl) is missing: no MSI package is built")
     return()
@@ -43,11 +48,30 @@ function(quillbox_msi_package name)
   endif()
   set(quad "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}.${CMAKE_MATCH_3}.0")
   set(source ${PROJECT_SOURCE_DIR}/packaging/windows/quillbox.wxs)
+  # Each version is its own product (a major upgrade replaces the older one); the code comes from
+  # the version, so a rebuild of one version is the same product.
+  string(UUID product_code NAMESPACE 3c7b8f2e-5d41-4a8e-9b36-0f2a6c9d1e47 NAME "quillbox ${quad}" TYPE SHA1 UPPER)
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/${name}-program)
+  file(MAKE_DIRECTORY ${folder})
+  set(kind MSI)
+  if(P_AS_IS)
+    set(kind AS_IS)
+  endif()
+  set(sign_program)
+  set(sign_package)
+  if(QUILLBOX_AUTHENTICODE_SIGN)
+    set(sign_program COMMAND ${QUILLBOX_AUTHENTICODE_SIGN} ${folder}/quillbox.exe)
+    set(sign_package COMMAND ${QUILLBOX_AUTHENTICODE_SIGN} ${P_OUTPUT})
+  endif()
   add_custom_command(OUTPUT ${P_OUTPUT}
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/windows/set_installer_kind.py
+            $<TARGET_FILE:${P_PROGRAM}> ${folder}/quillbox.exe ${kind}
+    ${sign_program}
     # wixl takes file sources relative to the folder it runs in.
-    COMMAND ${QUILLBOX_WIXL} -a x64 -D Version=${quad} -D Program=$<TARGET_FILE_NAME:${P_PROGRAM}> -o ${P_OUTPUT} ${source}
-    WORKING_DIRECTORY $<TARGET_FILE_DIR:${P_PROGRAM}>
-    DEPENDS ${P_PROGRAM} ${source}
+    COMMAND ${QUILLBOX_WIXL} -a x64 -D Version=${quad} -D ProductCode=${product_code} -D Program=quillbox.exe -o ${P_OUTPUT} ${source}
+    ${sign_package}
+    WORKING_DIRECTORY ${folder}
+    DEPENDS ${P_PROGRAM} ${source} ${PROJECT_SOURCE_DIR}/packaging/windows/set_installer_kind.py
     COMMENT "Building the MSI package ${P_OUTPUT}"
     VERBATIM)
   if(P_ALL)

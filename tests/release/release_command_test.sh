@@ -144,7 +144,7 @@ refused "a key the programs do not trust" "does not match the public key the pro
 # --- 2. A signed pre-release ---
 lines_of() { tr '\n' ' ' <<<"$1"; }
 release rc 2.0.0-rc.1 "${signed[@]}" || { tail -n 40 "$work/rc.log"; fail "2.0.0-rc.1 was not released"; }
-expected="apt latest.json quillbox-2.0.0-rc.1-setup.exe quillbox-2.0.0-rc.1-setup.exe.sig quillbox_2.0.0~rc.1_amd64.deb quillbox_2.0.0~rc.1_amd64.deb.sig"
+expected="apt latest.json quillbox-2.0.0-rc.1-setup.exe quillbox-2.0.0-rc.1-setup.exe.sig quillbox-2.0.0-rc.1.msi quillbox-2.0.0-rc.1.msi.sig quillbox_2.0.0~rc.1_amd64.deb quillbox_2.0.0~rc.1_amd64.deb.sig"
 [ "$(lines_of "$(ls "$dist")")" = "$expected " ] || fail "dist/ holds $(ls "$dist")"
 [ "$(dpkg-deb --field "$dist/quillbox_2.0.0~rc.1_amd64.deb" Version)" = "2.0.0~rc.1" ] || fail "the package's version"
 dpkg --compare-versions 2.0.0~rc.1 lt 2.0.0 || fail "dpkg orders 2.0.0~rc.1 after 2.0.0"
@@ -152,7 +152,7 @@ python3 - "$dist/latest.json" <<'EOF' || fail "the manifest"
 import json, sys
 manifest = json.load(open(sys.argv[1]))
 assert manifest["version"] == "2.0.0-rc.1", manifest
-assert list(manifest["platforms"]) == ["windows-x86_64-nsis"], manifest
+assert list(manifest["platforms"]) == ["windows-x86_64-nsis", "windows-x86_64-msi"], manifest
 assert manifest["platforms"]["windows-x86_64-nsis"]["url"] == \
     "https://app.zembrel.example/downloads/quillbox-2.0.0-rc.1-setup.exe", manifest
 EOF
@@ -167,11 +167,13 @@ verify_authenticode() { # file
   osslsigncode verify -CAfile "$pki/ca.crt" -TSA-CAfile "$pki/ca.crt" -in "$1" >"$work/verify.log" 2>&1 &&
     grep -q '^Timestamp Server Signature verification: ok' "$work/verify.log" &&
     grep -q 'Subject: /CN=zembrel release test publisher' "$work/verify.log" &&
-    grep -q 'Message digest algorithm  : SHA256' "$work/verify.log"
+    grep -qiE 'Message digest algorithm +: SHA256|Hash Algorithm: sha256' "$work/verify.log"
 }
-verify_authenticode "$dist/quillbox-2.0.0-rc.1-setup.exe" || { cat "$work/verify.log"; fail "the installer's Authenticode signature"; }
-[ "$(wc -l <"$pki/requests.log")" -ge 3 ] || fail "the time-stamp server was asked $(wc -l <"$pki/requests.log") times, not 3"
-ok "the installer is Authenticode-signed (SHA-256) and time-stamped by the loopback server"
+for file in quillbox-2.0.0-rc.1-setup.exe quillbox-2.0.0-rc.1.msi; do
+  verify_authenticode "$dist/$file" || { cat "$work/verify.log"; fail "$file's Authenticode signature"; }
+done
+[ "$(wc -l <"$pki/requests.log")" -ge 5 ] || fail "the time-stamp server was asked $(wc -l <"$pki/requests.log") times, not 5"
+ok "the installer and the MSI package are Authenticode-signed (SHA-256) and time-stamped by the loopback server"
 
 if [ -n "$windows_build" ] && [ -n "${DISPLAY:-}" ]; then
   export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d;winemenubuilder.exe=d"
@@ -202,7 +204,7 @@ fi
 # --- 3. The release, for another web host, in the same folders ---
 release final 2.0.0 QUILLBOX_WEB_HOST=app.maker.example || { tail -n 40 "$work/final.log"; fail "2.0.0 was not released"; }
 grep -q "^release: warning: the Windows files are NOT Authenticode-signed" "$work/final.log" || fail "an unsigned release is not marked as such"
-expected="apt latest.json quillbox-2.0.0-setup.exe quillbox-2.0.0-setup.exe.sig quillbox_2.0.0_amd64.deb quillbox_2.0.0_amd64.deb.sig"
+expected="apt latest.json quillbox-2.0.0-setup.exe quillbox-2.0.0-setup.exe.sig quillbox-2.0.0.msi quillbox-2.0.0.msi.sig quillbox_2.0.0_amd64.deb quillbox_2.0.0_amd64.deb.sig"
 [ "$(lines_of "$(ls "$dist")")" = "$expected " ] || fail "dist/ holds $(ls "$dist")"
 grep -q '"url": "https://app.maker.example/downloads/quillbox-2.0.0-setup.exe"' "$dist/latest.json" || fail "the manifest's URL"
 grep -q 'version:2.0.0$' "$dist/quillbox_2.0.0_amd64.deb.sig" || fail "the package's signature"
@@ -226,7 +228,11 @@ release again 2.0.0 QUILLBOX_WEB_HOST=app.maker.example QUILLBOX_RELEASE_DIST="$
 for file in quillbox-2.0.0-setup.exe quillbox_2.0.0_amd64.deb; do
   cmp "$out/dist-first/$file" "$out/dist-again/$file" || fail "$file differs between two builds of one commit"
 done
-ok "two builds of 2.0.0 in other folders give byte-identical installer and package"
+# wixl writes a random package code (a GUID, 38 bytes of the summary information) into every MSI;
+# everything else must be the same.
+differing=$(cmp -l "$out/dist-first/quillbox-2.0.0.msi" "$out/dist-again/quillbox-2.0.0.msi" | wc -l)
+[ "$differing" -le 38 ] || fail "the MSI packages of two builds differ in $differing bytes"
+ok "two builds of 2.0.0 in other folders give byte-identical installer and Debian package, and MSI packages that differ only in wixl's random package code ($differing bytes)"
 
 # --- 5. apt in a private root ---
 r=$work/root
