@@ -33,3 +33,15 @@ endif()
 if(WIN32)
   target_compile_definitions(quillbox_options INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
 endif()
+
+# Release builds: no path of this machine in the program (assertion texts, source locations), so
+# a build in any folder gives the same bytes; the build folder is mapped after the source folder
+# that may hold it, and the later match wins.
+if(CMAKE_BUILD_TYPE STREQUAL "Release" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
+  # The hardening a Debian package is expected to carry (PIE is the compiler's default there).
+  if(NOT WIN32)
+    add_compile_options(-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2 -fstack-protector-strong)
+    add_link_options(-Wl,-z,relro -Wl,-z,now)
+  endif()
+endif()

@@ -18,6 +18,7 @@ packages=(
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
   wine wine64
   autoconf automake libtool dpkg-dev
+  lintian osslsigncode wixl apt-utils gnupg fakeroot
 )
 if [ "${1:-}" = "--fuzz" ]; then packages+=(clang); fi
 

@@ -54,4 +54,10 @@ wait "$mingw_deps"
 # The Windows GUI tests need a display too (Wine's X11 driver).
 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" scripts/windows-build.sh --test
 stage_done "windows"
+# The release command as a maker runs it, with keys and certificates made for the run: refused
+# inputs, an Authenticode-signed pre-release installed and started under Wine, a release for
+# another web host, and a second build of it that must give the same bytes.
+xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
+  tests/release/release_command_test.sh build/dev/tools/release/quillbox-release build/windows
+stage_done "release"
 printf 'test.sh stage time: %s\n' "${times[@]}"

@@ -9,10 +9,15 @@
 // log under the wrong name. Slots nobody should call answer E_NOTIMPL (on x64 the caller cleans up
 // its arguments, so one stub fits every signature). Objects are never freed: the test process is
 // short and handlers may still point at them.
+#include <windows.h>
+
+#include <shellapi.h>
 #include <shlwapi.h>
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -595,6 +600,53 @@ HRESULT STDMETHODCALLTYPE args_get_deferral(FakeObject*, FakeObject** deferral) 
 
 std::wstring take(LPWSTR text) { return wv::take_co_task_string(text).value_or(L"<null>"); }
 
+std::string utf8(std::wstring_view text) {
+  if (text.empty()) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size, nullptr, nullptr);
+  return bytes;
+}
+
+// The count a storage file holds ("visits=N"), or -1 when there is none.
+int stored_visits(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  if (!std::getline(in, line) || !line.starts_with("visits=")) return -1;
+  return std::atoi(line.c_str() + 7);
+}
+
+// The runtime keeps a page's web storage in its profile inside the user data folder. With
+// QUILLBOX_FAKE_RUNTIME_STORAGE_LOG naming a file, the stand-in plays a page that counts its
+// visits in local storage and in IndexedDB, where the runtime keeps them, and appends what it
+// found to that file: "storage <user data folder> local=<count|none> indexeddb=<count|none>",
+// then the process's arguments as it parses its own command line: "argv [first] [second] ...".
+void visit_page_storage(const std::wstring& user_data_folder) {
+  wchar_t log_name[MAX_PATH];
+  const DWORD length = GetEnvironmentVariableW(L"QUILLBOX_FAKE_RUNTIME_STORAGE_LOG", log_name, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return;
+  const std::filesystem::path profile = std::filesystem::path(user_data_folder) / L"EBWebView" / L"Default";
+  const std::filesystem::path stores[] = {
+      profile / L"Local Storage" / L"leveldb" / L"000003.log",
+      profile / L"IndexedDB" / L"https_app.zembrel.example_0.indexeddb.leveldb" / L"000003.log"};
+  std::string line = "storage " + utf8(user_data_folder);
+  const char* names[] = {" local=", " indexeddb="};
+  for (int i = 0; i < 2; ++i) {
+    const int visits = stored_visits(stores[i]);
+    line += names[i] + (visits < 0 ? std::string("none") : std::to_string(visits));
+    std::error_code ignored;
+    std::filesystem::create_directories(stores[i].parent_path(), ignored);
+    std::ofstream(stores[i], std::ios::trunc) << "visits=" << (visits < 0 ? 1 : visits + 1) << "\n";
+  }
+  std::string arguments = "argv";
+  int count = 0;
+  if (LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count)) {
+    for (int i = 0; i < count; ++i) arguments += " [" + utf8(argv[i]) + "]";
+    LocalFree(argv);
+  }
+  std::ofstream(std::filesystem::path(log_name), std::ios::app) << line << "\n" << arguments << "\n";
+}
+
 wv::com_ptr<wv::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> pending;
 bool hold_environment = false;  // completed only when the test says so
 
@@ -615,6 +667,7 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironm
   recorded.first = first;
   recorded.kind = kind;
   recorded.user_data_folder = user_data_folder ? user_data_folder : L"<null>";
+  if (user_data_folder) visit_page_storage(user_data_folder);
   wv::com_ptr<IUnknown> unknown(options);
   if (auto base = unknown.as<wv::ICoreWebView2EnvironmentOptions>()) {
     LPWSTR text = nullptr;

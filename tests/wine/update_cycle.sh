@@ -7,16 +7,21 @@
 #      stays installed;
 #   3. A finds B on the update server, downloads and verifies it, hands over to B's installer and
 #      ends with 0; the installer replaces A in place and starts B with A's arguments;
+#      (read from the relaunched process's own argument vector, in this test's Wine prefix), and
+#      the installer's temporary folder is gone afterwards;
 #   4. the installed program is now B, and B finds itself up to date on the same server;
-#   5. the uninstaller removes it.
+#   5. the uninstaller removes it;
+#   6. through all of it the user's data stays: what A's page stored (local storage, IndexedDB in
+#      the per-user data folder) B reads back, the uninstall keeps it, a reinstall finds it, and
+#      only the uninstaller's /REMOVEDATA removes it.
 # The release tool signs the installers and writes each manifest, as a maker would. The loopback
 # update server is also the programs' HTTP proxy, so they reach their compiled-in address.
 # Usage: update_cycle.sh WINE_RUN UPDATE_SERVER_PY RELEASE_TOOL_EXE SECRET_KEY FAKE_RUNTIME_DLL
-#                        WINDOW_PROBE_EXE A_EXE A_VERSION A_SETUP B_EXE B_VERSION B_SETUP
+#                        WINDOW_PROBE_EXE IDENTIFIER A_EXE A_VERSION A_SETUP B_EXE B_VERSION B_SETUP
 set -uo pipefail
 source "$(dirname "$0")/program_run.sh"
-wine_run=$1 server_py=$2 tool=$3 key=$4 runtime_dll=$5 probe=$6
-a_exe=$7 a_version=$8 a_setup=$9 b_exe=${10} b_version=${11} b_setup=${12}
+wine_run=$1 server_py=$2 tool=$3 key=$4 runtime_dll=$5 probe=$6 identifier=$7
+a_exe=$8 a_version=$9 a_setup=${10} b_exe=${11} b_version=${12} b_setup=${13}
 if [ -z "${DISPLAY:-}" ]; then
   echo "no X display: skipped"
   exit 77
@@ -56,6 +61,10 @@ unset HTTPS_PROXY ALL_PROXY NO_PROXY http_proxy https_proxy all_proxy no_proxy
 # the installer to B with the rest of the environment.
 WEBVIEW2_BROWSER_EXECUTABLE_FOLDER=$(stand_in_runtime "$runtime_dll" "$work/runtime")
 export WEBVIEW2_BROWSER_EXECUTABLE_FOLDER
+# The stand-in plays a page that counts its visits in its web storage, and logs what it found.
+storage_log=$work/storage.log
+QUILLBOX_FAKE_RUNTIME_STORAGE_LOG=$(winpath "$storage_log")
+export QUILLBOX_FAKE_RUNTIME_STORAGE_LOG
 
 unix_path() { "$wine_run" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
 windows_variable() { "$wine_run" cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
@@ -87,6 +96,21 @@ cmp -s "$installed" "$a_exe" || fail "A is not installed in $install_dir"
 [ -f "$shortcut" ] || fail "no Start-menu shortcut"
 [ "$(uninstall_value DisplayVersion)" = "$a_version" ] || fail "the uninstall entry does not name $a_version"
 ok "A ($a_version) installed silently into %LOCALAPPDATA%\\Programs\\Quillbox, with its shortcut and uninstall entry"
+data_folder_windows="$(windows_variable LOCALAPPDATA)\\$identifier"
+data_folder=$(unix_path "$data_folder_windows")
+stores=("$data_folder/EBWebView/Default/Local Storage/leveldb/000003.log"
+        "$data_folder/EBWebView/Default/IndexedDB/https_app.zembrel.example_0.indexeddb.leveldb/000003.log")
+temp_folder=$(unix_path "$(windows_variable TEMP)")
+# The page's data as the stand-in found it at the last start: "<local> <indexeddb>" visit counts.
+last_visit() {
+  [ -s "$storage_log" ] || return 1
+  local line rest prefix="storage $data_folder_windows local="
+  line=$(grep -a '^storage ' "$storage_log" | tail -n 1 | tr -d '\r')
+  [[ $line == "$prefix"* ]] || { echo "another folder: $line"; return 0; }
+  rest=${line#"$prefix"}
+  echo "${rest%% indexeddb=*} ${rest#* indexeddb=}"
+}
+stored_data() { cat "${stores[0]}" "${stores[1]}" 2>/dev/null | tr -d '\r' | tr '\n' ' '; }
 
 # Serves one release: the manifest names VERSION, the installer is PACKAGE signed as SIGNED_AS.
 package=quillbox-setup.exe
@@ -137,13 +161,22 @@ refused "a tampered installer"
 # A's own installer, signed for what it is, served as the newer version.
 publish "$b_version" "$a_setup" "$a_version"
 refused "an older installer relabelled as $b_version"
+[ "$(head -n 1 "$storage_log" | tr -d '\r')" = "storage $data_folder_windows local=none indexeddb=none" ] ||
+  { cat "$storage_log"; fail "A's first start did not get the per-user data folder $data_folder_windows"; }
+[ "$(last_visit)" = "1 1" ] || { cat "$storage_log"; fail "A's second start did not find the page's data"; }
+[ "$(stored_data)" = "visits=2 visits=2 " ] || fail "the page's data is not in $data_folder"
+ok "A's page keeps its data in local storage and IndexedDB under %LOCALAPPDATA%\\$identifier"
 
 # --- 3. The update: A hands over to B's installer ---
 publish "$b_version" "$b_setup" "$b_version"
 size=$(stat -c %s "$site/$package")
-"$wine_run" "$installed" --open 'C:\My Files\a.pdf' >"$work/update.out" 2>"$work/update.err" </dev/null &
+relaunch_args=(--open 'C:\My Files\a.pdf' --title 'say "hi"' 'C:\Trailing Dir\')
+"$wine_run" "$installed" "${relaunch_args[@]}" >"$work/update.out" 2>"$work/update.err" </dev/null &
 app_pid=$!
 wait_for_exit 1200 || fail "A did not end after handing over"
+# What A's page stored by the time A ended (A may end before its web view is made).
+visits=$(tr -d '\r' <"${stores[0]}" | awk -F= '{print $2; exit}')
+[ "$(stored_data)" = "visits=$visits visits=$visits " ] || fail "the page's data after A: $(stored_data)"
 [ "$status" -eq 0 ] || { cat "$work/update.err"; fail "A ended with $status after handing over"; }
 own_lines "$work/update.err" >"$work/update.err.own"
 [ -s "$work/update.err.own" ] && { cat "$work/update.err.own"; fail "A reported an error"; }
@@ -162,17 +195,32 @@ for _ in $(seq 1 1200); do
   sleep 0.1
 done
 cmp -s "$installed" "$b_exe" || fail "B's installer did not replace A"
-relaunched=
+# The relaunched process, among this prefix's processes only, and its own argument vector: Wine
+# gives a Windows process the arguments its command line parses into.
+relaunched_pid=
 for _ in $(seq 1 600); do
-  relaunched=$(pgrep -af 'Programs\\Quillbox\\quillbox\.exe' | head -n 1)
-  [ -n "$relaunched" ] && break
+  for pid in $(pgrep -f 'Programs\\Quillbox\\quillbox\.exe'); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    relaunched_pid=$pid
+  done
+  [ -n "$relaunched_pid" ] && break
   sleep 0.1
 done
-[ -n "$relaunched" ] || fail "the installer did not start the program again"
-case "$relaunched" in
-  *'quillbox.exe --open C:\My Files\a.pdf'* | *'quillbox.exe" --open "C:\My Files\a.pdf"'* | *'quillbox.exe --open "C:\My Files\a.pdf"'*) ;;
-  *) fail "the program was started again as: $relaunched" ;;
-esac
+[ -n "$relaunched_pid" ] || fail "the installer did not start the program again"
+# The vector's tail is padded with empty strings where Wine's loader had a longer one.
+mapfile -d '' -t argv <"/proc/$relaunched_pid/cmdline"
+while [ "${#argv[@]}" -gt 0 ] && [ -z "${argv[-1]}" ]; do unset 'argv[-1]'; done
+shown=$(printf '[%s] ' "${argv[@]}")
+case "${argv[0]}" in *'\Programs\Quillbox\quillbox.exe') ;; *) fail "the program started again is ${argv[0]}" ;; esac
+[ "${#argv[@]}" -eq $((1 + ${#relaunch_args[@]})) ] || fail "the program was started again as $shown"
+for i in "${!relaunch_args[@]}"; do
+  [ "${argv[$((i + 1))]}" = "${relaunch_args[$i]}" ] || fail "the program was started again as $shown"
+done
+for _ in $(seq 1 600); do
+  [ "$(last_visit)" = "$visits $visits" ] && break
+  sleep 0.1
+done
+[ "$(last_visit)" = "$visits $visits" ] || { cat "$storage_log"; fail "the relaunched B did not find A's data in $data_folder_windows"; }
 requests_before=$(manifest_requests)
 close_window "relaunched B"
 # Only one program runs per profile: the next start would hand over to this one while it ends.
@@ -183,7 +231,21 @@ done
 pgrep -f 'Programs\\Quillbox\\quillbox\.exe' >/dev/null && fail "the relaunched B did not end after its window closed"
 [ "$(uninstall_value DisplayVersion)" = "$b_version" ] || fail "the uninstall entry does not name $b_version"
 [ -f "$shortcut" ] || fail "the update removed the Start-menu shortcut"
-ok "B's installer replaced A in place, kept the shortcut, and started B again with A's arguments: $relaunched"
+ok "B's installer replaced A in place, kept the shortcut, and started B again with A's arguments: $shown"
+# Its own output (it has no console: the installer gave it none): what the stand-in runtime in it
+# wrote, its arguments as it parses its own command line.
+own_argv=$(grep -a '^argv ' "$storage_log" | tail -n 1 | tr -d '\r')
+[[ $own_argv == "argv ["*"\quillbox.exe]$(printf ' [%s]' "${relaunch_args[@]}")" ]] ||
+  fail "the relaunched B read its arguments as: $own_argv"
+ok "the relaunched B found the data A's page stored, and read its own arguments as ${own_argv#argv }"
+leftovers=
+for _ in $(seq 1 150); do
+  leftovers=$(find "$temp_folder" -maxdepth 1 -name "Quillbox-$b_version-updater-*" 2>/dev/null)
+  [ -z "$leftovers" ] && break
+  sleep 0.1
+done
+[ -z "$leftovers" ] || fail "the update left $(du -sh $leftovers | tr '\n' ' ')"
+ok "no installer folder is left in %TEMP%"
 
 # --- 4. B is up to date against the same server ---
 "$wine_run" "$installed" >"$work/b.out" 2>"$work/b.err" </dev/null &
@@ -207,4 +269,25 @@ done
 [ -z "$(uninstall_value DisplayName)" ] || fail "the uninstaller left its entry"
 [ ! -e "$shortcut" ] || fail "the uninstaller left the shortcut"
 ok "the uninstaller removed the program, its shortcut and its entry"
+visits=$((visits + 2))
+[ "$(stored_data)" = "visits=$visits visits=$visits " ] || fail "the uninstall removed the user's data: $(stored_data)"
+ok "the uninstall kept the user's data folder"
+
+# --- 6. A reinstall finds the data; only /REMOVEDATA removes it ---
+"$wine_run" "$b_setup" /S >/dev/null 2>&1 || fail "B's installer ended with an error when reinstalling"
+"$wine_run" "$installed" >"$work/again.out" 2>"$work/again.err" </dev/null &
+app_pid=$!
+wait_for_line "^Quillbox is up to date" "$work/again.out" || { cat "$work/again.out" "$work/again.err"; fail "the reinstalled B"; }
+close_window "reinstalled B"
+wait_for_exit || fail "the reinstalled B did not end after its window closed"
+[ "$(last_visit)" = "$visits $visits" ] || { cat "$storage_log"; fail "the reinstalled B did not find the user's data"; }
+ok "the reinstalled B found the user's data"
+"$wine_run" "$install_dir/uninstall.exe" /S /REMOVEDATA >/dev/null 2>&1
+for _ in $(seq 1 300); do
+  [ ! -e "$installed" ] && [ ! -e "$data_folder" ] && break
+  sleep 0.1
+done
+[ ! -e "$installed" ] || fail "the uninstaller left the program"
+[ ! -e "$data_folder" ] || fail "the uninstaller's /REMOVEDATA left $data_folder"
+ok "uninstall.exe /REMOVEDATA removed the program and the user's data folder"
 echo "PASS"

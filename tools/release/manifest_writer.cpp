@@ -55,6 +55,29 @@ result<void> check_url(std::string_view url) {
   return {};
 }
 
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The file name a URL serves: its last path segment, percent-decoded.
+std::string url_file_name(std::string_view url) {
+  url = url.substr(0, url.find_first_of("?#"));
+  url = url.substr(url.rfind('/') + 1);
+  std::string name;
+  for (std::size_t i = 0; i < url.size(); ++i) {
+    if (url[i] == '%' && i + 2 < url.size() && hex_value(url[i + 1]) >= 0 && hex_value(url[i + 2]) >= 0) {
+      name += static_cast<char>(hex_value(url[i + 1]) * 16 + hex_value(url[i + 2]));
+      i += 2;
+    } else {
+      name += url[i];
+    }
+  }
+  return name;
+}
+
 result<std::string> signature_value(const PackageEntry& entry, const base::SemVer& version) {
   auto text = read_file_capped(entry.signature_file, max_signature_file_size);
   if (!text) return text;
@@ -65,6 +88,13 @@ result<std::string> signature_value(const PackageEntry& entry, const base::SemVe
     auto parsed = base::SemVer::parse(without_v(*signed_version));
     if (!parsed || !(*parsed == version)) {
       return fail(name + " signs version " + std::string(*signed_version) + ", not " + version.to_string());
+    }
+  }
+  // A signature names the file it signs; listed under another file's URL, every download would fail.
+  if (auto signed_file = base::trusted_comment_field(signature->trusted_comment, "file")) {
+    if (*signed_file != url_file_name(entry.url)) {
+      return fail(name + " signs the file " + std::string(*signed_file) + ", not " + url_file_name(entry.url) +
+                  " that " + entry.url + " serves");
     }
   }
   return base::base64_encode(*text);

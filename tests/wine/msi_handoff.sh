@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The MSI package through Wine's msiexec, in a Wine prefix of its own, with a recording stand-in
+# as the packaged program:
+#   1. msiexec installs version A per user, with its Start-menu shortcut;
+#   2. the real update hand-off (installer_handoff_driver) gives B's package to msiexec, passive,
+#      with AUTOLAUNCHAPP and LAUNCHAPPARGS made from the running program's arguments; B replaces A
+#      (major upgrade) and its launch action starts the program again;
+#   3. what the relaunched program got. Windows Installer reads "" inside a quoted property value
+#      as one quote, so on Windows the path with a space comes back as one argument; Wine 8's
+#      msiexec drops those quotes, so here the check is that every word comes back, in order, and
+#      that an argument without space or quote comes back unchanged.
+# Usage: msi_handoff.sh WINE_RUN HANDOFF_DRIVER_EXE A_MSI B_MSI
+set -uo pipefail
+source "$(dirname "$0")/program_run.sh"
+wine_run=$1 driver=$2 a_msi=$3 b_msi=$4
+
+work=$(mktemp -d)
+export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d;winemenubuilder.exe=d"
+mkdir -p "$WINEPREFIX"
+finish() {
+  wineserver -k 2>/dev/null
+  wineserver -w 2>/dev/null
+  rm -rf "$work"
+}
+trap finish EXIT
+fail() {
+  echo "FAIL $1"
+  exit 1
+}
+ok() { echo "ok   $1"; }
+
+wineserver -p
+"$wine_run" wineboot -i >/dev/null 2>&1
+windows_variable() { "$wine_run" cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
+unix_path() { "$wine_run" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+install_dir=$(unix_path "$(windows_variable LOCALAPPDATA)\\Programs\\Quillbox")
+shortcut=$(unix_path "$(windows_variable APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs\\Quillbox.lnk")
+export QUILLBOX_FAKE_INSTALLER_RECORD=$(winpath "$work/record")
+# The Windows Installer products registered for this user under the product's name.
+products() {
+  "$wine_run" reg query 'HKCU\Software\Microsoft\Installer\Products' /s 2>/dev/null | tr -d '\r' |
+    grep -cE 'ProductName +REG_SZ +Quillbox$' || true
+}
+
+# --- 1. A ---
+"$wine_run" msiexec /i "$(winpath "$a_msi")" /passive >/dev/null 2>&1 || fail "msiexec did not install A"
+[ -f "$install_dir/quillbox.exe" ] || fail "A is not in $install_dir"
+[ -f "$shortcut" ] || fail "no Start-menu shortcut"
+[ ! -e "$work/record" ] || fail "the program was started although AUTOLAUNCHAPP was not given"
+[ "$(products)" -eq 1 ] || fail "$(products) products named Quillbox are registered after A's install"
+ok "msiexec installed A per user into %LOCALAPPDATA%\\Programs\\Quillbox, with its shortcut, and did not start it"
+
+# --- 2. The hand-off to B ---
+relaunch_args=(--open 'C:\My Files\a.pdf' --safe)
+"$wine_run" "$driver" "$(winpath "$b_msi")" passive -- "${relaunch_args[@]}" >"$work/driver.out" 2>&1 ||
+  { cat "$work/driver.out"; fail "the hand-off ended with $?"; }
+for _ in $(seq 1 600); do
+  [ -s "$work/record" ] && break
+  sleep 0.1
+done
+[ -s "$work/record" ] || fail "the package did not start the program again"
+command_line=$(grep -a '^command_line=' "$work/record" | tr -d '\r')
+command_line=${command_line#command_line=}
+ok "the hand-off ran msiexec on B; B's launch action started the program as: $command_line"
+
+# --- 3. What came back ---
+case "$command_line" in
+  *'\Programs\Quillbox\quillbox.exe'*) ;;
+  *) fail "the program started again is not the installed one: $command_line" ;;
+esac
+arguments=${command_line#*quillbox.exe}
+arguments=${arguments#\"}
+words=$(tr -d '"' <<<"$arguments" | xargs -0 printf '%s' | tr -s ' ')
+[ "$words" = " --open C:\\My Files\\a.pdf --safe" ] || fail "the relaunch arguments came back as: $arguments"
+ok "the relaunch arguments came back word for word ($arguments); Wine's msiexec drops the doubled quotes Windows keeps"
+[ "$(products)" -eq 1 ] || fail "the upgrade left $(products) products named Quillbox"
+ok "B replaced A (major upgrade): one product named Quillbox is registered"
+echo "PASS"
