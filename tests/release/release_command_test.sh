@@ -23,26 +23,10 @@ windows_build=${2:+$(realpath "$2")}
 source "$root/tests/wine/program_run.sh"
 
 # Keys and certificates outside the repository, as the release requires; outputs inside build/.
-work=$(mktemp -d)
 out=$root/build/release-test
+make_work_folder "$out"
 rm -rf "$out"
 mkdir -p "$out"
-app_pid=
-finish() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  exec 3>&- 4>&-
-  if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
-    wineserver -k 2>/dev/null
-    wineserver -w 2>/dev/null
-  fi
-  rm -rf "$work" "$out"
-}
-trap finish EXIT
-fail() {
-  echo "FAIL $1"
-  exit 1
-}
-ok() { echo "ok   $1"; }
 start=$SECONDS
 
 # --- Keys: minisign (encrypted), a test CA with a code-signing and a time-stamp certificate ---
@@ -85,16 +69,12 @@ other_apt_key=$(gpg --batch --with-colons --list-keys other@quillbox.test | awk 
 # The loopback server apt fetches the repository from.
 site=$work/site
 mkdir -p "$site"
-exec 4> >(exec python3 "$root/tools/update_test_server.py" "$site" >"$work/site.out" 2>&1)
+start_server "$work/site.out" "$root/tools/update_test_server.py" "$site"
 
-exec 3> >(exec python3 "$root/tools/timestamp_test_server.py" "$pki" >"$work/tsa.out" 2>&1)
-for _ in $(seq 1 100); do
-  grep -q '^PORT ' "$work/tsa.out" 2>/dev/null && break
-  sleep 0.1
-done
-tsa_port=$(awk '/^PORT /{print $2}' "$work/tsa.out")
+start_server "$work/tsa.out" "$root/tools/timestamp_test_server.py" "$pki"
+tsa_port=$(server_port "$work/tsa.out")
 [ -n "$tsa_port" ] || fail "the time-stamp server did not start"
-site_port=$(awk '/^PORT /{print $2}' "$work/site.out")
+site_port=$(server_port "$work/site.out")
 [ -n "$site_port" ] || fail "the repository server did not start"
 apt_url=http://127.0.0.1:$site_port/apt
 
@@ -176,17 +156,13 @@ done
 ok "the installer and the MSI package are Authenticode-signed (SHA-256) and time-stamped by the loopback server"
 
 if [ -n "$windows_build" ] && [ -n "${DISPLAY:-}" ]; then
-  export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d;winemenubuilder.exe=d"
   wine_run=$root/cmake/wine-run.sh
-  mkdir -p "$WINEPREFIX"
-  wineserver -p
-  "$wine_run" wineboot -i >/dev/null 2>&1
-  "$wine_run" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  own_wine_prefix
   # The stand-in web runtime, so the installer needs to download none and the program starts.
-  WEBVIEW2_BROWSER_EXECUTABLE_FOLDER=$(stand_in_runtime "$windows_build/tests/wine/libfake_webview2_runtime.dll" "$work/runtime")
-  export WEBVIEW2_BROWSER_EXECUTABLE_FOLDER HTTPS_PROXY=http://127.0.0.1:9 HTTP_PROXY=http://127.0.0.1:9 http_proxy=http://127.0.0.1:9
+  use_stand_in_runtime "$windows_build/tests/wine/libfake_webview2_runtime.dll"
+  export HTTPS_PROXY=http://127.0.0.1:9 HTTP_PROXY=http://127.0.0.1:9 http_proxy=http://127.0.0.1:9
   "$wine_run" "$dist/quillbox-2.0.0-rc.1-setup.exe" /S >/dev/null 2>&1 || fail "the signed installer ended with an error"
-  install_dir=$("$wine_run" winepath -u "$("$wine_run" cmd /c echo %LOCALAPPDATA% 2>/dev/null | tr -d '\r')\\Programs\\Quillbox" 2>/dev/null | tr -d '\r')
+  install_dir=$(unix_path "$(windows_variable LOCALAPPDATA)\\Programs\\Quillbox")
   for file in quillbox.exe uninstall.exe; do
     verify_authenticode "$install_dir/$file" || { cat "$work/verify.log"; fail "the installed $file's Authenticode signature"; }
   done

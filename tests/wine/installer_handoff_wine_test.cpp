@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "captured_run.hpp"
 #include "win32/host/command_line.hpp"
 #include "win32/host/wide_text.hpp"
 
@@ -67,11 +68,6 @@ class ScopedEnvironment {
   std::vector<std::pair<std::wstring, std::optional<std::wstring>>> m_saved;
 };
 
-struct Finished {
-  DWORD exit_code = 0;
-  std::string output;  // standard output and error
-};
-
 enum class Package { nsis, msi };
 
 struct HandoffCase {
@@ -109,7 +105,7 @@ class HandoffTest : public ::testing::Test {
     }
   }
 
-  Finished run_driver(const fs::path& package, const std::string& mode, const std::vector<std::string>& relaunch) {
+  CapturedRun run_driver(const fs::path& package, const std::string& mode, const std::vector<std::string>& relaunch) {
     ScopedEnvironment environment;
     environment.set(L"TEMP", temp.wstring());
     environment.set(L"TMP", temp.wstring());
@@ -122,32 +118,7 @@ class HandoffTest : public ::testing::Test {
     if (!mode.empty()) arguments.push_back(mode);
     arguments.push_back("--");
     arguments.insert(arguments.end(), relaunch.begin(), relaunch.end());
-    std::wstring line = quote_command_line(arguments);
-
-    const fs::path output_path = work / L"driver-output.txt";
-    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    HANDLE output = CreateFileW(output_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    EXPECT_NE(output, INVALID_HANDLE_VALUE);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = output;
-    startup.hStdError = output;
-    PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(driver.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                        &startup, &process);
-    CloseHandle(output);
-    Finished finished;
-    EXPECT_TRUE(started) << "CreateProcessW failed: " << GetLastError();
-    if (!started) return finished;
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0) << "the driver did not end";
-    GetExitCodeProcess(process.hProcess, &finished.exit_code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    finished.output = read_file(output_path);
-    return finished;
+    return run_captured(driver, quote_command_line(arguments), work / L"driver-output.txt", "driver");
   }
 
   // The stand-in's record, once it has written it ("program", "parameters", "marker", ...).
@@ -198,7 +169,7 @@ TEST_P(InstallerHandoff, StartsTheInstallerWithItsParametersAndEndsWithCodeZero)
   }
   ASSERT_EQ(package_bytes.substr(0, 2), c.package == Package::nsis ? "MZ" : "\xD0\xCF");
 
-  const Finished finished = run_driver(package, c.mode, c.relaunch);
+  const CapturedRun finished = run_driver(package, c.mode, c.relaunch);
   EXPECT_EQ(finished.exit_code, 0u) << finished.output;
   EXPECT_EQ(finished.output, "");
 
@@ -243,7 +214,7 @@ TEST_F(InstallerHandoffFailure, ReportsAnUnknownPackageAndStartsNothing) {
   const fs::path package = work / L"package.bin";
   std::ofstream(package, std::ios::binary) << "#!/bin/sh\necho not an installer\n";
 
-  const Finished finished = run_driver(package, "", {});
+  const CapturedRun finished = run_driver(package, "", {});
   EXPECT_EQ(finished.exit_code, 3u);
   EXPECT_EQ(finished.output.substr(0, finished.output.find_first_of("\r\n")), "invalid updater binary format");
   EXPECT_TRUE(fs::is_empty(temp));

@@ -15,26 +15,8 @@ set -uo pipefail
 source "$(dirname "$0")/program_run.sh"
 wine_run=$1 driver=$2 a_msi=$3 b_msi=$4
 
-work=$(mktemp -d)
-export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d;winemenubuilder.exe=d"
-mkdir -p "$WINEPREFIX"
-finish() {
-  wineserver -k 2>/dev/null
-  wineserver -w 2>/dev/null
-  rm -rf "$work"
-}
-trap finish EXIT
-fail() {
-  echo "FAIL $1"
-  exit 1
-}
-ok() { echo "ok   $1"; }
-
-wineserver -p
-"$wine_run" wineboot -i >/dev/null 2>&1
-windows_variable() { "$wine_run" cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
-unix_path() { "$wine_run" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+make_work_folder
+own_wine_prefix
 install_dir=$(unix_path "$(windows_variable LOCALAPPDATA)\\Programs\\Quillbox")
 shortcut=$(unix_path "$(windows_variable APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs\\Quillbox.lnk")
 export QUILLBOX_FAKE_INSTALLER_RECORD=$(winpath "$work/record")

@@ -5,26 +5,11 @@
 # check runs and fails against a closed port. Nothing is normalised before comparing.
 # Usage: quillbox_console_lines.sh WINE_RUN QUILLBOX_EXE WINDOW_PROBE_EXE FAKE_RUNTIME_DLL
 set -uo pipefail
-wine_run=$1 exe=$2 probe=$3 runtime_dll=$4
-if [ -z "${DISPLAY:-}" ]; then
-  echo "no X display: skipped"
-  exit 77
-fi
-work=$(mktemp -d)
-app_pid=
-finish() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap finish EXIT
-fail() {
-  echo "FAIL $1"
-  exit 1
-}
-export HTTPS_PROXY=http://127.0.0.1:9 HTTP_PROXY=http://127.0.0.1:9 ALL_PROXY=http://127.0.0.1:9
-unset NO_PROXY no_proxy
-
 source "$(dirname "$0")/program_run.sh"
+wine_run=$1 exe=$2 probe=$3 runtime_dll=$4
+needs_display
+make_work_folder
+proxy_to_closed_port
 
 # 1. No web runtime: the window, the dialog, then the one diagnostic line.
 "$wine_run" "$exe" >"$work/out1" 2>"$work/err1" </dev/null &
@@ -44,12 +29,7 @@ echo "ok   setup failure line ends in LF only"
 WEBVIEW2_BROWSER_EXECUTABLE_FOLDER=$(stand_in_runtime "$runtime_dll" "$work/runtime") \
   "$wine_run" "$exe" >"$work/out2" 2>"$work/err2" </dev/null &
 app_pid=$!
-for _ in $(seq 1 600); do
-  grep -aq '^Update check error: ' "$work/err2" && break
-  kill -0 "$app_pid" 2>/dev/null || break
-  sleep 0.1
-done
-grep -aq '^Update check error: ' "$work/err2" || { cat "$work/err2"; fail "no update check line"; }
+wait_for_line '^Update check error: ' "$work/err2" || { cat "$work/err2"; fail "no update check line"; }
 "$wine_run" "$probe" Quillbox 60 >"$work/probe2" 2>&1 || { cat "$work/probe2"; fail "the second run's window"; }
 wait_for_exit || fail "quillbox.exe did not end after its window closed"
 [ "$status" -eq 0 ] || { cat "$work/err2"; fail "expected exit code 0, got $status"; }

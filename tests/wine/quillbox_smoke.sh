@@ -4,22 +4,11 @@
 # from the Windows side (window_probe), closes it and checks how the program ends.
 # Usage: quillbox_smoke.sh WINE_RUN QUILLBOX_EXE WINDOW_PROBE_EXE [SCREENSHOT]
 set -uo pipefail
+source "$(dirname "$0")/program_run.sh"
 wine_run=$1 exe=$2 probe=$3 screenshot=${4:-}
-if [ -z "${DISPLAY:-}" ]; then
-  echo "no X display: skipped"
-  exit 77
-fi
-work=$(mktemp -d)
-app_pid=
-finish() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap finish EXIT
-
-# The start-up update check goes to a closed port on this machine instead of the network.
-export HTTPS_PROXY=http://127.0.0.1:9 HTTP_PROXY=http://127.0.0.1:9 ALL_PROXY=http://127.0.0.1:9
-unset NO_PROXY no_proxy
+needs_display
+make_work_folder
+proxy_to_closed_port
 "$wine_run" "$exe" >"$work/stdout" 2>"$work/stderr" </dev/null &
 app_pid=$!
 
@@ -41,20 +30,7 @@ fi
 probe_status=$?
 tr -d '\r' <"$work/probe"
 
-status=
-for _ in $(seq 1 300); do
-  if ! kill -0 "$app_pid" 2>/dev/null; then
-    wait "$app_pid"
-    status=$?
-    app_pid=
-    break
-  fi
-  sleep 0.1
-done
-if [ -z "$status" ]; then
-  echo "FAIL quillbox.exe did not end within 30 s of the close"
-  exit 1
-fi
+wait_for_exit 300 || fail "quillbox.exe did not end within 30 s of the close"
 # Raw: a line that ends in CR LF does not match.
 stderr=$(grep -av '^wine: ' "$work/stderr" || true)
 echo "exit code $status"
@@ -64,9 +40,9 @@ echo "exit code $status"
 if grep -q '^closed dialog' "$work/probe"; then
   # No web runtime in Wine: the dialog, then the setup failure.
   expected='Failed to setup app: runtime error: Could not find the webview runtime, make sure it is installed'
-  [ "$status" -eq 101 ] || { echo "FAIL expected exit code 101"; exit 1; }
-  grep -qxF "$expected" <<<"$stderr" || { echo "FAIL expected the line: $expected"; exit 1; }
+  [ "$status" -eq 101 ] || fail "expected exit code 101"
+  grep -qxF "$expected" <<<"$stderr" || fail "expected the line: $expected"
 else
-  [ "$status" -eq 0 ] || { echo "FAIL expected exit code 0 after closing the window"; exit 1; }
+  [ "$status" -eq 0 ] || fail "expected exit code 0 after closing the window"
 fi
 echo "PASS"

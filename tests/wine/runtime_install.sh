@@ -12,50 +12,17 @@
 set -uo pipefail
 source "$(dirname "$0")/program_run.sh"
 wine_run=$1 server_py=$2 bootstrapper=$3 runtime_dll=$4 probe=$5 setup=$6
-if [ -z "${DISPLAY:-}" ]; then
-  echo "no X display: skipped"
-  exit 77
-fi
+needs_display
 
-work=$(mktemp -d)
-export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d;winemenubuilder.exe=d"
+make_work_folder
 unset WEBVIEW2_BROWSER_EXECUTABLE_FOLDER
-site=$work/site
-mkdir -p "$site" "$WINEPREFIX"
-app_pid=
-exec 3> >(exec python3 "$server_py" "$site" >"$work/server.out" 2>&1)
-finish() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  exec 3>&-
-  wineserver -k 2>/dev/null
-  wineserver -w 2>/dev/null
-  rm -rf "$work"
-}
-trap finish EXIT
-fail() {
-  echo "FAIL $1"
-  exit 1
-}
-ok() { echo "ok   $1"; }
-
-for _ in $(seq 1 100); do
-  grep -q '^PORT ' "$work/server.out" 2>/dev/null && break
-  sleep 0.1
-done
-port=$(awk '/^PORT /{print $2}' "$work/server.out")
-[ -n "$port" ] || fail "the server did not start"
-# Wine's internet client takes the proxy from the environment.
-export http_proxy="http://127.0.0.1:$port" HTTP_PROXY="http://127.0.0.1:$port"
-unset https_proxy HTTPS_PROXY no_proxy NO_PROXY
+# The server is also the proxy of Wine's internet client, which the installer downloads with.
+serve_updates "$server_py"
 export QUILLBOX_FAKE_BOOTSTRAPPER_LOG=$(winpath "$work/bootstrapper.log")
 export QUILLBOX_FAKE_RUNTIME_DLL=$(winpath "$runtime_dll")
 
-wineserver -p
-"$wine_run" wineboot -i >/dev/null 2>&1
-"$wine_run" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-windows_variable() { "$wine_run" cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
-installed=$("$wine_run" winepath -u "$(windows_variable LOCALAPPDATA)\\Programs\\Quillbox\\quillbox.exe" 2>/dev/null | tr -d '\r')
+own_wine_prefix
+installed=$(unix_path "$(windows_variable LOCALAPPDATA)\\Programs\\Quillbox\\quillbox.exe")
 runs() { [ -f "$work/bootstrapper.log" ] && wc -l <"$work/bootstrapper.log" || echo 0; }
 
 # --- 1. and 2. Failures end the install ---

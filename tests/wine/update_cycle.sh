@@ -22,66 +22,29 @@ set -uo pipefail
 source "$(dirname "$0")/program_run.sh"
 wine_run=$1 server_py=$2 tool=$3 key=$4 runtime_dll=$5 probe=$6 identifier=$7
 a_exe=$8 a_version=$9 a_setup=${10} b_exe=${11} b_version=${12} b_setup=${13}
-if [ -z "${DISPLAY:-}" ]; then
-  echo "no X display: skipped"
-  exit 77
-fi
+needs_display
 
 : "${WINEPREFIX:=${TMPDIR:-/tmp}/quillbox-wineprefix}"
 export WINEPREFIX
 # No desktop entries on the machine that runs the test for the installer's shortcut.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d};winemenubuilder.exe=d"
 
-work=$(mktemp -d)
-site=$work/site
-mkdir -p "$site"
-app_pid=
-exec 3> >(exec python3 "$server_py" "$site" >"$work/server.out" 2>&1)
-finish() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  exec 3>&-
-  rm -rf "$work"
-}
-trap finish EXIT
-fail() {
-  echo "FAIL $1"
-  exit 1
-}
-ok() { echo "ok   $1"; }
-
-for _ in $(seq 1 100); do
-  grep -q '^PORT ' "$work/server.out" 2>/dev/null && break
-  sleep 0.1
-done
-port=$(awk '/^PORT /{print $2}' "$work/server.out")
-[ -n "$port" ] || fail "the update server did not start"
-export HTTP_PROXY="http://127.0.0.1:$port"
-unset HTTPS_PROXY ALL_PROXY NO_PROXY http_proxy https_proxy all_proxy no_proxy
+make_work_folder
+serve_updates "$server_py"
 # The stand-in web runtime, so the programs start without the real one; it passes from A through
 # the installer to B with the rest of the environment.
-WEBVIEW2_BROWSER_EXECUTABLE_FOLDER=$(stand_in_runtime "$runtime_dll" "$work/runtime")
-export WEBVIEW2_BROWSER_EXECUTABLE_FOLDER
+use_stand_in_runtime "$runtime_dll"
 # The stand-in plays a page that counts its visits in its web storage, and logs what it found.
 storage_log=$work/storage.log
 QUILLBOX_FAKE_RUNTIME_STORAGE_LOG=$(winpath "$storage_log")
 export QUILLBOX_FAKE_RUNTIME_STORAGE_LOG
 
-unix_path() { "$wine_run" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
-windows_variable() { "$wine_run" cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
 uninstall_value() {
   "$wine_run" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillbox' /v "$1" 2>/dev/null |
     tr -d '\r' | awk -v name="$1" '$1 == name {print $3}'
 }
 manifest_requests() { grep -cE '"path": "http://updates\.quillbox\.test(:80)?/latest\.json' "$site/requests.jsonl" 2>/dev/null || true; }
 
-wait_for_line() { # pattern file
-  for _ in $(seq 1 600); do
-    grep -aq "$1" "$2" && return 0
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  grep -aq "$1" "$2"
-}
 close_window() {
   "$wine_run" "$probe" Quillbox 60 >"$work/probe" 2>&1 || { cat "$work/probe"; fail "$1: the program's window"; }
 }
@@ -116,12 +79,7 @@ stored_data() { cat "${stores[0]}" "${stores[1]}" 2>/dev/null | tr -d '\r' | tr 
 package=quillbox-setup.exe
 publish() { # version package signed_as
   rm -rf "${site:?}"/*
-  cp "$2" "$site/$package"
-  "$wine_run" "$tool" sign --secret-key "$(winpath "$key")" --release-version "$3" --no-password \
-    "$(winpath "$site/$package")" >"$work/sign.out" 2>&1 || { cat "$work/sign.out"; fail "signing"; }
-  "$wine_run" "$tool" manifest --release-version "$3" --notes "The cycle test's release" \
-    --platform windows-x86_64-nsis "http://updates.quillbox.test/$package" "$(winpath "$site/$package.sig")" \
-    --output "$(winpath "$site/latest.json")" >"$work/manifest.out" 2>&1 || { cat "$work/manifest.out"; fail "the manifest"; }
+  serve_release "$3" "$2" --notes "The cycle test's release"
   # The release tool names no other version than the signature's; a hostile server does.
   [ "$1" = "$3" ] || python3 - "$site/latest.json" "$1" <<'EOF' || fail "relabelling the manifest"
 import json, sys

@@ -9,64 +9,28 @@
 set -uo pipefail
 source "$(dirname "$0")/program_run.sh"
 wine_run=$1 server_py=$2 tool=$3 key=$4 runtime_dll=$5 probe=$6 program=$7 installer=$8
-if [ -z "${DISPLAY:-}" ]; then
-  echo "no X display: skipped"
-  exit 77
-fi
+needs_display
 release=1.1.0
 
-work=$(mktemp -d)
-site=$work/site
-mkdir -p "$site"
-app_pid=
-exec 3> >(exec python3 "$server_py" "$site" >"$work/server.out" 2>&1)
-finish() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  exec 3>&-
-  rm -rf "$work"
-}
-trap finish EXIT
+make_work_folder
+# A failure shows what the program and the window probe wrote.
 fail() {
   echo "FAIL $1"
   for file in out err probe; do [ -f "$work/$file" ] && { echo "--- $file"; own_lines "$work/$file"; }; done
   exit 1
 }
-ok() { echo "ok   $1"; }
-
-for _ in $(seq 1 100); do
-  grep -q '^PORT ' "$work/server.out" 2>/dev/null && break
-  sleep 0.1
-done
-port=$(awk '/^PORT /{print $2}' "$work/server.out")
-[ -n "$port" ] || fail "the update server did not start"
-export HTTP_PROXY="http://127.0.0.1:$port"
-unset HTTPS_PROXY ALL_PROXY NO_PROXY http_proxy https_proxy all_proxy no_proxy
-WEBVIEW2_BROWSER_EXECUTABLE_FOLDER=$(stand_in_runtime "$runtime_dll" "$work/runtime")
-export WEBVIEW2_BROWSER_EXECUTABLE_FOLDER
+serve_updates "$server_py"
+use_stand_in_runtime "$runtime_dll"
 QUILLBOX_FAKE_INSTALLER_RECORD=$(winpath "$work/record")
 QUILLBOX_PROBE_LET_GO=$(winpath "$work/let-go")
 export QUILLBOX_FAKE_INSTALLER_RECORD QUILLBOX_PROBE_LET_GO
 
 # The release: the recording stand-in as the installer, signed as the maker would.
 package=quillbox-setup.exe
-cp "$installer" "$site/$package"
-"$wine_run" "$tool" sign --secret-key "$(winpath "$key")" --release-version "$release" --no-password \
-  "$(winpath "$site/$package")" >"$work/sign.out" 2>&1 || { cat "$work/sign.out"; fail "signing"; }
-"$wine_run" "$tool" manifest --release-version "$release" --platform windows-x86_64-nsis \
-  "http://updates.quillbox.test/$package" "$(winpath "$site/$package.sig")" \
-  --output "$(winpath "$site/latest.json")" >"$work/manifest.out" 2>&1 || { cat "$work/manifest.out"; fail "the manifest"; }
+serve_release "$release" "$installer"
 
 # The release is told a few seconds after the check begins: by then the page is working.
 echo '{"delay_ms": 5000}' >"$site/latest.json.meta.json"
-
-wait_for_line() { # pattern file
-  for _ in $(seq 1 600); do
-    grep -aq "$1" "$2" && return 0
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  grep -aq "$1" "$2"
-}
 
 "$wine_run" "$program" >"$work/out" 2>"$work/err" </dev/null &
 app_pid=$!

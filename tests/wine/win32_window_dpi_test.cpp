@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <cstdio>
 #include <cstdlib>
 #include <cmath>
 #include <map>
@@ -16,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "captured_run.hpp"
 
 namespace {
 
@@ -62,37 +63,11 @@ std::map<std::string, std::vector<long>> run_probe(const fs::path& work, DWORD d
   // A file per run: Wine may still hold the last probe's inherited handle to its file for a moment
   // after the probe has ended.
   const fs::path output_path = work / (L"probe-output-" + std::to_wstring(dpi) + L".txt");
-  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-  HANDLE output = CreateFileW(output_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  EXPECT_NE(output, INVALID_HANDLE_VALUE);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = output;
-  startup.hStdError = output;
-  PROCESS_INFORMATION process{};
-  std::wstring line = L"\"" + probe.wstring() + L"\"";
-  const BOOL started = CreateProcessW(probe.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                      &startup, &process);
-  CloseHandle(output);
+  const CapturedRun run = run_captured(probe, L"\"" + probe.wstring() + L"\"", output_path, "probe");
   std::map<std::string, std::vector<long>> fields;
-  EXPECT_TRUE(started) << "CreateProcessW failed: " << GetLastError();
-  if (!started) return fields;
-  EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0) << "the probe did not end";
-  DWORD code = 1;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  std::string text;
-  if (FILE* in = _wfopen(output_path.c_str(), L"rb")) {
-    char buffer[512];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, got);
-    std::fclose(in);
-  }
-  EXPECT_EQ(code, 0U) << text;
-  std::istringstream lines(text);
+  if (!run.started) return fields;
+  EXPECT_EQ(run.exit_code, 0U) << run.output;
+  std::istringstream lines(run.output);
   for (std::string row; std::getline(lines, row);) {
     std::istringstream words(row);
     std::string name;
