@@ -57,6 +57,13 @@ arguments=${arguments#\"}
 words=$(tr -d '"' <<<"$arguments" | xargs -0 printf '%s' | tr -s ' ')
 [ "$words" = " --open C:\\My Files\\a.pdf --safe" ] || fail "the relaunch arguments came back as: $arguments"
 ok "the relaunch arguments came back word for word ($arguments); Wine's msiexec drops the doubled quotes Windows keeps"
-[ "$(products)" -eq 1 ] || fail "the upgrade left $(products) products named Quillbox"
+# msiexec may still be removing A when B's launch action has started the program: give the
+# upgrade a bounded while to finish, then count once.
+for _ in $(seq 1 60); do
+  [ "$(products)" -eq 1 ] && break
+  sleep 0.5
+done
+count=$(products)
+[ "$count" -eq 1 ] || fail "the upgrade left $count products named Quillbox"
 ok "B replaced A (major upgrade): one product named Quillbox is registered"
 echo "PASS"
