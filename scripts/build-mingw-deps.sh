@@ -12,7 +12,13 @@ triple=x86_64-w64-mingw32
 jobs=$(nproc)
 log=$root/build.log
 
-have_sodium() { [ -f "$prefix/lib/libsodium.a" ] && [ -f "$prefix/include/sodium.h" ]; }
+# The stamp names how the library was built: one built before source paths were kept out of it is
+# built again.
+sodium_stamp="libsodium built with -ffile-prefix-map (sources and build)"
+have_sodium() {
+  [ -f "$prefix/lib/libsodium.a" ] && [ -f "$prefix/include/sodium.h" ] &&
+    [ "$(cat "$root/sodium.stamp" 2>/dev/null)" = "$sodium_stamp" ]
+}
 have_zip() { [ -f "$prefix/lib/libzip.a" ] && [ -f "$prefix/include/zip.h" ]; }
 if have_sodium && have_zip; then
   exit 0
@@ -77,10 +83,13 @@ if ! have_sodium; then
     cd "$dir"
     [ -x configure ] || ./autogen.sh -s
     rm -rf "$root/sodium-build" && mkdir -p "$root/sodium-build" && cd "$root/sodium-build"
+    # The library's asserts name their source files: without the map, every program linked with it
+    # would carry this machine's paths and differ from a build made in another folder.
     "$dir/configure" --host=$triple --prefix="$prefix" --disable-shared --enable-static \
-      --disable-dependency-tracking CC=$triple-gcc-posix
+      --disable-dependency-tracking CC=$triple-gcc-posix CPPFLAGS="-ffile-prefix-map=$dir=libsodium -ffile-prefix-map=$root/sodium-build=sodium-build"
     make -j"$jobs"
     make install
+    echo "$sodium_stamp" >"$root/sodium.stamp"
   ) >>"$log" 2>&1 || fail "building libsodium failed"
 fi
 
