@@ -113,6 +113,42 @@ TEST_F(HostilePage, HostileCodeAFrameAndAnOverCapBodyGetNothingAndStopNothing) {
   close_and_expect_exit();
 }
 
+// Page code that has read the invoke key sends Blob bodies with it: from a dedicated worker,
+// through a child frame's fetch with a Blob of the parent's realm, and after redefining Blob's
+// instanceof check. The engine crashes while opening such a body in the host; the host must
+// stay up, answer the attack without reading it, and answer the page's next call.
+TEST_F(HostilePage, ABlobBodyWithTheStolenKeyNeverCrashesTheHost) {
+  struct Row {
+    const char* route;
+    bool answered_as_command;  // the guard turned the Blob into bytes, so the command ran
+  };
+  for (const Row& row : {Row{"worker", false}, Row{"frame", true}, Row{"hasInstance", true}}) {
+    SCOPED_TRACE(row.route);
+    ASSERT_NO_FATAL_FAILURE(start(std::string("crash_routes.html?route=") + row.route));
+    const auto results = wait_json(std::string("route-") + row.route, 45s);
+    if (!results) {
+      ADD_FAILURE() << "no report: the host ended with " << app->wait_for_exit(10ms).value_or(-1) << "\n"
+                    << app->stderr_text();
+      continue;
+    }
+    SCOPED_TRACE(results->dump(1));
+    ASSERT_FALSE(results->contains("crashed"));
+    EXPECT_EQ((*results)["before"]["ok"], "Hello, Before" + greeting_suffix);
+    ASSERT_EQ((*results)["stolen"], true) << "the page did not get the key; the attack never ran";
+    const auto& attack = (*results)["attack"];
+    ASSERT_TRUE(attack.contains("status")) << "the attack's request got no answer";
+    if (row.answered_as_command) {
+      EXPECT_EQ(attack["status"], 200);
+    } else {
+      EXPECT_EQ(attack["status"], 400);
+      EXPECT_EQ(attack["text"], "request body rejected: send it as a string or an ArrayBuffer from the main document");
+    }
+    EXPECT_EQ((*results)["next"]["ok"], "Hello, Next" + greeting_suffix);
+    EXPECT_FALSE(app->wait_for_exit(10ms)) << app->stderr_text();
+    close_and_expect_exit();
+  }
+}
+
 // A page that held the close request and then left the window holds nothing any more.
 TEST_F(HostilePage, ACloseGuardDoesNotOutliveItsDocument) {
   ASSERT_NO_FATAL_FAILURE(start("close_guard.html"));
