@@ -59,10 +59,12 @@
   const baseUri = Object.getOwnPropertyDescriptor(Node.prototype, 'baseURI').get;
 
   const startsWith = String.prototype.startsWith;
+  const stringSlice = String.prototype.slice;
   const schemePrefixes = [];
   for (let i = 0; i < schemes.length; i++) schemePrefixes[i] = schemes[i] + ':';
   const PromiseNative = Promise;
   const promiseReject = Promise.reject;
+  const TypeErrorNative = TypeError;
 
   // Whether `native`, called on `value`, accepts it as its own kind.
   function branded(native, value, args) {
@@ -92,7 +94,7 @@
     try {
       const parsed = new OrigURL(toText(url), apply(baseUri, document, []));
       const protocol = apply(urlProtocol, parsed, []);
-      return apply(indexOf, schemes, [protocol.slice(0, -1)]) !== -1;
+      return apply(indexOf, schemes, [apply(stringSlice, protocol, [0, -1])]) !== -1;
     } catch (e) {
       return false;
     }
@@ -162,7 +164,7 @@
     if (signal !== undefined) sent.signal = signal;
     // Checked again here, whatever path led to this send: nothing the token vouches for can
     // be Blob-backed.
-    if (!isPlain(body)) return apply(promiseReject, PromiseNative, [new TypeError('request body is not plain bytes')]);
+    if (!isPlain(body)) return apply(promiseReject, PromiseNative, [new TypeErrorNative('request body is not plain bytes')]);
     if (body !== undefined && body !== null) sent.body = body;
     headers.put(token, tokenHeader);
     sent.headers = headers.record;
