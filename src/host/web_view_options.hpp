@@ -67,7 +67,9 @@ struct WebCustomScheme {
   WebSchemeHandler handler;
   // Asked with the request's method, URL and headers (no body) before the back end touches the
   // body; false passes the request on with an empty body, never read. True only for the host's
-  // own page script (its key proves it), which sends nothing but strings and bytes. Thread: UI.
+  // own page script (its key proves it). The key is no proof that the body is safe to open: a
+  // back end whose engine crashes on some bodies answers a body it cannot vouch for itself,
+  // unread. Thread: UI.
   std::function<bool(const base::SchemeRequest& head)> may_read_body;
 };
 

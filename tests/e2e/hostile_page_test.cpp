@@ -113,6 +113,49 @@ TEST_F(HostilePage, HostileCodeAFrameAndAnOverCapBodyGetNothingAndStopNothing) {
   close_and_expect_exit();
 }
 
+// Page code that has read the invoke key sends Blob bodies with it: from a dedicated worker,
+// through a child frame's fetch with a Blob, a FormData or a Request of the parent's realm, and
+// after redefining Blob's instanceof check. The engine crashes while opening such a body in the host; the host must
+// stay up, answer the attack without reading it, and answer the page's next call.
+TEST_F(HostilePage, ABlobBodyWithTheStolenKeyNeverCrashesTheHost) {
+  enum class Answer {
+    unmarked,  // no guard vouched for the body: refused unread
+    command,   // the guard turned the Blob into bytes, so the command ran
+    any,       // no payload the command takes; the engine may also fail to read it in the page
+  };
+  struct Row {
+    const char* route;
+    Answer answer;
+  };
+  for (const Row& row : {Row{"worker", Answer::unmarked}, Row{"frame", Answer::command}, Row{"frameFormData", Answer::any},
+                         Row{"frameRequest", Answer::command}, Row{"hasInstance", Answer::command}}) {
+    SCOPED_TRACE(row.route);
+    ASSERT_NO_FATAL_FAILURE(start(std::string("crash_routes.html?route=") + row.route));
+    const auto results = wait_json(std::string("route-") + row.route, 45s);
+    if (!results) {
+      ADD_FAILURE() << "no report: the host ended with " << app->wait_for_exit(10ms).value_or(-1) << "\n"
+                    << app->stderr_text();
+      continue;
+    }
+    SCOPED_TRACE(results->dump(1));
+    ASSERT_FALSE(results->contains("crashed"));
+    EXPECT_EQ((*results)["before"]["ok"], "Hello, Before" + greeting_suffix);
+    ASSERT_EQ((*results)["stolen"], true) << "the page did not get the key; the attack never ran";
+    const auto& attack = (*results)["attack"];
+    ASSERT_TRUE(attack.contains("status") || (row.answer == Answer::any && attack.contains("failed")))
+        << "the attack's request got no answer";
+    if (row.answer == Answer::command) {
+      EXPECT_EQ(attack["status"], 200);
+    } else if (row.answer == Answer::unmarked) {
+      EXPECT_EQ(attack["status"], 400);
+      EXPECT_EQ(attack["text"], "request body rejected: send it as a string or an ArrayBuffer from the main document");
+    }
+    EXPECT_EQ((*results)["next"]["ok"], "Hello, Next" + greeting_suffix);
+    EXPECT_FALSE(app->wait_for_exit(10ms)) << app->stderr_text();
+    close_and_expect_exit();
+  }
+}
+
 // A page that held the close request and then left the window holds nothing any more.
 TEST_F(HostilePage, ACloseGuardDoesNotOutliveItsDocument) {
   ASSERT_NO_FATAL_FAILURE(start("close_guard.html"));

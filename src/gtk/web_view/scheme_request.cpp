@@ -78,13 +78,12 @@ result<base::SchemeRequest> SchemeRequestReader::read(
   }
   if (method_has_no_body(out.method)) return out;
   // Who sent it is known from the head alone; a stranger's body is never touched.
-  bool admitted = false;
-  if (may_read_body) {
-    if (!may_read_body(out)) return out;
-    admitted = true;
-  }
+  if (may_read_body && !may_read_body(out)) return out;
   if (announces_body_over_cap(out.headers)) return fail(std::string(body_too_large_text));
-  if (!marked && !admitted) return fail("request body rejected: send it as a string or an ArrayBuffer from the main document");
+  // Even a sender the head admits may be page code that read the key, in a worker or another
+  // frame: only the guard's mark says that the body is no Blob, which the engine would crash on
+  // opening.
+  if (!marked) return fail(std::string(body_unmarked_text));
   if (const glib::object<GInputStream> stream{webkit_uri_scheme_request_get_http_body(m_request)}) {
     auto body = read_stream(stream.get());
     if (!body) return unexpected(std::move(body).error());

@@ -17,6 +17,8 @@ namespace quillbox::host::detail {
 // Set by the page-side body guard on requests whose body it has turned into plain bytes.
 inline constexpr std::string_view body_token_header = "Quillbox-Body-Token";
 inline constexpr std::string_view body_too_large_text = "request body too large";
+inline constexpr std::string_view body_unmarked_text =
+    "request body rejected: send it as a string or an ArrayBuffer from the main document";
 
 class SchemeRequestReader {
  public:
@@ -26,10 +28,10 @@ class SchemeRequestReader {
   // Method, URL, headers (without the body token) and body. The body is read only when
   // `may_read_body` (if set) admits the request from its head, and only when the request carries
   // the body token: WebKit crashes while opening some bodies (Blob, File) in this process, and
-  // the guard turns those into bytes before they are sent. A request that `may_read_body`
-  // admits needs no token: it comes from the host's own page script, which sends nothing but
-  // strings and bytes. Without `may_read_body`, a request with a body method and no token
-  // fails; a body above max_web_request_body fails with body_too_large_text, read no further.
+  // the guard turns those into bytes before they are sent and marks only what it sent. A
+  // request `may_read_body` refuses passes on with an empty body; one with a body method and no
+  // token fails with body_unmarked_text, whatever its head says (page code may hold the key);
+  // a body above max_web_request_body fails with body_too_large_text. Neither is read.
   // Thread: UI.
   result<base::SchemeRequest> read(
       const std::function<bool(const base::SchemeRequest& head)>& may_read_body) const;

@@ -518,6 +518,10 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
   guard = replace_all(std::move(guard), "'__BODY_HEADER__'", js_string(detail::body_token_header));
   guard = replace_all(std::move(guard), "__SCHEMES__", scheme_list);
   WebKitUserContentManager* content = s.content.get();
+  // First, in every frame: the host's own scripts then send through the guard like everyone
+  // else, since its mark and nothing else lets the host open a body (the key they carry proves
+  // who sent a request, not what its body is). Still before any of the page's scripts.
+  add_script(content, guard, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr);
   if (s.options.message_handler) {
     s.connect(content, "script-message-received::ipc", G_CALLBACK(&State::on_message));
     webkit_user_content_manager_register_script_message_handler_in_world(content, message_channel_name, relay_world);
@@ -525,10 +529,6 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
     add_script(content, std::string(embedded::host_message_channel_js), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
   }
   for (const auto& script : s.options.scripts) add_script(content, script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
-  // After the host's own scripts, which keep the engine's fetch: their requests carry the key
-  // that admits a body unmarked, and skip the guard's work on every call. Still before any of
-  // the page's scripts, in every frame.
-  add_script(content, guard, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr);
 
   const glib::object<WebKitSettings> settings(webkit_settings_new_with_settings(
       "enable-javascript", TRUE, "enable-developer-extras", FALSE, "media-playback-requires-user-gesture", FALSE,

@@ -1,12 +1,20 @@
 // Requests to the host's schemes carry their body as plain bytes: Blob, File and FormData
 // bodies are read here, in the page, and re-sent as an ArrayBuffer. Only requests that went
-// through this conversion are marked with the token; the host never reads an unmarked body.
+// through this conversion are marked with the token; the host never reads an unmarked body,
+// whoever sent it, since opening a Blob-backed body crashes the engine in the host.
 // The token must stay out of page code's reach: every built-in used after it exists is
 // captured now, before any page script runs, and called through the captured Reflect.apply;
 // the headers and options handed to the engine are records without a prototype, which it
 // reads without running page code (it would iterate a Headers object or an array through
-// methods the page can replace).
+// methods the page can replace), and every page value is turned into text before the token
+// joins them. Strict, so that page code running inside a call (a getter, a toString) cannot
+// climb to these functions through `caller` and read their arguments.
+// What a value is comes from the captured natives' own brand checks, which hold for objects
+// of every realm (a Blob of the parent frame handed to this frame's fetch) and cannot be
+// redefined: never `instanceof`, which sees one realm only and which page code can bend with
+// Symbol.hasInstance, nor a toString tag, which page code can set on any object.
 (function () {
+  'use strict';
   const token = '__BODY_TOKEN__';
   const tokenHeader = '__BODY_HEADER__';
   const schemes = __SCHEMES__;
@@ -40,16 +48,43 @@
   const xhrOpen = XMLHttpRequest.prototype.open;
   const xhrSend = XMLHttpRequest.prototype.send;
   const xhrSetHeader = XMLHttpRequest.prototype.setRequestHeader;
+  const formDataHas = OrigFormData.prototype.has;
+  const blobSize = Object.getOwnPropertyDescriptor(OrigBlob.prototype, 'size').get;
+  const bufferLength = Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'byteLength').get;
+  const isView = ArrayBuffer.isView;
+  const searchParamsHas = URLSearchParams.prototype.has;
   const ownUrls = new WeakMap();
   const weakGet = WeakMap.prototype.get;
   const weakSet = WeakMap.prototype.set;
   const baseUri = Object.getOwnPropertyDescriptor(Node.prototype, 'baseURI').get;
 
   const startsWith = String.prototype.startsWith;
+  const stringSlice = String.prototype.slice;
   const schemePrefixes = [];
   for (let i = 0; i < schemes.length; i++) schemePrefixes[i] = schemes[i] + ':';
   const PromiseNative = Promise;
   const promiseReject = Promise.reject;
+  const TypeErrorNative = TypeError;
+
+  // Whether `native`, called on `value`, accepts it as its own kind.
+  function branded(native, value, args) {
+    if (value === null || (typeof value !== 'object' && typeof value !== 'function')) return false;
+    try {
+      apply(native, value, args);
+      return true;
+    } catch (e) {
+      return false;
+    }
+  }
+  const isBlob = (value) => branded(blobSize, value, []);  // File too
+  const isFormData = (value) => branded(formDataHas, value, ['']);
+  const isRequest = (value) => branded(requestUrl, value, []);
+  const isHeaders = (value) => branded(headersGet, value, ['a']);
+  const isBuffer = (value) => branded(bufferLength, value, []);
+  const isSearchParams = (value) => branded(searchParamsHas, value, ['']);
+  // A body the engine takes as it is without opening anything in the host or running page code.
+  const isPlain = (body) =>
+    body === undefined || body === null || typeof body === 'string' || isView(body) || isBuffer(body) || isSearchParams(body);
 
   function isOwn(url) {
     // A string that starts with one of the schemes is an absolute URL of that scheme: no parse.
@@ -59,7 +94,7 @@
     try {
       const parsed = new OrigURL(toText(url), apply(baseUri, document, []));
       const protocol = apply(urlProtocol, parsed, []);
-      return apply(indexOf, schemes, [protocol.slice(0, -1)]) !== -1;
+      return apply(indexOf, schemes, [apply(stringSlice, protocol, [0, -1])]) !== -1;
     } catch (e) {
       return false;
     }
@@ -79,7 +114,7 @@
     };
     const built = { record, put };
     if (!given) return built;
-    if (given instanceof OrigHeaders) {
+    if (isHeaders(given)) {
       apply(headersForEach, given, [put]);
     } else if (isArray(given)) {
       for (let i = 0; i < given.length; i++) put(given[i][1], given[i][0]);
@@ -97,32 +132,43 @@
   }
 
   async function plainBody(body, headers) {
-    if (body instanceof OrigBlob) {
+    if (isBlob(body)) {
       const type = apply(blobType, body, []);
       if (type && !hasHeader(headers.record, 'Content-Type')) headers.put(type, 'Content-Type');
       return apply(blobBytes, body, []);
     }
-    if (body instanceof OrigFormData) {
+    if (isFormData(body)) {
       const response = new OrigResponse(body);
       headers.put(apply(headersGet, apply(responseHeaders, response, []), ['Content-Type']), 'Content-Type');
       return apply(responseBytes, response, []);
     }
-    return body;
+    // Anything else the engine would turn into text itself: done here, before the token exists
+    // in the request.
+    return isPlain(body) ? body : toText(body);
   }
 
-  // Everything the engine is handed, marked with the token.
+  // Everything the engine is handed, marked with the token. Each page value is read and turned
+  // into text first; the token goes in last.
   function send(url, method, headers, body, signal, options) {
-    headers.record[tokenHeader] = token;
     const sent = create(null);
-    sent.method = method || 'GET';
-    sent.headers = headers.record;
+    const href = toText(url);
+    sent.method = method ? toText(method) : 'GET';
+    const mode = options.mode;
+    const credentials = options.credentials;
+    const cache = options.cache;
+    const redirect = options.redirect;
+    if (mode !== undefined) sent.mode = toText(mode);
+    if (credentials !== undefined) sent.credentials = toText(credentials);
+    if (cache !== undefined) sent.cache = toText(cache);
+    if (redirect !== undefined) sent.redirect = toText(redirect);
     if (signal !== undefined) sent.signal = signal;
-    if (options.mode !== undefined) sent.mode = options.mode;
-    if (options.credentials !== undefined) sent.credentials = options.credentials;
-    if (options.cache !== undefined) sent.cache = options.cache;
-    if (options.redirect !== undefined) sent.redirect = options.redirect;
+    // Checked again here, whatever path led to this send: nothing the token vouches for can
+    // be Blob-backed.
+    if (!isPlain(body)) return apply(promiseReject, PromiseNative, [new TypeErrorNative('request body is not plain bytes')]);
     if (body !== undefined && body !== null) sent.body = body;
-    return apply(origFetch, window, [toText(url), sent]);
+    headers.put(token, tokenHeader);
+    sent.headers = headers.record;
+    return apply(origFetch, window, [href, sent]);
   }
 
   async function fetchRequest(input, options) {
@@ -148,10 +194,10 @@
   function ownFetch(input, init) {
     try {
       const options = init || {};
-      if (input instanceof OrigRequest) return fetchRequest(input, options);
+      if (isRequest(input)) return fetchRequest(input, options);
       const headers = headerRecord(options.headers);
       const body = options.body;
-      if (body instanceof OrigBlob || body instanceof OrigFormData) return fetchBlobBody(input, options, headers, body);
+      if (!isPlain(body)) return fetchBlobBody(input, options, headers, body);
       return send(input, options.method, headers, body, options.signal, options);
     } catch (e) {
       return apply(promiseReject, PromiseNative, [e]);
@@ -159,7 +205,7 @@
   }
 
   window.fetch = function fetch(input, init) {
-    const url = input instanceof OrigRequest ? apply(requestUrl, input, []) : input;
+    const url = typeof input !== 'string' && isRequest(input) ? apply(requestUrl, input, []) : input;
     if (!isOwn(url)) return apply(origFetch, this, arguments);
     return ownFetch(input, init);
   };
@@ -169,8 +215,9 @@
     return apply(xhrOpen, this, arguments);
   };
   XMLHttpRequest.prototype.send = function send(body) {
-    // A synchronous send cannot wait for a Blob to be read: such a body goes unmarked.
-    if (apply(weakGet, ownUrls, [this]) && !(body instanceof OrigBlob) && !(body instanceof OrigFormData)) {
+    // A synchronous send cannot wait for a Blob to be read: such a body goes unmarked, and so
+    // does any other that is not plain text or bytes (a document, an object with a toString).
+    if (apply(weakGet, ownUrls, [this]) && isPlain(body)) {
       apply(xhrSetHeader, this, [tokenHeader, token]);
     }
     return apply(xhrSend, this, arguments);
