@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Attacks on the host from content that is not the application, in the real web view: a foreign
 // page navigating the window back to the application while it keeps posting, hostile code
-// inside the application's page, a cross-origin frame, an over-cap body, and a close guard
-// left behind by a page that has gone.
+// inside the application's page, a cross-origin frame, an over-cap body, large refused bodies,
+// and a close guard left behind by a page that has gone.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,6 +24,15 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+
+// A memory figure of a process in KiB ("VmRSS", "VmHWM"), from its status file; 0 when unread.
+long memory_kib(int pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(field + ":")) return std::stol(line.substr(field.size() + 1));
+  }
+  return 0;
+}
 
 class HostilePage : public PageServerTest {
  protected:
@@ -154,6 +163,34 @@ TEST_F(HostilePage, ABlobBodyWithTheStolenKeyNeverCrashesTheHost) {
     EXPECT_FALSE(app->wait_for_exit(10ms)) << app->stderr_text();
     close_and_expect_exit();
   }
+}
+
+// Requests that the host refuses without a reply (a cross-origin frame with a wrong key) still
+// end: the host holds neither them nor their 100 MB bodies, and answers the application after.
+TEST_F(HostilePage, RefusedRequestsLeaveTheirBodiesBehind) {
+  ASSERT_NO_FATAL_FAILURE(start("refused_bodies.html"));
+  const auto ready = wait_json("refused-ready", 60s);
+  ASSERT_TRUE(ready) << app->stderr_text();
+  ASSERT_EQ((*ready)["before"]["ok"], "Hello, Before" + greeting_suffix);
+  const long before = memory_kib(app->pid(), "VmRSS");
+  ASSERT_GT(before, 0);
+  std::ofstream(dir / "attack").put('\n');
+  const auto results = wait_json("refused", 120s);
+  ASSERT_TRUE(results) << app->stderr_text();
+  SCOPED_TRACE(results->dump(1));
+  const long peak = memory_kib(app->pid(), "VmHWM");
+  // The engine lets go of a finished request's body a moment later, not at once.
+  long after = 0;
+  wait_until([&] { return (after = memory_kib(app->pid(), "VmRSS")) - before < 64 * 1024; }, 15s);
+  RecordProperty("rss_before_kib", std::to_string(before));
+  RecordProperty("rss_after_kib", std::to_string(after));
+  RecordProperty("hwm_kib", std::to_string(peak));
+  ASSERT_EQ((*results)["frame"]["outcomes"].size(), 4u);
+  for (const auto& outcome : (*results)["frame"]["outcomes"]) EXPECT_NE(outcome, 200);
+  EXPECT_EQ((*results)["after"]["ok"], "Hello, After" + greeting_suffix);
+  // Four bodies kept would be 400 MiB.
+  EXPECT_LT(after - before, 64 * 1024) << "host RSS grew from " << before << " KiB to " << after << " KiB (peak " << peak << " KiB)";
+  close_and_expect_exit();
 }
 
 // A page that held the close request and then left the window holds nothing any more.

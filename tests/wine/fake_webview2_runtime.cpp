@@ -494,6 +494,8 @@ struct Request {
   std::size_t position = 0;  // of the header iterator
 };
 Request request;
+// The arguments of the latest request, whose references tell whether the host still holds them.
+FakeObject* last_request_args = nullptr;
 // What the next requests' streams state as their size (0: the true size), and the source kind
 // their arguments report (-1: arguments of a runtime that does not tell it).
 std::uint64_t stated_size = 0;
@@ -757,6 +759,10 @@ extern "C" __declspec(dllexport) HRESULT fake_runtime_accelerator_key(std::int32
 
 extern "C" __declspec(dllexport) const FakeRuntimeRecord* fake_runtime_recorded() { return &recorded; }
 
+extern "C" __declspec(dllexport) ULONG fake_runtime_request_references() {
+  return last_request_args ? last_request_args->references.load() : 0;
+}
+
 extern "C" __declspec(dllexport) HRESULT fake_runtime_post_message(const wchar_t* from, const wchar_t* text) {
   if (!web_message_handler || !the_webview) return E_UNEXPECTED;
   message_source = from ? from : L"";
@@ -815,6 +821,7 @@ extern "C" __declspec(dllexport) HRESULT fake_runtime_request(const wchar_t* met
                                                     {6, slot(&args_get_deferral)},
                                                     {8, slot(&args_get_source_kind)}});
   auto* args = new FakeObject{table.data(), {}, {wv::iid_of<wv::ICoreWebView2WebResourceRequestedEventArgs>}};
+  last_request_args = args;
   if (source_kind >= 0) args->iids.push_back(wv::iid_of<wv::ICoreWebView2WebResourceRequestedEventArgs2>);
   return reinterpret_cast<wv::ICoreWebView2WebResourceRequestedEventHandler*>(resource_handler)
       ->Invoke(as<wv::ICoreWebView2>(the_webview), as<wv::ICoreWebView2WebResourceRequestedEventArgs>(args));

@@ -38,6 +38,9 @@ using FakeRuntimeFocusChangeFunction = HRESULT (*)(BOOL gained);
 // "\n"; `body` may be null (no content).
 using FakeRuntimeRequestFunction = HRESULT (*)(const wchar_t* method, const wchar_t* uri, const wchar_t* headers,
                                                const char* body);
+// The reference count of the latest request's arguments (which hold its body); it falls back
+// once the host lets go of them.
+using FakeRuntimeRequestReferencesFunction = ULONG (*)();
 // For the next requests: the size their body streams state (0: the true size) and the source kind
 // their arguments report (-1: arguments of an older runtime that does not tell it).
 using FakeRuntimeRequestOptionsFunction = void (*)(std::uint64_t stated_size, std::int32_t source_kind);

@@ -482,6 +482,46 @@ TEST_F(WebViewHostOnFakeRuntime, SchemeBodiesAreReadOnlyForKnownSendersAndWithin
   request_options(0, -1);
 }
 
+// A request the handler drops without an answer (the bridge refuses a wrong key so) is still
+// completed, from the UI thread or from another, with no bridge reply and nothing the page may
+// read; the host keeps neither the request nor its body.
+TEST_F(WebViewHostOnFakeRuntime, ARequestDroppedUnansweredIsCompletedAndLetGo) {
+  base::SchemeResponder pending;
+  bool keep = false;
+  WebViewOptions with_handler = options();
+  with_handler.schemes[0].handler = [&](base::SchemeRequest, base::SchemeResponder responder) {
+    if (keep) pending = std::move(responder);
+  };
+  auto view = WebViewHost::create(m_loop, *m_window, std::move(with_handler));
+  ASSERT_TRUE(view) << view.error().text;
+  const FakeRuntimeRecord& runtime = record();
+  const auto request = raise<FakeRuntimeRequestFunction>("fake_runtime_request");
+  const auto references = raise<FakeRuntimeRequestReferencesFunction>("fake_runtime_request_references");
+  // What a request the host answers at once, and never holds, is left with.
+  ASSERT_EQ(request(L"GET", L"http://frontend.localhost/index.html", L"", nullptr), S_OK);
+  const ULONG let_go = references();
+  const std::vector<std::wstring> completed{L"CreateWebResourceResponse(403|Forbidden||)", L"put_Response",
+                                            L"Deferral.Complete"};
+  const std::wstring headers = L"Content-Type: application/json\nOrigin: https://app.example\nBridge-Invoke-Key: wrong";
+
+  for (const bool from_worker : {false, true}) {
+    SCOPED_TRACE(from_worker ? "dropped on another thread" : "dropped at once");
+    keep = from_worker;
+    const std::size_t mark = runtime.log.size();
+    ASSERT_EQ(request(L"POST", L"http://ipc.localhost/greet", headers.c_str(), "{\"name\":\"Ada\"}"), S_OK);
+    if (from_worker) {
+      EXPECT_EQ(references(), let_go + 1) << "held while the handler has the responder";
+      std::thread([responder = std::move(pending)]() mutable { responder = nullptr; }).join();
+      ASSERT_TRUE(m_loop.post([this] { m_loop.quit(); }));
+      m_loop.run();
+    }
+    const std::vector<std::wstring> log(runtime.log.begin() + static_cast<std::ptrdiff_t>(mark), runtime.log.end());
+    ASSERT_GE(log.size(), completed.size());
+    EXPECT_EQ(std::vector<std::wstring>(log.end() - static_cast<std::ptrdiff_t>(completed.size()), log.end()), completed);
+    EXPECT_EQ(references(), let_go) << "the host still holds the request and its body";
+  }
+}
+
 TEST_F(WebViewHostOnFakeRuntime, ANewMainFrameDocumentIsReported) {
   int committed = 0;
   WebViewOptions reporting = options();

@@ -26,7 +26,8 @@ struct SchemeResponse {
 };
 
 // Delivers the one response of a request. Callable once, from any thread; whoever made it carries
-// the answer to where it belongs. Dropping it unanswered leaves the page's request pending.
+// the answer to where it belongs. Dropping it unanswered sends no reply, but the back end still
+// ends the engine's request (the page sees a failed load), so a refused request holds nothing.
 using SchemeResponder = std::function<void(SchemeResponse)>;
 
 }  // namespace quillbox::base

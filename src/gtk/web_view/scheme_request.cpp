@@ -43,10 +43,24 @@ struct PendingRequest {
   glib::object<WebKitURISchemeRequest> request;
   std::atomic<bool> answered{false};
 
+  // A request nobody answered is still finished: until then the engine keeps it and its body
+  // for the life of the page. The page sees a failed load, which is no reply of ours.
   ~PendingRequest() {
-    if (loop->on_ui_thread()) return;  // the member drops it here
+    const bool refused = !answered.load();
+    if (loop->on_ui_thread()) {
+      if (refused) finish_unanswered(request.get());
+      return;  // the member drops it here
+    }
     // When the loop has ended the process is ending too; the reference is left to it.
-    (void)loop->post([held = request.release()] { g_object_unref(held); });
+    (void)loop->post([held = request.release(), refused] {
+      if (refused) finish_unanswered(held);
+      g_object_unref(held);
+    });
+  }
+
+  static void finish_unanswered(WebKitURISchemeRequest* unanswered) {
+    const glib::error error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "no reply"));
+    webkit_uri_scheme_request_finish_error(unanswered, error.get());
   }
 };
 

@@ -45,7 +45,8 @@ class SchemeRequestReader {
 void finish_scheme_request(WebKitURISchemeRequest* request, base::SchemeResponse response);
 
 // A responder for `request`, callable once from any thread; the answer is carried to the UI
-// thread through `loop`. Keeps the request alive until then. Thread: UI.
+// thread through `loop`. Keeps the request alive until then; dropped unanswered, it finishes the
+// request with an error, so the engine lets go of it and its body. Thread: UI.
 base::SchemeResponder make_responder(EventLoop& loop, WebKitURISchemeRequest* request);
 
 }  // namespace quillbox::host::detail

@@ -514,6 +514,34 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
     if (auto made = wv::make_web_response(*environment, response)) (void)args.put_Response(made->get());
   }
 
+  // Shared by the copies of one held request's responder. When the last goes without an answer
+  // the request is still completed, with a response that carries no bridge reply (and no CORS
+  // header, so the page sees a failed load): until then the runtime keeps it and its body. It is
+  // never left to the runtime's own loading, which would send it on to the network.
+  struct HeldAnswer {
+    HeldAnswer(EventLoop* owner_loop, std::weak_ptr<State> owner, std::uint64_t held_id)
+        : loop(owner_loop), state(std::move(owner)), id(held_id) {}
+    HeldAnswer(const HeldAnswer&) = delete;
+    HeldAnswer& operator=(const HeldAnswer&) = delete;
+    ~HeldAnswer() {
+      if (done.load()) return;
+      auto release = [weak = state, held_id = id] {
+        if (auto self = weak.lock()) self->answer_held(held_id, base::SchemeResponse{403, {}, {}});
+      };
+      if (loop->on_ui_thread()) {
+        release();
+        return;
+      }
+      // A closed loop means the process is ending; the request dies with it.
+      (void)loop->post(std::move(release));
+    }
+
+    EventLoop* loop;
+    std::weak_ptr<State> state;
+    std::uint64_t id;
+    std::atomic<bool> done{false};
+  };
+
   void answer_held(std::uint64_t id, const base::SchemeResponse& response) {
     auto found = held.find(id);
     if (found == held.end()) return;
@@ -581,10 +609,10 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
     const std::uint64_t id = next_request++;
     held.emplace(id, std::move(entry));
 
-    auto answered = std::make_shared<std::atomic<bool>>(false);
+    auto answered = std::make_shared<HeldAnswer>(loop, weak_from_this(), id);
     base::SchemeResponder responder = [loop = loop, weak = weak_from_this(), id,
                                        answered](base::SchemeResponse response) {
-      if (answered->exchange(true)) return;
+      if (answered->done.exchange(true)) return;
       auto deliver = [weak, id, response = std::move(response)] {
         if (auto state = weak.lock()) state->answer_held(id, response);
       };
