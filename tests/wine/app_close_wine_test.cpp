@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, AppCloseDeathTest,
                          ::testing::Values(CloseCase{"RendererExited", Ending::renderer_exited},
                                            CloseCase{"BrowserExited", Ending::browser_exited},
                                            CloseCase{"PageClosedItself", Ending::page_closed_itself}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace quillbox::app

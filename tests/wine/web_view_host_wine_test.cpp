@@ -661,8 +661,9 @@ TEST_F(WebViewHostOnFakeRuntime, EachProcessFailureIsRecoveredFromOrLeftToTheRun
     run_steps(loop, {
         {[&] { ASSERT_EQ(raise<FakeRuntimeProcessFailedFunction>("fake_runtime_process_failed")(c.kind), S_OK); }},
         {[&] {
-           if (c.browser_exit_reported)
+           if (c.browser_exit_reported) {
              ASSERT_EQ(raise<FakeRuntimeBrowserProcessExitedFunction>("fake_runtime_browser_process_exited")(1), S_OK);
+           }
          }},
         {[] {}, [&] { return !c.reloads || count_since(mark, L"Navigate(") > 0; }, c.reloads ? 0ms : 100ms},
     });
@@ -775,7 +776,9 @@ TEST_F(WebViewHostOnFakeRuntime, FailedLoadsShowTheirScreenAndRetryByThemselves)
           ASSERT_EQ(raise<FakeRuntimeNavigationStartingFunction>("fake_runtime_navigation_starting")(
                         L"https://app.example/start", 1),
                     S_OK);
-          if (c.success) ASSERT_EQ(raise<FakeRuntimeContentLoadingOfFunction>("fake_runtime_content_loading_of")(1, FALSE), S_OK);
+          if (c.success) {
+            ASSERT_EQ(raise<FakeRuntimeContentLoadingOfFunction>("fake_runtime_content_loading_of")(1, FALSE), S_OK);
+          }
           ASSERT_EQ(raise<FakeRuntimeNavigationCompletedFunction>("fake_runtime_navigation_completed")(
                         1, c.success, c.web_error_status, c.http_status),
                     S_OK);
@@ -792,7 +795,9 @@ TEST_F(WebViewHostOnFakeRuntime, FailedLoadsShowTheirScreenAndRetryByThemselves)
       EXPECT_EQ(count_since(mark, L"Navigate("), 0u);
     } else {
       EXPECT_NE(screen.find(std::wstring(L"<h1>") + c.heading + L"</h1>"), std::wstring::npos) << "heading";
-      if (c.http_status == 503) EXPECT_NE(screen.find(L"(HTTP 503)"), std::wstring::npos);
+      if (c.http_status == 503) {
+        EXPECT_NE(screen.find(L"(HTTP 503)"), std::wstring::npos);
+      }
       EXPECT_EQ(count_since(mark, L"NavigateToString("), 1u) << "the screen's own load is not reported";
       const auto log = log_since(mark);
       const auto shown = std::find_if(log.begin(), log.end(), [](const std::wstring& l) { return l.starts_with(L"NavigateToString("); });
