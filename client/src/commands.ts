@@ -4,6 +4,7 @@
 // own commands, which it declares by extending `AppCommands`.
 import type { Channel } from './core.js';
 import type { Monitor, PhysicalPosition, PhysicalSize } from './dpi.js';
+import type { EventTarget } from './event.js';
 import type { ArgumentName, GrantedCommand } from './granted.js';
 
 /**
@@ -42,14 +43,8 @@ interface ByLabel {
 interface ByRid {
   rid: number;
 }
-/** Where a listener or an event is addressed (see `EventTarget`). */
-type TargetJson =
-  | { kind: 'Any' }
-  | { kind: 'AnyLabel'; label: string }
-  | { kind: 'App' }
-  | { kind: 'Window'; label: string }
-  | { kind: 'Webview'; label: string }
-  | { kind: 'WebviewWindow'; label: string };
+/** Where a listener or an event is addressed. */
+type TargetJson = EventTarget;
 /** Header pairs as the update commands read them. */
 type HeaderPairs = Array<[string, string]>;
 /** A menu entry as the menu service reads it: an item made before, or the options of a new one. */
