@@ -39,9 +39,18 @@ endif()
 # that may hold it, and the later match wins.
 if(CMAKE_BUILD_TYPE STREQUAL "Release" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
-  # The hardening a Debian package is expected to carry (PIE is the compiler's default there).
-  if(NOT WIN32)
-    add_compile_options(-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2 -fstack-protector-strong)
+endif()
+
+# Hardening in every build, so tests run the program as it ships. Checked buffer functions need
+# the optimiser (glibc warns otherwise, an error here), so only optimised builds fortify; PIE is
+# the compiler's default on Debian. MinGW links the stack protector's runtime (libssp) statically
+# with the rest and marks the program for address-space randomisation and non-executable data.
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  add_compile_options(-fstack-protector-strong)
+  if(WIN32)
+    add_link_options(-fstack-protector-strong -Wl,--dynamicbase -Wl,--nxcompat -Wl,--high-entropy-va)
+  else()
+    add_compile_options($<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE> $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
     add_link_options(-Wl,-z,relro -Wl,-z,now)
   endif()
 endif()

@@ -45,8 +45,10 @@ cmake --build --preset asan -j"$jobs" --target quillbox_tests_unit quillbox_test
 env "${sanitizer_env[@]}" xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
   dbus-run-session -- ctest --preset asan -j"$jobs" -L 'unit|integration'
 stage_done "asan"
+# This stage also compiles every source of the program one by one (the others batch them), so a
+# file that builds only thanks to what its batch neighbours include or define fails here.
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j"$jobs" --target quillbox_tests_concurrency
+cmake --build --preset tsan -j"$jobs" --target quillbox_tests_concurrency quillbox
 env "${sanitizer_env[@]}" ctest --preset tsan -j"$jobs" -L concurrency
 stage_done "tsan"
 

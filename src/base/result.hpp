@@ -66,9 +66,11 @@ class result {
   const T& value() const& { check_value(); return std::get<0>(m_storage); }
   T&& value() && { check_value(); return std::get<0>(std::move(m_storage)); }
   T& operator*() & { return value(); }
+  // cppcheck-suppress returnTempReference ; value() returns a reference into *this
   const T& operator*() const& { return value(); }
   T&& operator*() && { return std::move(*this).value(); }
   T* operator->() { return &value(); }
+  // cppcheck-suppress returnDanglingLifetime ; value() returns a reference into *this
   const T* operator->() const { return &value(); }
 
   E& error() & { check_error(); return std::get<1>(m_storage); }
