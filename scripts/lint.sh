@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Static checks of the C++ sources. cppcheck (always) fails on any finding that
 # tests/lint/cppcheck.supp does not explain. With --tidy also clang-tidy with the checks of
-# .clang-tidy over the dev build's compile commands (slower: minutes on few cores); with --format
+# .clang-tidy over the sources of the Linux program (slower: minutes on few cores); with --format
 # it fails when a source differs from what clang-format makes of it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,8 +16,23 @@ echo "lint: cppcheck found nothing"
 for arg in "$@"; do
   case "$arg" in
     --tidy)
-      [ -f build/dev/compile_commands.json ] || cmake --preset dev >/dev/null
-      run-clang-tidy -quiet -p build/dev -j"$jobs" "$PWD/src/" >build/clang-tidy.log 2>&1 ||
+      # The ThreadSanitizer build compiles each source on its own (no batches), which is what
+      # clang-tidy needs; its generated headers must exist. Left out: what links a test's
+      # precompiled header, and the files that include the context thread's std::source_location, which clang-tidy 14
+      # cannot parse with GCC 12's library.
+      cmake --preset tsan >/dev/null
+      cmake --build --preset tsan -j"$jobs" --target quillbox >/dev/null
+      mkdir -p build/lint
+      python3 - "$PWD" <<'PY'
+import json, sys
+root = sys.argv[1]
+entries = json.load(open(f"{root}/build/tsan/compile_commands.json"))
+keep = [e for e in entries
+        if e["file"].startswith(f"{root}/src/") and "cmake_pch" not in e["command"]
+        and "context_thread.hpp" not in open(e["file"]).read()]
+json.dump(keep, open(f"{root}/build/lint/compile_commands.json", "w"))
+PY
+      run-clang-tidy -quiet -p build/lint -j"$jobs" >build/clang-tidy.log 2>&1 ||
         { grep -E 'warning:|error:' build/clang-tidy.log | sort -u; exit 1; }
       if grep -qE 'warning:|error:' build/clang-tidy.log; then
         grep -E 'warning:|error:' build/clang-tidy.log | sort -u

@@ -86,7 +86,7 @@ void run() { detail::run_with([] { return build_context(); }); }
 
 namespace detail {
 
-void run_with(ContextBuilder build) {
+void run_with(const ContextBuilder& build) {
   auto created_builder = AppBuilder::create();
   if (!created_builder) fatal("failed to generate the invoke key: " + created_builder.error().text);
   AppBuilder& builder = *created_builder;

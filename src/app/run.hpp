@@ -19,7 +19,7 @@ using ContextBuilder = std::function<result<AppContext>()>;
 
 // run() with another context builder, for test programs that drive the real start-up sequence
 // with a modified context. The shipped program always uses build_context().
-[[noreturn]] void run_with(ContextBuilder build);
+[[noreturn]] void run_with(const ContextBuilder& build);
 
 }  // namespace detail
 }  // namespace quillbox::app

@@ -11,7 +11,7 @@
 
 namespace quillbox::app {
 
-void startup_update(AppHandle app) {
+void startup_update(const AppHandle& app) {
   auto host = make_app_updater_host(app);
   if (!host) {
     // The settings were read once already when the service was initialised, so this cannot

@@ -7,7 +7,7 @@ namespace quillbox::app {
 
 // The start-up update routine: checks for a newer release and installs it. Runs detached on
 // the task pool and reports only on the console. Thread: task pool.
-void startup_update(AppHandle app);
+void startup_update(const AppHandle& app);
 
 // The start-up hook: spawns startup_update on the network task pool (created by this first
 // use) with a copy of the handle and returns at once. Never fails. Thread: UI.

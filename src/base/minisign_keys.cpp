@@ -117,7 +117,8 @@ MinisignSecretKey generate_minisign_key() {
 std::string minisign_key_id_text(const MinisignKeyId& id) {
   static constexpr char digits[] = "0123456789ABCDEF";
   std::string text;
-  for (auto it = id.rbegin(); it != id.rend(); ++it) {
+  // The id is stored little-endian and shown most significant byte first.
+  for (auto it = id.rbegin(); it != id.rend(); ++it) {  // NOLINT(modernize-loop-convert): reversed
     text += digits[*it >> 4];
     text += digits[*it & 0x0F];
   }

@@ -8,7 +8,7 @@ namespace quillbox::host {
 
 LoadSupervisor::LoadSupervisor(EventLoop& loop, LoadSupervisorOptions options, LoadSupervisorActions actions)
     : m_loop(loop), m_options(std::move(options)), m_actions(std::move(actions)) {
-  if (m_options.retry_delays.empty()) m_options.retry_delays.push_back(std::chrono::seconds(5));
+  if (m_options.retry_delays.empty()) m_options.retry_delays.emplace_back(std::chrono::seconds(5));
 }
 
 LoadSupervisor::~LoadSupervisor() { cancel_timers(); }
