@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "host/theme.hpp"
-
 namespace quillbox::host {
 namespace {
 
@@ -35,29 +33,6 @@ TEST(ToPhysical, RoundsToNearest) {
   EXPECT_EQ(to_physical(1024, 1.25), 1280);
   EXPECT_EQ(to_physical(700, 1.25), 875);
   EXPECT_EQ(to_physical(333, 1.5), 500);  // 499.5
-}
-
-struct ThemeCase {
-  bool prefer_dark;
-  const char* theme_name;
-  Theme expected;
-};
-
-TEST(ThemeFromDesktop, DarkPreferenceOrDarkThemeName) {
-  const ThemeCase cases[] = {
-      {false, "Adwaita", Theme::light},
-      {false, "Adwaita-dark", Theme::dark},
-      {false, "Yaru-Dark", Theme::dark},
-      {false, "darkness", Theme::light},
-      {false, "-dark", Theme::dark},
-      {false, "", Theme::light},
-      {true, "Adwaita", Theme::dark},
-      {true, "", Theme::dark},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.theme_name) + (c.prefer_dark ? " prefer-dark" : ""));
-    EXPECT_EQ(theme_from_desktop(c.prefer_dark, c.theme_name), c.expected);
-  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "gtk/glib_owned.hpp"
 #include "gtk/host/native_window.hpp"
+#include "gtk/host/desktop_theme.hpp"
 #include "gtk/host/portal_color_scheme.hpp"
 #include "host/window_geometry.hpp"
 
@@ -64,7 +65,7 @@ struct WindowHost::Impl {
     gchar* raw_theme_name = nullptr;
     g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &raw_theme_name, nullptr);
     const glib::text theme_name(raw_theme_name);
-    return theme_from_desktop(prefer_dark != FALSE, theme_name ? theme_name.get() : "");
+    return detail::theme_from_desktop(prefer_dark != FALSE, theme_name ? theme_name.get() : "");
   }
 
   PhysicalPosition outer_position() const {

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "host/theme.hpp"
+#include "gtk/host/desktop_theme.hpp"
 
 #include <algorithm>
 #include <cctype>
 
-namespace quillbox::host {
+namespace quillbox::host::detail {
 
 Theme theme_from_desktop(bool prefer_dark, std::string_view theme_name) {
   if (prefer_dark) return Theme::dark;
@@ -17,4 +17,4 @@ Theme theme_from_desktop(bool prefer_dark, std::string_view theme_name) {
   return dark ? Theme::dark : Theme::light;
 }
 
-}  // namespace quillbox::host
+}  // namespace quillbox::host::detail

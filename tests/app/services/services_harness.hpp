@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../bridge/fake_webview.hpp"
+#include "../../bridge/fake_webview.hpp"
 #include "app/permission_catalogue.hpp"
 #include "app/permission_grant.hpp"
 #include "bridge/command/dispatcher.hpp"
