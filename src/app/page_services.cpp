@@ -17,7 +17,9 @@ result<PageServices> make_page_services(const AppHandle& app, std::shared_ptr<br
   info.name = context.product.name;
   info.version = context.product.version.to_string();
   info.identifier = context.config.identifier;
-  if (auto kind = installer_kind()) info.bundle_type = std::string(bundle_type_name(*kind));
+  if (const auto kind = installer_kind(); kind != update::BundleType::none) {
+    info.bundle_type = std::string(update::bundle_type_word(kind));
+  }
   info.shell_version = std::string(host::services::shell_version());
 
   auto builtin = host::services::make_builtin_services(host::services::host_builtin_options(app.host(), port, std::move(info)));
