@@ -15,6 +15,10 @@ constexpr std::size_t wake_bytes = 256 * 1024;
 // The most the hasher reads outside the lock at once, which bounds how long a growing buffer
 // waits for it (about a millisecond).
 constexpr std::size_t slice_bytes = 1024 * 1024;
+// The most the hash may fall behind before the receiver waits for it (down to half): this bounds
+// what is left to hash after the last byte (about 5 ms at 800 MB/s) when the link is faster
+// than the hash. The download as a whole cannot end sooner than its hash anyway.
+constexpr std::size_t max_backlog_bytes = 4 * 1024 * 1024;
 
 }  // namespace
 
@@ -53,6 +57,11 @@ result<void> PackageReceiver::append(std::span<const std::byte> chunk, std::size
   }
   m_appended = m_bytes.size();
   if (m_hasher_waits && m_appended - m_hashed >= wake_bytes) m_more.notify_one();
+  if (m_appended - m_hashed > max_backlog_bytes) {
+    m_receiver_waits = true;
+    m_released.wait(lock, [this] { return m_appended - m_hashed <= max_backlog_bytes / 2; });
+    m_receiver_waits = false;
+  }
   return {};
 }
 

@@ -18,7 +18,8 @@ namespace quillbox::update {
 // Receiving and hashing each take about as long as the other on a fast link, so the hash of a
 // prehashed signature runs beside the transfer instead of after every chunk: the receiving thread
 // appends, the hashing thread feeds `check` with what has been appended, in order, from the
-// buffer itself. When `check` has nothing to stream (a legacy signature, a malformed pair) no
+// buffer itself. A receiver far ahead of the hash waits for it, so that little is left to hash
+// after the last byte. When `check` has nothing to stream (a legacy signature, a malformed pair) no
 // thread is started; when no thread can be started, each chunk is hashed as it is appended.
 // Thread: the methods on the one receiving thread; `check` belongs to the hashing thread until
 // finish() returns or the receiver is destroyed.
@@ -31,7 +32,7 @@ class PackageReceiver {
   PackageReceiver& operator=(const PackageReceiver&) = delete;
 
   // Appends `chunk` as PackageBytes::append does (growing geometrically up to `ceiling`) and hands
-  // it to the hash. Fails, keeping what it holds, when the system has no memory left.
+  // it to the hash; blocks while the hash is far behind. Fails, keeping what it holds, when the system has no memory left.
   result<void> append(std::span<const std::byte> chunk, std::size_t ceiling);
   // Waits until every appended byte is hashed, ends the hashing thread and hands the buffer over;
   // `check` is then the caller's again. Call once.
