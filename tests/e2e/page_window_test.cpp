@@ -204,12 +204,13 @@ TEST_P(PopupTraces, PopupsFindNothingOfTheHostAndOpenTheirBlankTargetLinksAsPopu
     EXPECT_NE(std::find(extra.begin(), extra.end(), name), extra.end()) << name;
   }
   EXPECT_EQ((*ready)["traces"]["replaced"], nlohmann::json({"fetch", "open", "send"})) << ready->dump();
+  EXPECT_EQ((*ready)["traces"]["loads"], nlohmann::json::array()) << ready->dump();
 
   const auto expect_bare = [&](const std::string& via) {
     SCOPED_TRACE(via);
     const auto seen = child_pages.wait_json("child-" + via, 30s);
     ASSERT_TRUE(seen) << "the popup reported nothing; stderr: " << app->stderr_text();
-    EXPECT_EQ((*seen)["traces"], nlohmann::json::parse(R"({"extra":[],"names":[],"replaced":[]})")) << seen->dump();
+    EXPECT_EQ((*seen)["traces"], nlohmann::json::parse(R"({"extra":[],"names":[],"replaced":[],"loads":[]})")) << seen->dump();
     EXPECT_EQ((*seen)["opener"], via == "open");
   };
 

@@ -1,6 +1,7 @@
 // What of the host a document can find: the properties of its window that a fresh window of
-// the same origin lacks, the bridge's names, and which network functions are not the
-// engine's own. Loaded by the pages of either origin.
+// the same origin lacks, the bridge's names, which network functions are not the engine's
+// own, and the loads it did not make itself (anything but http). Loaded by the pages of
+// either origin.
 const traces = () => {
   const frame = document.createElement('iframe');
   document.documentElement.appendChild(frame);
@@ -12,5 +13,6 @@ const traces = () => {
     extra: Object.getOwnPropertyNames(window).filter((name) => !fresh.has(name)).sort(),
     names: ['__BRIDGE_INTERNALS__', 'isDesktopShell', 'ipc'].filter((name) => name in window),
     replaced: Object.keys(functions).filter((name) => !native(functions[name])),
+    loads: performance.getEntriesByType('resource').map((entry) => entry.name).filter((name) => !/^https?:/.test(name)),
   };
 };
