@@ -210,7 +210,8 @@ TEST_P(PopupTraces, PopupsFindNothingOfTheHostAndOpenTheirBlankTargetLinksAsPopu
     SCOPED_TRACE(via);
     const auto seen = child_pages.wait_json("child-" + via, 30s);
     ASSERT_TRUE(seen) << "the popup reported nothing; stderr: " << app->stderr_text();
-    EXPECT_EQ((*seen)["traces"], nlohmann::json::parse(R"({"extra":[],"names":[],"replaced":[],"loads":[]})")) << seen->dump();
+    EXPECT_EQ((*seen)["traces"], nlohmann::json::parse(R"({"extra":[],"names":[],"replaced":[],"loads":[]})"))
+        << seen->dump();
     EXPECT_EQ((*seen)["opener"], via == "open");
   };
 
@@ -240,8 +241,9 @@ TEST_P(PopupTraces, PopupsFindNothingOfTheHostAndOpenTheirBlankTargetLinksAsPopu
   std::ofstream(dir / "report-again").put('\n');
   const auto after = wait_json("after", 30s);
   ASSERT_TRUE(after) << app->stderr_text();
-  EXPECT_EQ((*after)["names"], nlohmann::json(bridge_names)) << after->dump();
-  EXPECT_EQ((*after)["replaced"], nlohmann::json({"fetch", "open", "send"})) << after->dump();
+  EXPECT_EQ((*after)["traces"]["names"], nlohmann::json(bridge_names)) << after->dump();
+  EXPECT_EQ((*after)["traces"]["replaced"], nlohmann::json({"fetch", "open", "send"})) << after->dump();
+  EXPECT_EQ((*after)["greet"]["ok"], "Hello, After" + greeting_suffix) << after->dump();
   EXPECT_EQ(x->find_windows("Quillbox", app->pid()).size(), 1U);
   close_main_window();
 }
