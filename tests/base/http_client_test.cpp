@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "base/free_memory.hpp"
-#include "base/http/http_client_curl.hpp"
+#include "gtk/http/http_client_curl.hpp"
 #include "loopback_server.hpp"
 
 namespace quillbox::base {

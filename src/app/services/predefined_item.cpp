@@ -66,11 +66,7 @@ std::optional<PredefinedShortcut> predefined_item_shortcut(PredefinedItem item) 
     case PredefinedItem::paste: return PredefinedShortcut{"Ctrl+V", false};
     case PredefinedItem::select_all: return PredefinedShortcut{"Ctrl+A", false};
     case PredefinedItem::undo: return PredefinedShortcut{"Ctrl+Z", false};
-#ifdef _WIN32
-    case PredefinedItem::redo: return PredefinedShortcut{"Ctrl+Y", false};
-#else
-    case PredefinedItem::redo: return PredefinedShortcut{"Ctrl+Shift+Z", false};
-#endif
+    case PredefinedItem::redo: return redo_shortcut();
     case PredefinedItem::fullscreen: return PredefinedShortcut{"F11", true};
     case PredefinedItem::quit: return PredefinedShortcut{"Ctrl+Q", true};
     default: return std::nullopt;

@@ -75,6 +75,9 @@ struct PredefinedShortcut {
   bool bound = false;
 };
 std::optional<PredefinedShortcut> predefined_item_shortcut(PredefinedItem item);
+// Redo's, which differs between the systems (the back end's: Ctrl+Y on Windows, Ctrl+Shift+Z
+// on Linux).
+PredefinedShortcut redo_shortcut();
 
 // False for the macOS-only items, which the native menus of Windows and Linux leave out.
 bool predefined_item_shown(PredefinedItem item) noexcept;

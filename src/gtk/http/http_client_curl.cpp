@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "base/http/http_client_curl.hpp"
+#include "gtk/http/http_client_curl.hpp"
 
 #include <curl/curl.h>
 
