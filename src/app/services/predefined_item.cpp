@@ -49,11 +49,6 @@ std::optional<PredefinedItem> predefined_item_from_name(std::string_view name) n
   return std::nullopt;
 }
 
-std::string_view predefined_item_name(PredefinedItem item) noexcept {
-  const Entry* entry = find(item);
-  return entry ? entry->name : std::string_view();
-}
-
 std::string predefined_item_text(PredefinedItem item) {
   const Entry* entry = find(item);
   return entry ? std::string(entry->text) : std::string();
@@ -76,20 +71,6 @@ std::optional<PredefinedShortcut> predefined_item_shortcut(PredefinedItem item) 
 bool predefined_item_shown(PredefinedItem item) noexcept {
   return item != PredefinedItem::hide && item != PredefinedItem::hide_others && item != PredefinedItem::show_all &&
          item != PredefinedItem::services;
-}
-
-bool is_editing_item(PredefinedItem item) noexcept {
-  switch (item) {
-    case PredefinedItem::copy:
-    case PredefinedItem::cut:
-    case PredefinedItem::paste:
-    case PredefinedItem::select_all:
-    case PredefinedItem::undo:
-    case PredefinedItem::redo:
-      return true;
-    default:
-      return false;
-  }
 }
 
 }  // namespace quillbox::host::services
