@@ -17,6 +17,7 @@
 
 #include "base/http/header_line.hpp"
 #include "base/http/redirect_loop.hpp"
+#include "base/url/percent_encoding.hpp"
 #include "win32/base/wide_text.hpp"
 
 namespace quillbox::base {
@@ -90,25 +91,6 @@ HttpError last_error(HttpErrorKind kind, const std::string& url) {
 
 HttpError make_error(HttpErrorKind kind, HttpFailure failure, std::string url, std::string detail) {
   return HttpError{kind, failure, std::move(url), std::move(detail)};
-}
-
-std::string percent_decode(std::string_view text) {
-  auto hex = [](char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
 }
 
 // A proxy URL split for WinHTTP, which takes "host:port" and the credentials separately.
