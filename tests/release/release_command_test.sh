@@ -234,11 +234,14 @@ release again 2.0.0 QUILLBOX_WEB_HOST=app.maker.example QUILLBOX_RELEASE_DIST="$
 for file in quillbox-2.0.0-setup.exe quillbox_2.0.0_amd64.deb; do
   cmp "$out/dist-first/$file" "$out/dist-again/$file" || fail "$file differs between two builds of one commit"
 done
-# wixl writes a random package code (a GUID, 38 bytes of the summary information) into every MSI;
+# wixl writes a random package code (a GUID, 38 bytes) and the time of the build (its creation and
+# last-saved times, 8 bytes each, right after the code) into every MSI's summary information;
 # everything else must be the same.
-differing=$(cmp -l "$out/dist-first/quillbox-2.0.0.msi" "$out/dist-again/quillbox-2.0.0.msi" | wc -l)
-[ "$differing" -le 38 ] || fail "the MSI packages of two builds differ in $differing bytes"
-ok "two builds of 2.0.0 in other folders give byte-identical installer and Debian package, and MSI packages that differ only in wixl's random package code ($differing bytes)"
+read -r differing first last < <(cmp -l "$out/dist-first/quillbox-2.0.0.msi" "$out/dist-again/quillbox-2.0.0.msi" |
+  awk 'NR == 1 { first = $1 } { last = $1; n++ } END { print n + 0, first + 0, last + 0 }')
+[ "$differing" -le 54 ] && [ $((last - first)) -lt 64 ] ||
+  fail "the MSI packages of two builds differ in $differing bytes between offsets $first and $last"
+ok "two builds of 2.0.0 in other folders give byte-identical installer and Debian package, and MSI packages that differ only in wixl's random package code and build times ($differing bytes within $((last - first + 1)))"
 
 # --- 5. apt in a private root ---
 r=$work/root
