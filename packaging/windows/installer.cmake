@@ -85,11 +85,13 @@ function(quillbox_msi_package name)
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/windows/set_installer_kind.py
             $<TARGET_FILE:${P_PROGRAM}> ${folder}/quillbox.exe ${kind}
     ${sign_program}
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/windows/source_date.py ${folder}/quillbox.exe
     # wixl takes file sources relative to the folder it runs in.
     COMMAND ${QUILLBOX_WIXL} -a x64 -D Version=${quad} -D UpgradeBelow=${upgrade_below} -D ProductCode=${product_code} -D Program=quillbox.exe -o ${P_OUTPUT} ${source}
     ${sign_package}
     WORKING_DIRECTORY ${folder}
     DEPENDS ${P_PROGRAM} ${source} ${PROJECT_SOURCE_DIR}/packaging/windows/set_installer_kind.py
+            ${PROJECT_SOURCE_DIR}/packaging/windows/source_date.py
     COMMENT "Building the MSI package ${P_OUTPUT}"
     VERBATIM)
   if(P_ALL)
