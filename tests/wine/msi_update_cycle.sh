@@ -57,7 +57,7 @@ last_visit() {
 "$wine_run" msiexec /i "$(winpath "$a_msi")" /passive >/dev/null 2>&1 || fail "msiexec did not install A"
 cmp -s "$installed" "$a_exe" || fail "A is not installed in $install_dir"
 [ "$(products)" -eq 1 ] || fail "$(products) products named Quillbox are registered after A's install"
-# No release yet: A's check finds nothing to install and A runs on.
+# Nothing is served yet: A's update check finds no release, and A runs on.
 "$wine_run" "$installed" >"$work/a.out" 2>"$work/a.err" </dev/null &
 app_pid=$!
 close_window "A"
