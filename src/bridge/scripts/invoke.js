@@ -79,13 +79,29 @@
   const isBuffer = (value) => branded(bufferLength, value);
   const isUint8Array = (value) => isView(value) && apply(typedTag, value, []) === 'Uint8Array';
   const isHeaders = (value) => branded(headersGet, value, ['a']);
+  // A plain object or array of this page is neither a Map nor a buffer, and telling so by a
+  // failed brand check costs an exception each: most values are told by their prototype.
+  const getPrototypeOf = Object.getPrototypeOf;
+  const objectPrototype = Object.prototype;
+  const arrayPrototype = Array.prototype;
+  const isPlain = (value) => {
+    const proto = getPrototypeOf(value);
+    return proto === objectPrototype || proto === arrayPrototype || proto === null;
+  };
 
   function isBytes(value) {
-    return isBuffer(value) || isView(value) || isArray(value);
+    if (value === null || typeof value !== 'object') return false;
+    return isArray(value) || isView(value) || (!isPlain(value) && isBuffer(value));
   }
 
   function toJsonText(value) {
     return stringify(value, function (_key, item) {
+      if (item === null || typeof item !== 'object') {
+        return item;
+      }
+      if (isPlain(item)) {
+        return typeof item.__BRIDGE_TO_IPC_KEY__ === 'function' ? item.__BRIDGE_TO_IPC_KEY__() : item;
+      }
       if (isMap(item)) {
         return fromEntries(apply(mapEntries, item, []));
       }

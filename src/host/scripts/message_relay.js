@@ -3,8 +3,8 @@
 // carries the key the host gave this document and the document's own origin; the host drops
 // messages without the key of its current document, so neither a popup (which shares these
 // scripts) nor a document that is being navigated away from is ever answered. The page's texts
-// arrive on a MessagePort paired with the page world's channel script at document start; see
-// message_channel.js.
+// arrive as events on an element in no document, paired with the page world's channel script
+// at document start; see message_channel.js.
 (function () {
   const handler = window.webkit.messageHandlers.ipc;
   const post = handler.postMessage;
@@ -20,27 +20,30 @@
     }
   });
 
-  const pageOffer = '__QUILLBOX_PORT_FROM_PAGE__';
-  const ownOffer = '__QUILLBOX_PORT_FROM_RELAY__';
-  let port = null;
+  const pageOffer = '__QUILLBOX_CHANNEL_FROM_PAGE__';
+  const ownOffer = '__QUILLBOX_CHANNEL_FROM_RELAY__';
+  const textEvent = '__QUILLBOX_TEXT__';
+  let channel = null;
   const receive = (e) => {
-    if (typeof e.data !== 'string') return;
-    if (key === null) held.push(e.data); else send(e.data);
+    if (typeof e.detail !== 'string') return;
+    if (key === null) held.push(e.detail); else send(e.detail);
   };
   const paired = (given) => {
-    port = given;
+    channel = given;
     document.removeEventListener(pageOffer, onOffer, true);
-    port.onmessage = receive;
   };
   function onOffer(event) {
-    if (port !== null || event.ports.length !== 1) return;
+    const given = event.relatedTarget;
+    if (channel !== null || !given) return;
     event.stopImmediatePropagation();
     event.preventDefault();
-    paired(event.ports[0]);
+    given.addEventListener(textEvent, receive);
+    paired(given);
   }
   document.addEventListener(pageOffer, onOffer, true);
-  if (port === null) {
-    const pair = new MessageChannel();
-    if (!document.dispatchEvent(new MessageEvent(ownOffer, { ports: [pair.port2], cancelable: true }))) paired(pair.port1);
+  if (channel === null) {
+    const own = document.createElement('span');
+    own.addEventListener(textEvent, receive);
+    if (!document.dispatchEvent(new MouseEvent(ownOffer, { relatedTarget: own, cancelable: true }))) paired(own);
   }
 })();
