@@ -5,7 +5,8 @@
 // captured Reflect.apply; the objects that carry it have no prototype, and no page value is ever
 // serialised beside it, so page code that later replaces a built-in, adds a getter to
 // Object.prototype or redefines a constructor's Symbol.hasInstance never sees it. Kinds are told
-// by the engine's own brand checks, never by `instanceof`.
+// by the engine's own brand checks, never by `instanceof`; only the page's own values are
+// looked at, and only while the key is in none of them.
 (function () {
   // Null when the host hands the key to this document after it has committed; commands wait
   // for it.
@@ -111,7 +112,7 @@
       if (isBuffer(item)) {
         return arrayFrom(new Uint8ArrayNative(item));
       }
-      if (item !== null && typeof item === 'object' && typeof item.__BRIDGE_TO_IPC_KEY__ === 'function') {
+      if (typeof item.__BRIDGE_TO_IPC_KEY__ === 'function') {
         return item.__BRIDGE_TO_IPC_KEY__();
       }
       return item;
