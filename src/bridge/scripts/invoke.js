@@ -53,8 +53,6 @@
   const bufferLength = Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'byteLength').get;
   const warn = console.warn;
   const consoleObject = console;
-  const osName = __TEMPLATE_os_name__;
-  const fetchChannelDataCommand = __TEMPLATE_fetch_channel_data_command__;
   let customProtocolIpcFailed = false;
   // The message channel as it was when this script ran (absent on engines without one): the
   // host's channel script runs first, and what the page puts in its place later is never used.
@@ -294,7 +292,5 @@
     });
   }
 
-  void osName;
-  void fetchChannelDataCommand;
   Object.defineProperty(window.__BRIDGE_INTERNALS__, 'postMessage', { value: sendIpcMessage, writable: false });
 })();
