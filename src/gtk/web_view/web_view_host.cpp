@@ -166,10 +166,17 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
     relay_key.clear();
     close_unresponsive_question();
     view = nullptr;
-    if (was_alive) end_document();
+    if (was_alive) {
+      end_document();
+    } else {
+      next_document();
+    }
   }
 
+  // The shown document is over (replaced, its process gone, the web view gone): what is
+  // addressed to it from now on is dropped, and what it registered with the host goes.
   void end_document() {
+    next_document();
     if (options.document_ended) options.document_ended();
   }
 
@@ -328,7 +335,7 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
         // is this document's own.
         self->load_failed = false;
         self->relay_key.clear();
-        if (self->options.document_ended) self->options.document_ended();
+        self->end_document();
         self->start_relay();
         if (!self->options.committed_script.empty()) self->evaluate(self->options.committed_script);
         self->page_committed();
@@ -626,8 +633,14 @@ WebViewHost::~WebViewHost() {
 const std::string& WebViewHost::label() const { return m_state->label; }
 
 result<void> WebViewHost::eval_script(std::string script) {
-  return detail::eval_script_on_ui(m_state, std::move(script));
+  return detail::eval_script_on_ui(m_state, detail::WebViewCore::any_document, std::move(script));
 }
+
+result<void> WebViewHost::eval_script(std::uint64_t document, std::string script) {
+  return detail::eval_script_on_ui(m_state, document, std::move(script));
+}
+
+std::uint64_t WebViewHost::document() const { return m_state->document(); }
 
 bool WebViewHost::exists() const { return m_state->is_alive(); }
 
