@@ -58,6 +58,13 @@ class DocumentIdentity : public ::testing::Test {
     for (char& c : name) {
       if (c == '/') c = '_';
     }
+    // A case run before on this fixture goes first, its display last.
+    app.reset();
+    source.reset();
+    foreign.reset();
+    pages.reset();
+    x.reset();
+    server.reset();
     dir = fs::path(QUILLBOX_BINARY_DIR) / "document_identity_test" / name;
     fs::remove_all(dir);
     fs::create_directories(dir / "home");
