@@ -65,7 +65,7 @@ class DocumentIdentity : public ::testing::Test {
     pages.reset();
     x.reset();
     server.reset();
-    dir = fs::path(QUILLBOX_BINARY_DIR) / "document_identity_test" / name;
+    dir = fs::path(QUILLBOX_BINARY_DIR) / "document_identity_test" / name / page.substr(0, page.find('.'));
     fs::remove_all(dir);
     fs::create_directories(dir / "home");
     fs::create_directories(dir / "foreign");
