@@ -171,8 +171,6 @@ TEST_F(DocumentIdentityOnFakeRuntime, WhatComesAfterANewDocumentIsDroppedAndBefo
        }},
   };
 
-  const auto post = raise<FakeRuntimePostMessageFunction>("fake_runtime_post_message");
-  const auto loading = raise<FakeRuntimeContentLoadingFunction>("fake_runtime_content_loading");
   for (const Row& row : rows) {
     for (const bool replaced : {false, true}) {
       SCOPED_TRACE(std::string(row.name) + (replaced ? ", after a new document" : ", in the same document"));
@@ -193,6 +191,10 @@ TEST_F(DocumentIdentityOnFakeRuntime, WhatComesAfterANewDocumentIsDroppedAndBefo
       };
       auto view = WebViewHost::create(m_loop, *m_window, std::move(options));
       ASSERT_TRUE(view) << view.error().text;
+      // The runtime is loaded once the first web view exists.
+      const auto post = raise<FakeRuntimePostMessageFunction>("fake_runtime_post_message");
+      const auto loading = raise<FakeRuntimeContentLoadingFunction>("fake_runtime_content_loading");
+      ASSERT_TRUE(post && loading);
       auto port = std::make_shared<HostPort>(view->get());
       events = std::make_shared<bridge::EventService>(port, [&pool](std::function<void()> task) {
         pool.push_back(std::move(task));
