@@ -33,7 +33,11 @@ void WebViewCore::run_or_hold(std::uint64_t document, std::string script) {
     m_held.push_back(Held{document, std::move(script)});
     return;
   }
-  evaluate(script);
+  if (document == any_document) {
+    evaluate(script);
+  } else {
+    evaluate_for_document(document, script);
+  }
 }
 
 void WebViewCore::page_committed() {
@@ -42,8 +46,11 @@ void WebViewCore::page_committed() {
   const auto held = std::exchange(m_held, {});
   for (const auto& entry : held) {
     // Addressed to the empty document that the first commit replaced: that one never ran any.
-    if (entry.document != any_document && entry.document != document()) continue;
-    evaluate(entry.script);
+    if (entry.document == any_document) {
+      evaluate(entry.script);
+    } else if (entry.document == document()) {
+      evaluate_for_document(entry.document, entry.script);
+    }
   }
 }
 

@@ -57,6 +57,12 @@ class WebViewCore {
   // Thread: UI. False once the engine's view is gone; scripts are then dropped.
   virtual bool has_view() const = 0;
   virtual void evaluate(const std::string& script) = 0;
+  // A script for the document now shown, named by its number; a back end that can make sure
+  // in the page itself that it runs in that document only does so here.
+  virtual void evaluate_for_document(std::uint64_t document, const std::string& script) {
+    (void)document;
+    evaluate(script);
+  }
 
  private:
   mutable std::mutex m_mutex;

@@ -126,6 +126,9 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
   WebViewOptions options;
   std::string body_token;
   std::string relay_key;
+  // The mark of the committed document (see evaluate_for_document); empty without one.
+  std::string document_mark;
+  std::string document_mark_value;
 
   // UI thread only.
   GtkWidget* view = nullptr;
@@ -177,6 +180,8 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
   // addressed to it from now on is dropped, and what it registered with the host goes.
   void end_document() {
     next_document();
+    document_mark.clear();
+    document_mark_value.clear();
     if (options.document_ended) options.document_ended();
   }
 
@@ -290,6 +295,31 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
   }
 
+  // The engine's process commits a document a moment before this thread hears of it: a script
+  // sent in that moment would run in the document that replaced the one it is for. So each
+  // document is marked, in its own main world, with a name and value that no other document
+  // knows, and a script for it runs only where the mark is.
+  void evaluate_for_document(std::uint64_t document_number, const std::string& script) override {
+    if (document_number != document() || document_mark.empty()) {
+      evaluate(script);
+      return;
+    }
+    evaluate("if (window[" + js_string(document_mark) + "] === " + js_string(document_mark_value) + ") {\n" +
+             script + "\n}");
+  }
+
+  void mark_document() {
+    document_mark.clear();
+    document_mark_value.clear();
+    auto name = random_token();
+    auto value = random_token();
+    if (!name || !value) return;
+    document_mark = "__quillbox_document_" + *name;
+    document_mark_value = *value;
+    evaluate("Object.defineProperty(window, " + js_string(document_mark) + ", { value: " +
+             js_string(document_mark_value) + " });");
+  }
+
   // Each committed document gets a key of its own, handed to its relay in the isolated world;
   // see message_relay.js. It holds for the life of that document: a navigation that never
   // commits (an answer without content, a download) leaves it in place, and the next commit
@@ -336,6 +366,7 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
         self->load_failed = false;
         self->relay_key.clear();
         self->end_document();
+        self->mark_document();
         self->start_relay();
         if (!self->options.committed_script.empty()) self->evaluate(self->options.committed_script);
         self->page_committed();
