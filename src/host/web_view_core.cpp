@@ -45,7 +45,7 @@ void WebViewCore::page_committed() {
   m_committed = true;
   const auto held = std::exchange(m_held, {});
   for (const auto& entry : held) {
-    // Addressed to the empty document that the first commit replaced: that one never ran any.
+    // A script for the empty document that the first commit replaced never runs.
     if (entry.document == any_document) {
       evaluate(entry.script);
     } else if (entry.document == document()) {
