@@ -15,6 +15,7 @@
 
 #include "app/greet.hpp"
 #include "base/http/scheme_message.hpp"
+#include "base/url/url.hpp"
 #include "app/page_services.hpp"
 #include "bridge/command/message_handler.hpp"
 #include "bridge/command/scheme_handler.hpp"
@@ -74,10 +75,15 @@ class WebViewTable final : public bridge::WebViewPort {
     return found == m_entries.end() ? nullptr : found->second.view;
   }
 
-  result<void> eval_script(std::string_view webview_label, std::string script) override {
+  result<void> eval_script(std::string_view webview_label, bridge::DocumentId document, std::string script) override {
     auto view = find(webview_label);
     if (!view) return fail("webview not found");
-    return view->eval_script(std::move(script));
+    return view->eval_script(document, std::move(script));
+  }
+
+  bridge::DocumentId document(std::string_view webview_label) const override {
+    auto view = find(webview_label);
+    return view && view->exists() ? view->document() : bridge::any_document;
   }
 
   bool exists(std::string_view webview_label) const override {
@@ -173,7 +179,10 @@ result<Wiring> build_wiring(const AppHandle& app, std::string_view invoke_key) {
   // gone holds nothing.
   app.host().set_close_guard([events = parts.events, table = wiring.table](const std::string& window_label) {
     for (const std::string& label : table->live_views_of_window(window_label)) {
-      if (!events->registry().listeners(label, "shell://close-requested").empty()) return true;
+      const bridge::DocumentId shown = table->document(label);
+      for (const auto& listener : events->registry().listeners(label, "shell://close-requested")) {
+        if (listener.document == shown) return true;
+      }
     }
     return false;
   });
@@ -231,6 +240,14 @@ void emit_window_event(bridge::EventService& events, const std::string& window_l
 std::string_view header_value(const base::HttpHeaders& headers, std::string_view name) {
   const std::string* value = headers.find(name);
   return value ? std::string_view(*value) : std::string_view();
+}
+
+// Whether the web view shows a document of `origin` now. Thread: UI.
+bool shows_origin(const std::shared_ptr<WebViewTable>& table, const std::string& label, const std::string& origin) {
+  const auto url = table ? table->current_url(label) : std::nullopt;
+  if (!url) return false;
+  const auto parsed = base::Url::parse(*url);
+  return parsed && parsed->origin() != "null" && parsed->origin() == origin;
 }
 
 std::string page_address(const WindowSettings& settings) {
@@ -304,7 +321,11 @@ result<void> create_web_view(const AppHandle& app, std::string_view invoke_key, 
   };
   if (settings.drag_drop_enabled) {
     options.file_drop_handler = [events = parts.events, scopes = wiring.file_scopes,
-                                 window_label](const host::FileDragEvent& event) {
+                                 table = std::weak_ptr<WebViewTable>(wiring.table), label, window_label,
+                                 app_origin = context.config.frontend_url.origin()](const host::FileDragEvent& event) {
+      // What the user drops on a page that is not the application's is the application's
+      // business neither now nor later: it is neither admitted nor announced.
+      if (!shows_origin(table.lock(), label, app_origin)) return;
       // The page may read what the user dropped, and only once it was dropped: a drag that
       // merely passes over the window grants nothing.
       if (event.kind == host::FileDragEvent::Kind::drop) scopes->admit(event.paths);

@@ -24,6 +24,8 @@
 namespace quillbox::bridge {
 
 inline constexpr std::string_view event_service_name = "event";
+// Why a listen fails whose document was replaced before it could register; no page reads it.
+inline constexpr std::string_view document_gone_text = "the document that asked to listen is gone";
 
 // Runs a task off the UI thread.
 using Spawner = std::function<void(std::function<void()>)>;

@@ -127,6 +127,9 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
   WebViewOptions options;
   std::string body_token;
   std::string relay_key;
+  // The mark of the committed document (see evaluate_for_document); empty without one.
+  std::string document_mark;
+  std::string document_mark_value;
 
   // UI thread only.
   GtkWidget* view = nullptr;
@@ -167,10 +170,19 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
     relay_key.clear();
     close_unresponsive_question();
     view = nullptr;
-    if (was_alive) end_document();
+    if (was_alive) {
+      end_document();
+    } else {
+      next_document();
+    }
   }
 
+  // The shown document is over (replaced, its process gone, the web view gone): what is
+  // addressed to it from now on is dropped, and what it registered with the host goes.
   void end_document() {
+    next_document();
+    document_mark.clear();
+    document_mark_value.clear();
     if (options.document_ended) options.document_ended();
   }
 
@@ -284,6 +296,31 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
   }
 
+  // The engine's process commits a document a moment before this thread hears of it: a script
+  // sent in that moment would run in the document that replaced the one it is for. So each
+  // document is marked, in its own main world, with a name and value that no other document
+  // knows, and a script for it runs only where the mark is.
+  void evaluate_for_document(std::uint64_t document_number, const std::string& script) override {
+    if (document_number != document() || document_mark.empty()) {
+      evaluate(script);
+      return;
+    }
+    evaluate("if (window[" + js_string(document_mark) + "] === " + js_string(document_mark_value) + ") {\n" +
+             script + "\n}");
+  }
+
+  void mark_document() {
+    document_mark.clear();
+    document_mark_value.clear();
+    auto name = random_token();
+    auto value = random_token();
+    if (!name || !value) return;
+    document_mark = "__quillbox_document_" + *name;
+    document_mark_value = *value;
+    evaluate("Object.defineProperty(window, " + js_string(document_mark) + ", { value: " +
+             js_string(document_mark_value) + " });");
+  }
+
   // Each committed document gets a key of its own, handed to its relay in the isolated world;
   // see message_relay.js. It holds for the life of that document: a navigation that never
   // commits (an answer without content, a download) leaves it in place, and the next commit
@@ -329,7 +366,8 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
         // is this document's own.
         self->load_failed = false;
         self->relay_key.clear();
-        if (self->options.document_ended) self->options.document_ended();
+        self->end_document();
+        self->mark_document();
         self->start_relay();
         if (!self->options.committed_script.empty()) self->evaluate(self->options.committed_script);
         self->page_committed();
@@ -641,8 +679,14 @@ WebViewHost::~WebViewHost() {
 const std::string& WebViewHost::label() const { return m_state->label; }
 
 result<void> WebViewHost::eval_script(std::string script) {
-  return detail::eval_script_on_ui(m_state, std::move(script));
+  return detail::eval_script_on_ui(m_state, detail::WebViewCore::any_document, std::move(script));
 }
+
+result<void> WebViewHost::eval_script(std::uint64_t document, std::string script) {
+  return detail::eval_script_on_ui(m_state, document, std::move(script));
+}
+
+std::uint64_t WebViewHost::document() const { return m_state->document(); }
 
 bool WebViewHost::exists() const { return m_state->is_alive(); }
 
