@@ -20,6 +20,7 @@
 #include <string>
 
 #include "app/greet.hpp"
+#include "bridge/command/dispatch_fn.hpp"
 #include "bridge/command/dispatcher.hpp"
 #include "bridge/command/message_handler.hpp"
 #include "bridge/command/scheme_handler.hpp"
@@ -58,7 +59,7 @@ constexpr std::string_view key = "0123456789abcdefghij";
 
 struct Setup {
   std::shared_ptr<StaticWebView> port = std::make_shared<StaticWebView>();
-  std::unique_ptr<Dispatcher> dispatcher;
+  std::shared_ptr<Dispatcher> dispatcher;
   std::unique_ptr<BridgeSchemeHandler> handler;
   std::unique_ptr<BridgeMessageHandler> message_handler;
 
@@ -69,7 +70,7 @@ struct Setup {
       grant->allowed["plugin:svc" + std::to_string(i) + "|command"] = {
           CommandGrant{GrantContext{}, {"main"}, {}, std::nullopt}};
     }
-    dispatcher = std::make_unique<Dispatcher>(DispatcherOptions{
+    dispatcher = std::make_shared<Dispatcher>(DispatcherOptions{
         .invoke_key = std::string(key),
         .origin_rules = OriginRules{.app_url = *base::Url::parse("https://app.example.com/"), .custom_schemes = {}, .form = platform_form},
         .grant = std::move(grant),
@@ -78,11 +79,8 @@ struct Setup {
         .services = nullptr,
         .channel_queue = nullptr,
     });
-    DispatchFn dispatch = [d = dispatcher.get()](const WebViewRef& w, CommandRequest r, CommandResponder p) {
-      d->dispatch_command(w, std::move(r), std::move(p));
-    };
-    handler = std::make_unique<BridgeSchemeHandler>(WebViewRef(port, "main"), dispatch);
-    message_handler = std::make_unique<BridgeMessageHandler>(WebViewRef(port, "main"), dispatch, nullptr);
+    handler = std::make_unique<BridgeSchemeHandler>(WebViewRef(port, "main"), dispatcher);
+    message_handler = std::make_unique<BridgeMessageHandler>(WebViewRef(port, "main"), dispatcher, nullptr);
   }
 };
 
@@ -167,11 +165,11 @@ void BM_MessageBytePayload4MiB(benchmark::State& state) {
   std::size_t received = 0;
   BridgeMessageHandler handler(
       WebViewRef(port, "main"),
-      [&](const WebViewRef&, CommandRequest request, CommandResponder responder) {
+      function_sink([&](const WebViewRef&, CommandRequest request, CommandResponder responder) {
         if (const auto* bytes = std::get_if<Bytes>(&request.body)) received += bytes->size();
         if (const auto* array = std::get_if<nlohmann::json>(&request.body)) received += array->size();
         responder.respond(CommandResponse::json_text("null"));
-      },
+      }),
       nullptr);
   std::string text = R"({"cmd":"plugin:files|write","callback":3735928559,"error":1234567,)"
                      R"("options":{"customProtocolIpcBlocked":true},"payload":[)";

@@ -127,11 +127,12 @@ int main(int argc, char** argv) {
   if (std::string(argv[1]) == "--page-scripts") return argc == 3 ? write_page_scripts(argv[2]) : 2;
   static std::string url = argv[1];
   (void)pattern();
-  quillbox::app::add_own_command_handler(&bench_commands);
+  quillbox::app::WebViewExtras extras;
+  extras.own_commands.push_back(&bench_commands);
   quillbox::app::detail::run_with([] {
     quillbox::app::ContextInputs inputs = quillbox::app::compiled_context_inputs();
     inputs.frontend_url = url;
     inputs.identifier = "org.quillbox.bench-probe";
     return quillbox::app::build_context(inputs);
-  });
+  }, std::move(extras));
 }

@@ -36,7 +36,8 @@ namespace {
 std::string debug_string(const std::string& text) { return nlohmann::json(text).dump(); }
 
 // Creates the windows flagged for creation, then runs the start-up hook once.
-result<void> setup_application(host::Application& application, AppBuilder& builder, const AppHandle& handle) {
+result<void> setup_application(host::Application& application, AppBuilder& builder, WebViewWiring& wiring,
+                               const AppHandle& handle) {
   const AppContext& context = handle.context();
   for (const auto& window : context.config.windows) {
     if (!window.create) continue;
@@ -50,7 +51,7 @@ result<void> setup_application(host::Application& application, AppBuilder& build
       return unexpected(std::move(made).error());
     auto created = application.create_window(options);
     if (!created) return unexpected(std::move(created).error());
-    if (auto view = create_web_view(handle, builder.invoke_key().text(), **created, window); !view) {
+    if (auto view = wiring.create_web_view(handle, builder.invoke_key().text(), **created, window); !view) {
       (*created)->destroy();
       return unexpected(std::move(view).error());
     }
@@ -87,7 +88,7 @@ void run() { detail::run_with([] { return build_context(); }); }
 
 namespace detail {
 
-void run_with(const ContextBuilder& build) {
+void run_with(const ContextBuilder& build, WebViewExtras extras) {
   auto created_builder = AppBuilder::create();
   if (!created_builder) fatal("failed to generate the invoke key: " + created_builder.error().text);
   AppBuilder& builder = *created_builder;
@@ -115,8 +116,12 @@ void run_with(const ContextBuilder& build) {
 
   claim_instance(app, context->config.identifier);
 
+  // Lives as long as the process: run() never returns.
+  WebViewWiring wiring(std::move(extras));
   const AppHandle handle(context, app);
-  app.run([&builder, handle](host::Application& running) { return setup_application(running, builder, handle); });
+  app.run([&builder, &wiring, handle](host::Application& running) {
+    return setup_application(running, builder, wiring, handle);
+  });
 }
 
 }  // namespace detail

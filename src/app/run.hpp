@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "app/app_context.hpp"
+#include "app/webview_wiring.hpp"
 #include "base/result.hpp"
 
 namespace quillbox::app {
@@ -17,9 +18,10 @@ namespace detail {
 
 using ContextBuilder = std::function<result<AppContext>()>;
 
-// run() with another context builder, for test programs that drive the real start-up sequence
-// with a modified context. The shipped program always uses build_context().
-[[noreturn]] void run_with(const ContextBuilder& build);
+// run() with another context builder and what the program adds to its web views, for test
+// programs that drive the real start-up sequence with a modified context. The shipped program
+// always uses build_context() and adds nothing.
+[[noreturn]] void run_with(const ContextBuilder& build, WebViewExtras extras = {});
 
 }  // namespace detail
 }  // namespace quillbox::app

@@ -29,7 +29,7 @@
 #include "opener/opener_service.hpp"
 
 namespace quillbox::app {
-namespace {
+namespace wiring_detail {
 
 // The web views by label, for the bridge.
 class WebViewTable final : public bridge::WebViewPort {
@@ -113,49 +113,47 @@ class WebViewTable final : public bridge::WebViewPort {
   std::map<std::string, Entry, std::less<>> m_entries;
 };
 
-std::vector<bridge::OwnCommandHandler>& extra_handlers() {
-  static std::vector<bridge::OwnCommandHandler> handlers;
-  return handlers;
+}  // namespace wiring_detail
+
+using wiring_detail::WebViewTable;
+
+namespace {
+
+// The program's own commands, after those of a program built on this one. With none of those,
+// the dispatcher calls the program's handler itself.
+bridge::OwnCommandHandler own_command_handler(std::vector<bridge::OwnCommandHandler> added) {
+  if (added.empty()) return &handle_command;
+  return [added = std::move(added)](bridge::CommandInvocation& invocation) {
+    for (const auto& handler : added) {
+      if (handler(invocation)) return true;
+    }
+    return handle_command(invocation);
+  };
 }
 
-std::optional<host::LoadSupervisorOptions>& recovery_override() {
-  static std::optional<host::LoadSupervisorOptions> options;
-  return options;
-}
+}  // namespace
 
-std::vector<std::string>& extra_page_scripts() {
-  static std::vector<std::string> scripts;
-  return scripts;
-}
-
-std::vector<std::string>& early_page_scripts() {
-  static std::vector<std::string> scripts;
-  return scripts;
-}
-
-struct Wiring {
-  BridgeParts parts;
+// The bridge's process-wide parts; the members are thread-safe.
+struct WebViewWiring::Parts {
   std::shared_ptr<WebViewTable> table;
+  std::shared_ptr<bridge::ServiceRegistry> services;
+  std::shared_ptr<bridge::EventService> events;
+  std::shared_ptr<bridge::ChannelDataQueue> channel_queue;
+  std::shared_ptr<const bridge::Dispatcher> dispatcher;
   std::shared_ptr<opener::OpenerService> opener;
   std::shared_ptr<base::FileScopes> file_scopes;
 };
 
-std::optional<Wiring>& wiring_storage() {
-  static std::optional<Wiring> wiring;
-  return wiring;
-}
-
-result<Wiring> build_wiring(const AppHandle& app, std::string_view invoke_key) {
-  Wiring wiring;
-  wiring.table = std::make_shared<WebViewTable>();
-  BridgeParts& parts = wiring.parts;
-  parts.port = wiring.table;
-  auto services = make_page_services(app, parts.port);
+result<void> WebViewWiring::build_parts(const AppHandle& app, std::string_view invoke_key) {
+  auto built = std::make_unique<Parts>();
+  Parts& parts = *built;
+  parts.table = std::make_shared<WebViewTable>();
+  auto services = make_page_services(app, parts.table);
   if (!services) return unexpected(std::move(services).error());
   parts.services = services->registry;
   parts.events = services->events;
-  wiring.opener = services->opener;
-  wiring.file_scopes = services->file_scopes;
+  parts.opener = services->opener;
+  parts.file_scopes = services->file_scopes;
   parts.channel_queue = std::make_shared<bridge::ChannelDataQueue>();
 
   const AppContext& context = app.context();
@@ -164,12 +162,7 @@ result<Wiring> build_wiring(const AppHandle& app, std::string_view invoke_key) {
   options.origin_rules.app_url = context.config.frontend_url;
   options.grant = std::make_shared<const bridge::ResolvedGrant>(context.grant);
   options.has_app_manifest = false;
-  options.handle_command = [](bridge::CommandInvocation& invocation) {
-    for (const auto& handler : extra_handlers()) {
-      if (handler(invocation)) return true;
-    }
-    return handle_command(invocation);
-  };
+  options.handle_command = own_command_handler(std::move(m_extras.own_commands));
   options.services = parts.services;
   options.channel_queue = parts.channel_queue;
   parts.dispatcher = std::make_shared<bridge::Dispatcher>(std::move(options));
@@ -177,7 +170,7 @@ result<Wiring> build_wiring(const AppHandle& app, std::string_view invoke_key) {
   // A live document that listens for the close request decides itself whether the window
   // closes. Its listeners go when the document does (document_ended), and a web view that is
   // gone holds nothing.
-  app.host().set_close_guard([events = parts.events, table = wiring.table](const std::string& window_label) {
+  app.host().set_close_guard([events = parts.events, table = parts.table](const std::string& window_label) {
     for (const std::string& label : table->live_views_of_window(window_label)) {
       const bridge::DocumentId shown = table->document(label);
       for (const auto& listener : events->registry().listeners(label, "shell://close-requested")) {
@@ -186,10 +179,9 @@ result<Wiring> build_wiring(const AppHandle& app, std::string_view invoke_key) {
     }
     return false;
   });
-  return wiring;
+  m_parts = std::move(built);
+  return {};
 }
-
-}  // namespace
 
 
 namespace {
@@ -236,12 +228,6 @@ void emit_window_event(bridge::EventService& events, const std::string& window_l
   (void)events.emit_to(bridge::EmitTarget::any_label(window_label), "shell://" + event.first, event.second);
 }
 
-// The first value of a header; empty when absent.
-std::string_view header_value(const base::HttpHeaders& headers, std::string_view name) {
-  const std::string* value = headers.find(name);
-  return value ? std::string_view(*value) : std::string_view();
-}
-
 // Whether the web view shows a document of `origin` now. Thread: UI.
 bool shows_origin(const std::shared_ptr<WebViewTable>& table, const std::string& label, const std::string& origin) {
   const auto url = table ? table->current_url(label) : std::nullopt;
@@ -257,29 +243,21 @@ std::string page_address(const WindowSettings& settings) {
 
 }  // namespace
 
-void add_own_command_handler(bridge::OwnCommandHandler handler) { extra_handlers().push_back(std::move(handler)); }
+WebViewWiring::WebViewWiring(WebViewExtras extras) : m_extras(std::move(extras)) {}
 
-void set_recovery_options(host::LoadSupervisorOptions options) { recovery_override() = std::move(options); }
+WebViewWiring::~WebViewWiring() = default;
 
-void add_page_script(std::string source) { extra_page_scripts().push_back(std::move(source)); }
-
-void add_early_page_script(std::string source) { early_page_scripts().push_back(std::move(source)); }
-
-result<void> create_web_view(const AppHandle& app, std::string_view invoke_key, host::WindowHost& window,
-                             const WindowSettings& settings) {
-  auto& storage = wiring_storage();
-  if (!storage) {
-    auto built = build_wiring(app, invoke_key);
-    if (!built) return unexpected(std::move(built).error());
-    storage.emplace(std::move(*built));
+result<void> WebViewWiring::create_web_view(const AppHandle& app, std::string_view invoke_key, host::WindowHost& window,
+                                            const WindowSettings& settings) {
+  if (!m_parts) {
+    if (auto built = build_parts(app, invoke_key); !built) return built;
   }
-  Wiring& wiring = *storage;
-  const BridgeParts& parts = wiring.parts;
+  const Parts& parts = *m_parts;
   const AppContext& context = app.context();
   const std::string label = settings.label;
   const std::string window_label = window.label();
 
-  if (wiring.table->find(label)) return fail("a webview with label `" + label + "` already exists");
+  if (parts.table->find(label)) return fail("a webview with label `" + label + "` already exists");
 
   bridge::ScriptBundleOptions bundle;
   bundle.invoke_key = std::string(invoke_key);
@@ -295,33 +273,24 @@ result<void> create_web_view(const AppHandle& app, std::string_view invoke_key, 
   options.url = page_address(settings);
   options.data_directory = user_data_folder(context.config.identifier);
   options.https_schemes = settings.use_https_scheme;
-  for (const std::string& script : early_page_scripts()) options.scripts.push_back(script);
+  for (const std::string& script : m_extras.early_page_scripts) options.scripts.push_back(script);
   for (auto& script : bridge::ScriptBundle::build(bundle)) options.scripts.push_back(std::move(script.source));
   options.scripts.emplace_back(embedded::host_drag_region_js);
-  if (wiring.opener->opens_links()) options.scripts.emplace_back(opener::link_script());
-  for (const std::string& script : extra_page_scripts()) options.scripts.push_back(script);
+  if (parts.opener->opens_links()) options.scripts.emplace_back(opener::link_script());
+  for (const std::string& script : m_extras.page_scripts) options.scripts.push_back(script);
   options.theme = window.theme();
 
-  const bridge::WebViewRef self(parts.port, label);
-  bridge::DispatchFn dispatch = [dispatcher = parts.dispatcher](const bridge::WebViewRef& webview,
-                                                                 bridge::CommandRequest request,
-                                                                 bridge::CommandResponder responder) {
-    dispatcher->dispatch_command(webview, std::move(request), std::move(responder));
-  };
-  options.schemes.push_back({std::string(bridge::bridge_scheme), bridge::BridgeSchemeHandler(self, dispatch),
-                             [dispatcher = parts.dispatcher](const base::SchemeRequest& head) {
-                               return dispatcher->trusts_sender(header_value(head.headers, "Origin"),
-                                                                header_value(head.headers, bridge::invoke_key_header));
-                             }});
+  // Both transports hand their requests to the dispatcher itself, and the scheme asks it whether
+  // a request's body may be read.
+  const bridge::WebViewRef self(parts.table, label);
+  options.schemes.push_back({std::string(bridge::bridge_scheme), bridge::BridgeSchemeHandler(self, parts.dispatcher),
+                             bridge::BridgeSchemeGate(parts.dispatcher)});
   // This program carries no page assets: every asset request is answered 404.
   options.schemes.push_back({std::string(bridge::asset_scheme), nullptr, nullptr});
-  bridge::BridgeMessageHandler message_handler(self, dispatch, parts.channel_queue);
-  options.message_handler = [message_handler](std::string_view page_url, std::string_view text) {
-    message_handler(page_url, text);
-  };
+  options.message_handler = bridge::BridgeMessageHandler(self, parts.dispatcher, parts.channel_queue);
   if (settings.drag_drop_enabled) {
-    options.file_drop_handler = [events = parts.events, scopes = wiring.file_scopes,
-                                 table = std::weak_ptr<WebViewTable>(wiring.table), label, window_label,
+    options.file_drop_handler = [events = parts.events, scopes = parts.file_scopes,
+                                 table = std::weak_ptr<WebViewTable>(parts.table), label, window_label,
                                  app_origin = context.config.frontend_url.origin()](const host::FileDragEvent& event) {
       // What the user drops on a page that is not the application's is the application's
       // business neither now nor later: it is neither admitted nor announced.
@@ -339,7 +308,7 @@ result<void> create_web_view(const AppHandle& app, std::string_view invoke_key, 
   options.render_status = [name = context.product.name](const host::StatusScreen& screen) {
     return render_status_page(name, screen);
   };
-  if (recovery_override()) options.recovery = *recovery_override();
+  if (m_extras.recovery) options.recovery = *m_extras.recovery;
   options.recovery.app_url = context.config.frontend_url.href();
   options.focus = settings.focus;
 
@@ -349,9 +318,9 @@ result<void> create_web_view(const AppHandle& app, std::string_view invoke_key, 
   // Workers reach the web view through the table for as long as one call lasts; should the
   // table let go meanwhile, the worker's reference is the last.
   std::shared_ptr<host::WebViewHost> view = host::make_ui_owned(loop, std::move(*created));
-  wiring.table->add(label, view, window_label);
+  parts.table->add(label, view, window_label);
 
-  window.add_listener([events = parts.events, table = wiring.table, weak = std::weak_ptr<host::WebViewHost>(view),
+  window.add_listener([events = parts.events, table = parts.table, weak = std::weak_ptr<host::WebViewHost>(view),
                        label, window_label](const host::WindowEvent& event) {
     if (const auto* theme = std::get_if<host::WindowThemeChanged>(&event)) {
       if (auto current = weak.lock()) current->set_theme(theme->theme);

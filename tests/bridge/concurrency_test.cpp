@@ -78,11 +78,7 @@ TEST(Concurrency, SchemeTransportAnswersAThousandInvokesOnceEachAndWrongKeysNeve
   grant.allowed["plugin:race|go"] = {testing::local_grant({"main"})};
   testing::Harness harness(std::move(grant));
   harness.services->add(std::make_shared<EchoRacingService>());
-  Dispatcher& dispatcher = *harness.dispatcher;
-  BridgeSchemeHandler handler(WebViewRef(harness.views, "main"),
-                              [&](const WebViewRef& view, CommandRequest request, CommandResponder responder) {
-                                dispatcher.dispatch_command(view, std::move(request), std::move(responder));
-                              });
+  BridgeSchemeHandler handler(WebViewRef(harness.views, "main"), harness.dispatcher);
 
   std::mutex mutex;
   std::condition_variable cv;
@@ -134,11 +130,7 @@ TEST(Concurrency, MessageTransportEvaluatesOneCallbackPerInvoke) {
   grant.allowed["plugin:race|go"] = {testing::local_grant({"main"})};
   testing::Harness harness(std::move(grant));
   harness.services->add(std::make_shared<EchoRacingService>());
-  Dispatcher& dispatcher = *harness.dispatcher;
-  BridgeMessageHandler handler(WebViewRef(harness.views, "main"),
-                               [&](const WebViewRef& view, CommandRequest request, CommandResponder responder) {
-                                 dispatcher.dispatch_command(view, std::move(request), std::move(responder));
-                               },
+  BridgeMessageHandler handler(WebViewRef(harness.views, "main"), harness.dispatcher,
                                std::make_shared<ChannelDataQueue>());
   for (int i = 0; i < count; ++i) {
     const json message = {{"cmd", "plugin:race|go"},

@@ -41,7 +41,7 @@ inline base::Url url(std::string_view text) {
 struct Harness {
   std::shared_ptr<FakeWebViews> views = std::make_shared<FakeWebViews>();
   std::shared_ptr<ServiceRegistry> services = std::make_shared<ServiceRegistry>();
-  std::unique_ptr<Dispatcher> dispatcher;
+  std::shared_ptr<Dispatcher> dispatcher;
 
   explicit Harness(ResolvedGrant grant, OwnCommandHandler own = {}, bool has_app_manifest = false,
                    const std::vector<std::string>& service_names = {}) {
@@ -49,7 +49,7 @@ struct Harness {
     views->add("other", "other");
     views->add("side-panel", "other");
     for (const auto& name : service_names) services->add(std::make_shared<EchoService>(name));
-    dispatcher = std::make_unique<Dispatcher>(DispatcherOptions{
+    dispatcher = std::make_shared<Dispatcher>(DispatcherOptions{
         .invoke_key = std::string(test_key),
         .origin_rules = OriginRules{.app_url = url(app_url), .custom_schemes = {}, .form = platform_form},
         .grant = std::make_shared<const ResolvedGrant>(std::move(grant)),

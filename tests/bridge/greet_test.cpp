@@ -66,9 +66,7 @@ TEST(Greet, TextForm) {
 
 TEST(Greet, WholeSchemeRoundTrip) {
   Harness harness(ResolvedGrant{}, app::handle_command);
-  BridgeSchemeHandler handler(WebViewRef(harness.views, "main"), [&](const WebViewRef& w, CommandRequest r, CommandResponder p) {
-    harness.dispatcher->dispatch_command(w, std::move(r), std::move(p));
-  });
+  BridgeSchemeHandler handler(WebViewRef(harness.views, "main"), harness.dispatcher);
   base::SchemeRequest request;
   request.method = "POST";
   request.url = "ipc://localhost/greet";

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "bridge/command/dispatch_fn.hpp"
 #include "bridge/channel/reply_channel.hpp"
 #include "bridge/scripts/callback_script.hpp"
 #include "fake_webview.hpp"
@@ -26,10 +27,10 @@ struct MessageFixture {
 
   BridgeMessageHandler handler() {
     return BridgeMessageHandler(webview,
-                                [this](const WebViewRef&, CommandRequest request, CommandResponder responder) {
+                                function_sink([this](const WebViewRef&, CommandRequest request, CommandResponder responder) {
                                   requests.push_back(request);
                                   if (answer) responder.respond(*answer);
-                                },
+                                }),
                                 queue);
   }
 };
@@ -50,10 +51,10 @@ TEST(MessageHandler, AnswersAfterTheDocumentWentAreDropped) {
   std::optional<CommandResponder> later;
   std::optional<WebViewRef> asking;
   BridgeMessageHandler handler(f.webview,
-                               [&](const WebViewRef& webview, CommandRequest, CommandResponder responder) {
+                               function_sink([&](const WebViewRef& webview, CommandRequest, CommandResponder responder) {
                                  asking = webview;
                                  later = std::move(responder);
-                               },
+                               }),
                                f.queue);
   handler("https://app.example.com/page", message().dump());
   ASSERT_TRUE(later && asking);

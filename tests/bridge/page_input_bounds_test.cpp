@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/command/dispatch_fn.hpp"
 #include "bridge/command/message_handler.hpp"
 #include "bridge/command/scheme_handler.hpp"
 #include "bridge/page_json.hpp"
@@ -104,10 +105,10 @@ struct MessageHost {
   void post(std::string_view text) {
     BridgeMessageHandler handler(
         webview,
-        [this](const WebViewRef&, CommandRequest request, CommandResponder responder) {
+        function_sink([this](const WebViewRef&, CommandRequest request, CommandResponder responder) {
           requests.push_back(std::move(request));
           responder.respond(CommandResponse::json_text("\"hi\""));
-        },
+        }),
         std::make_shared<ChannelDataQueue>());
     handler("https://app.example.com/", text);
   }

@@ -80,9 +80,7 @@ TEST(ReplyEncoding, SchemeRepliesWithInvalidUtf8GoToTheErrorCallback) {
   Harness harness(file_grant());
   harness.services->add(std::make_shared<FileService>());
   const WebViewRef webview(harness.views, "main");
-  BridgeSchemeHandler handler(webview, [&](const WebViewRef& view, CommandRequest request, CommandResponder responder) {
-    harness.dispatcher->dispatch_command(view, std::move(request), std::move(responder));
-  });
+  BridgeSchemeHandler handler(webview, harness.dispatcher);
   for (const EncodingCase& c : encoding_cases) {
     SCOPED_TRACE(c.command);
     base::SchemeRequest request;
@@ -108,12 +106,8 @@ TEST(ReplyEncoding, SchemeRepliesWithInvalidUtf8GoToTheErrorCallback) {
 TEST(ReplyEncoding, MessageRepliesWithInvalidUtf8GoToTheErrorCallback) {
   Harness harness(file_grant());
   harness.services->add(std::make_shared<FileService>());
-  BridgeMessageHandler handler(
-      WebViewRef(harness.views, "main"),
-      [&](const WebViewRef& view, CommandRequest request, CommandResponder responder) {
-        harness.dispatcher->dispatch_command(view, std::move(request), std::move(responder));
-      },
-      std::make_shared<ChannelDataQueue>());
+  BridgeMessageHandler handler(WebViewRef(harness.views, "main"), harness.dispatcher,
+                               std::make_shared<ChannelDataQueue>());
   for (const EncodingCase& c : encoding_cases) {
     SCOPED_TRACE(c.command);
     const json message{{"cmd", "plugin:files|" + c.command},

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "bridge/command/dispatch_fn.hpp"
+#include "dispatch_harness.hpp"
 #include "fake_webview.hpp"
 
 namespace quillbox::bridge {
@@ -234,7 +236,7 @@ void expect_cors(const base::SchemeResponse& response) {
 TEST(SchemeHandler, MethodsAndEarlyFailures) {
   auto [views, webview] = main_webview();
   int dispatched = 0;
-  BridgeSchemeHandler handler(webview, [&](const WebViewRef&, CommandRequest, CommandResponder) { ++dispatched; });
+  BridgeSchemeHandler handler(webview, function_sink([&](const WebViewRef&, CommandRequest, CommandResponder) { ++dispatched; }));
 
   struct Case {
     std::string method;
@@ -275,10 +277,10 @@ TEST(SchemeHandler, MethodsAndEarlyFailures) {
 TEST(SchemeHandler, EachRequestCarriesItsOwnOrigin) {
   auto [views, webview] = main_webview();
   std::vector<std::string> dispatched;
-  BridgeSchemeHandler handler(webview, [&](const WebViewRef&, CommandRequest request, CommandResponder responder) {
+  BridgeSchemeHandler handler(webview, function_sink([&](const WebViewRef&, CommandRequest request, CommandResponder responder) {
     dispatched.push_back(request.origin->href());
     responder.respond(CommandResponse::json_text("null"));
-  });
+  }));
   const std::string origins[] = {"https://app.example.com", "https://app.example.com", "https://evil.example.net",
                                  "/relative", "https://app.example.com"};
   std::vector<std::string> expected;
@@ -314,9 +316,9 @@ TEST(SchemeHandler, RepliesFollowTheTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
-    BridgeSchemeHandler handler(webview, [&](const WebViewRef&, CommandRequest, CommandResponder responder) {
+    BridgeSchemeHandler handler(webview, function_sink([&](const WebViewRef&, CommandRequest, CommandResponder responder) {
       responder.respond(c.response);
-    });
+    }));
     Captured captured;
     handler(valid_request(), captured.responder());
     ASSERT_EQ(captured.responses.size(), 1U);
@@ -332,9 +334,9 @@ TEST(SchemeHandler, RepliesFollowTheTable) {
 TEST(SchemeHandler, AnUnansweredRequestSendsNothingAndASecondAnswerIsDropped) {
   auto [views, webview] = main_webview();
   std::optional<CommandResponder> kept;
-  BridgeSchemeHandler handler(webview, [&](const WebViewRef&, CommandRequest, CommandResponder responder) {
+  BridgeSchemeHandler handler(webview, function_sink([&](const WebViewRef&, CommandRequest, CommandResponder responder) {
     kept = responder;
-  });
+  }));
   Captured captured;
   handler(valid_request(), captured.responder());
   EXPECT_TRUE(captured.responses.empty());
@@ -342,6 +344,39 @@ TEST(SchemeHandler, AnUnansweredRequestSendsNothingAndASecondAnswerIsDropped) {
   EXPECT_FALSE(kept->respond(CommandResponse::json_text("2")));
   ASSERT_EQ(captured.responses.size(), 1U);
   EXPECT_EQ(text_of(captured.responses[0].body), "1");
+}
+
+// The body gate asks the dispatcher from the request's head alone: only the application's own
+// origin with this process's key may have its body read.
+TEST(SchemeHandler, TheGateTrustsOnlyTheAppOriginWithTheKey) {
+  testing::Harness harness(ResolvedGrant{});
+  const BridgeSchemeGate gate(harness.dispatcher);
+  const std::string key(testing::test_key);
+  struct Case {
+    const char* name;
+    base::HttpHeaders headers;
+    bool trusted;
+  };
+  const Case cases[] = {
+      {"app origin and key", {{"Origin", std::string(testing::app_url)}, {"Bridge-Invoke-Key", key}}, true},
+      {"names in another case", {{"origin", std::string(testing::app_url)}, {"bridge-invoke-key", key}}, true},
+      {"first of two origins counts",
+       {{"Origin", std::string(testing::app_url)}, {"Origin", "https://evil.example.net"}, {"Bridge-Invoke-Key", key}},
+       true},
+      {"wrong key", {{"Origin", std::string(testing::app_url)}, {"Bridge-Invoke-Key", "wrong-key-wrong-key!"}}, false},
+      {"no key", {{"Origin", std::string(testing::app_url)}}, false},
+      {"foreign origin", {{"Origin", "https://evil.example.net"}, {"Bridge-Invoke-Key", key}}, false},
+      {"no origin", {{"Bridge-Invoke-Key", key}}, false},
+      {"origin that is no URL", {{"Origin", "not a url"}, {"Bridge-Invoke-Key", key}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    base::SchemeRequest head;
+    head.method = "POST";
+    head.url = "ipc://localhost/greet";
+    head.headers = c.headers;
+    EXPECT_EQ(gate(head), c.trusted);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "bridge/command/dispatch_fn.hpp"
 #include "bridge/channel/reply_channel.hpp"
 #include "bridge/command/message_handler.hpp"
 #include "bridge/event/page_listener_registry.hpp"
@@ -131,10 +132,10 @@ TEST(ScriptBundle, PageSideBehaviourUnderNode) {
       for (const bool failure : {false, true}) {
         BridgeMessageHandler handler(
             webview,
-            [&](const WebViewRef&, CommandRequest, CommandResponder responder) {
+            function_sink([&](const WebViewRef&, CommandRequest, CommandResponder responder) {
               responder.respond(failure ? CommandResponse::failure(nlohmann::json::parse(payload))
                                         : CommandResponse::json_text(payload));
-            },
+            }),
             queue);
         const nlohmann::json message{{"cmd", "x"},
                                      {"callback", 11},

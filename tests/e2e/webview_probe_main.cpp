@@ -98,7 +98,10 @@ bool probe_commands(CommandInvocation& invocation) {
   return false;
 }
 
-void apply_probe_environment() {
+// What the probe adds to its web views, as its environment asks.
+quillbox::app::WebViewExtras probe_extras() {
+  quillbox::app::WebViewExtras extras;
+  extras.own_commands.push_back(&probe_commands);
   if (const char* recovery = std::getenv("QUILLBOX_PROBE_RECOVERY")) {
     std::istringstream fields(recovery);
     long notice = 0, commit = 0, retry = 0, reloads = 0, window = 0;
@@ -110,10 +113,10 @@ void apply_probe_environment() {
     options.retry_delays = {std::chrono::seconds(retry)};
     options.max_reloads = static_cast<int>(reloads);
     options.crash_window = std::chrono::seconds(window);
-    quillbox::app::set_recovery_options(options);
+    extras.recovery = options;
   }
   if (std::getenv("QUILLBOX_PROBE_LEAK_KEY")) {
-    quillbox::app::add_early_page_script(
+    extras.early_page_scripts.push_back(
         "(function () { const real = window.fetch; window.fetch = function (input, init) {"
         " const key = init && init.headers && init.headers['Bridge-Invoke-Key'];"
         " if (typeof key === 'string' && !window.__PROBE_LEAKED_KEY__) window.__PROBE_LEAKED_KEY__ = key;"
@@ -121,7 +124,7 @@ void apply_probe_environment() {
   }
   if (const char* report = std::getenv("QUILLBOX_PROBE_STATUS_REPORT")) {
     // Reported at document start: the screen's content rule forbids every request once read.
-    quillbox::app::add_page_script(
+    extras.page_scripts.push_back(
         "(function () { if (location.protocol === 'http:' || location.protocol === 'https:') return;"
         " const seen = { protocol: location.protocol, internals: typeof window.__BRIDGE_INTERNALS__,"
         " shell: typeof window.isDesktopShell, takeKey: typeof window.__QUILLBOX_INVOKE_KEY__,"
@@ -129,6 +132,7 @@ void apply_probe_environment() {
         " fetch('" + std::string(report) + "', { method: 'POST', mode: 'no-cors', body: JSON.stringify(seen) })"
         ".catch(() => {}); })();");
   }
+  return extras;
 }
 
 }  // namespace
@@ -140,8 +144,6 @@ int main(int argc, char** argv) {
   }
   static std::string url = argv[1];
   static std::string endpoint = argc > 2 ? argv[2] : "";
-  quillbox::app::add_own_command_handler(&probe_commands);
-  apply_probe_environment();
   quillbox::app::detail::run_with([] {
     quillbox::app::ContextInputs inputs = quillbox::app::compiled_context_inputs();
     inputs.frontend_url = url;
@@ -151,5 +153,5 @@ int main(int argc, char** argv) {
       inputs.updater_insecure_transport = true;
     }
     return quillbox::app::build_context(inputs);
-  });
+  }, probe_extras());
 }

@@ -22,6 +22,7 @@
 
 #include "bridge/channel/reply_channel.hpp"
 #include "bridge/command/command_invocation.hpp"
+#include "bridge/command/dispatch_fn.hpp"
 #include "bridge/command/message_handler.hpp"
 #include "bridge/event/event_service.hpp"
 #include "fake_webview2_runtime.hpp"
@@ -200,9 +201,9 @@ TEST_F(DocumentIdentityOnFakeRuntime, WhatComesAfterANewDocumentIsDroppedAndBefo
         pool.push_back(std::move(task));
       });
       handler->emplace(bridge::WebViewRef(port, "main"),
-                       [&later](const bridge::WebViewRef& webview, bridge::CommandRequest, bridge::CommandResponder responder) {
+                       bridge::function_sink([&later](const bridge::WebViewRef& webview, bridge::CommandRequest, bridge::CommandResponder responder) {
                          later = Later{webview, std::move(responder)};
-                       },
+                       }),
                        nullptr);
 
       ASSERT_EQ(loading(), S_OK);  // the application's document

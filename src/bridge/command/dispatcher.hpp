@@ -14,6 +14,7 @@
 #include "bridge/command/command_request.hpp"
 #include "bridge/command/command_responder.hpp"
 #include "bridge/command/request_origin.hpp"
+#include "bridge/command/request_sink.hpp"
 #include "bridge/command/resolved_grant.hpp"
 #include "bridge/service_registry.hpp"
 #include "bridge/webview_port.hpp"
@@ -35,18 +36,18 @@ struct DispatcherOptions {
   std::shared_ptr<ChannelDataQueue> channel_queue;
 };
 
-class Dispatcher {
+class Dispatcher final : public RequestSink {
  public:
   explicit Dispatcher(DispatcherOptions options);
 
   // Refuses, answers, or hands the request to the handler that will answer it. A request whose
   // invoke key differs is dropped unanswered after one line on standard error. Thread: UI.
-  void dispatch_command(const WebViewRef& webview, CommandRequest request, CommandResponder responder) const;
+  void dispatch_command(const WebViewRef& webview, CommandRequest request, CommandResponder responder) const override;
 
   // Whether a request that names this origin and invoke key may have its body read: only the
   // application's own content holding this process's key. Everything else is refused without
   // its payload (no remote page is granted a command that takes one). Thread: any.
-  bool trusts_sender(std::string_view origin, std::string_view invoke_key) const;
+  bool trusts_sender(std::string_view origin, std::string_view invoke_key) const override;
 
   const std::shared_ptr<ServiceRegistry>& services() const noexcept { return m_services; }
   const std::shared_ptr<ChannelDataQueue>& channel_queue() const noexcept { return m_queue; }

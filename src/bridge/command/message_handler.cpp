@@ -115,8 +115,9 @@ result<BridgeMessage> parse_bridge_message(std::string_view text) {
   return out;
 }
 
-BridgeMessageHandler::BridgeMessageHandler(WebViewRef webview, DispatchFn dispatch, std::shared_ptr<ChannelDataQueue> queue)
-    : m_webview(std::move(webview)), m_dispatch(std::move(dispatch)), m_queue(std::move(queue)) {}
+BridgeMessageHandler::BridgeMessageHandler(WebViewRef webview, std::shared_ptr<const RequestSink> sink,
+                                           std::shared_ptr<ChannelDataQueue> queue)
+    : m_webview(std::move(webview)), m_sink(std::move(sink)), m_queue(std::move(queue)) {}
 
 void BridgeMessageHandler::operator()(std::string_view page_url, std::string_view text) const {
   if (!m_webview.exists()) return;
@@ -145,7 +146,7 @@ void BridgeMessageHandler::operator()(std::string_view page_url, std::string_vie
   CommandResponder responder([webview, queue = m_queue, reply_to, channel_allowed](CommandResponse response) {
     deliver(webview, queue, reply_to, channel_allowed, response);
   });
-  m_dispatch(webview, std::move(request), std::move(responder));
+  m_sink->dispatch_command(webview, std::move(request), std::move(responder));
 }
 
 }  // namespace quillbox::bridge

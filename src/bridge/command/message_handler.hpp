@@ -16,7 +16,7 @@
 #include "base/url/last_parsed_url.hpp"
 #include "bridge/channel/channel_data_queue.hpp"
 #include "bridge/command/command_request.hpp"
-#include "bridge/command/dispatch_fn.hpp"
+#include "bridge/command/request_sink.hpp"
 #include "bridge/webview_port.hpp"
 
 namespace quillbox::bridge {
@@ -42,16 +42,17 @@ struct BridgeMessage {
 // the failure text goes to the page's console. Thread: any.
 result<BridgeMessage> parse_bridge_message(std::string_view text);
 
+// Bound to one web view; hands what it parsed to the sink (the dispatcher).
 // Thread: UI (replies may be evaluated from any thread through the port).
 class BridgeMessageHandler {
  public:
-  BridgeMessageHandler(WebViewRef webview, DispatchFn dispatch, std::shared_ptr<ChannelDataQueue> queue);
+  BridgeMessageHandler(WebViewRef webview, std::shared_ptr<const RequestSink> sink, std::shared_ptr<ChannelDataQueue> queue);
 
   void operator()(std::string_view page_url, std::string_view text) const;
 
  private:
   WebViewRef m_webview;
-  DispatchFn m_dispatch;
+  std::shared_ptr<const RequestSink> m_sink;
   std::shared_ptr<ChannelDataQueue> m_queue;
   // A page posts its messages from one address; shared by copies of the handler.
   std::shared_ptr<base::LastParsedUrl> m_sender = std::make_shared<base::LastParsedUrl>();

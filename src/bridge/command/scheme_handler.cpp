@@ -133,8 +133,8 @@ base::SchemeResponse scheme_reply(CommandResponse response) {
   return reply;
 }
 
-BridgeSchemeHandler::BridgeSchemeHandler(WebViewRef webview, DispatchFn dispatch)
-    : m_webview(std::move(webview)), m_dispatch(std::move(dispatch)) {}
+BridgeSchemeHandler::BridgeSchemeHandler(WebViewRef webview, std::shared_ptr<const RequestSink> sink)
+    : m_webview(std::move(webview)), m_sink(std::move(sink)) {}
 
 void BridgeSchemeHandler::operator()(base::SchemeRequest request, base::SchemeResponder responder) const {
   if (request.method == "OPTIONS") {
@@ -161,7 +161,16 @@ void BridgeSchemeHandler::operator()(base::SchemeRequest request, base::SchemeRe
   });
   // The request arrives in the turn that its document sent it: what the command sends into the
   // page later (events, channel messages) belongs to that document.
-  m_dispatch(m_webview.for_current_document(), std::move(*parsed), std::move(command_responder));
+  m_sink->dispatch_command(m_webview.for_current_document(), std::move(*parsed), std::move(command_responder));
+}
+
+BridgeSchemeGate::BridgeSchemeGate(std::shared_ptr<const RequestSink> sink) : m_sink(std::move(sink)) {}
+
+bool BridgeSchemeGate::operator()(const base::SchemeRequest& head) const {
+  const std::string* origin = head.headers.find("Origin");
+  const std::string* key = head.headers.find(invoke_key_header);
+  return m_sink->trusts_sender(origin ? std::string_view(*origin) : std::string_view(),
+                               key ? std::string_view(*key) : std::string_view());
 }
 
 }  // namespace quillbox::bridge
