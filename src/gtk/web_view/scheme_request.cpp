@@ -66,25 +66,22 @@ struct PendingRequest {
 
 }  // namespace
 
-SchemeRequestReader::SchemeRequestReader(WebKitURISchemeRequest* request, std::string body_token)
-    : m_request(request), m_token(std::move(body_token)) {}
-
-result<base::SchemeRequest> SchemeRequestReader::read(
-    const std::function<bool(const base::SchemeRequest& head)>& may_read_body) const {
+result<base::SchemeRequest> read_scheme_request(WebKitURISchemeRequest* request, std::string_view body_token,
+                                                const std::function<bool(const base::SchemeRequest& head)>& may_read_body) {
   base::SchemeRequest out;
-  const char* method = webkit_uri_scheme_request_get_http_method(m_request);
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
   out.method = method ? method : "GET";
-  const char* uri = webkit_uri_scheme_request_get_uri(m_request);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
   out.url = uri ? uri : "";
   bool marked = false;
-  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(m_request)) {
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
     SoupMessageHeadersIter iter;
     soup_message_headers_iter_init(&iter, headers);
     const char* name = nullptr;
     const char* value = nullptr;
     while (soup_message_headers_iter_next(&iter, &name, &value)) {
       if (same_ascii_case(name, body_token_header)) {
-        marked = marked || m_token == value;
+        marked = marked || body_token == value;
         continue;
       }
       out.headers.add(name, value);
@@ -98,7 +95,7 @@ result<base::SchemeRequest> SchemeRequestReader::read(
   // frame: only the guard's mark says that the body is no Blob, which the engine would crash on
   // opening.
   if (!marked) return fail(std::string(body_unmarked_text));
-  if (const glib::object<GInputStream> stream{webkit_uri_scheme_request_get_http_body(m_request)}) {
+  if (const glib::object<GInputStream> stream{webkit_uri_scheme_request_get_http_body(request)}) {
     auto body = read_stream(stream.get());
     if (!body) return unexpected(std::move(body).error());
     out.body = std::move(*body);

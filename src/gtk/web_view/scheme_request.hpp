@@ -20,26 +20,15 @@ inline constexpr std::string_view body_too_large_text = "request body too large"
 inline constexpr std::string_view body_unmarked_text =
     "request body rejected: send it as a string or an ArrayBuffer from the main document";
 
-class SchemeRequestReader {
- public:
-  // `request` must outlive the reader. Thread: UI.
-  SchemeRequestReader(WebKitURISchemeRequest* request, std::string body_token);
-
-  // Method, URL, headers (without the body token) and body. The body is read only when
-  // `may_read_body` (if set) admits the request from its head, and only when the request carries
-  // the body token: WebKit crashes while opening some bodies (Blob, File) in this process, and
-  // the guard turns those into bytes before they are sent and marks only what it sent. A
-  // request `may_read_body` refuses passes on with an empty body; one with a body method and no
-  // token fails with body_unmarked_text, whatever its head says (page code may hold the key);
-  // a body above max_web_request_body fails with body_too_large_text. Neither is read.
-  // Thread: UI.
-  result<base::SchemeRequest> read(
-      const std::function<bool(const base::SchemeRequest& head)>& may_read_body) const;
-
- private:
-  WebKitURISchemeRequest* m_request;
-  std::string m_token;
-};
+// Method, URL, headers (without the body token) and body of `request`. The body is read only
+// when `may_read_body` (if set) admits the request from its head, and only when the request
+// carries `body_token`: WebKit crashes while opening some bodies (Blob, File) in this process,
+// and the guard turns those into bytes before they are sent and marks only what it sent. A
+// request `may_read_body` refuses passes on with an empty body; one with a body method and no
+// token fails with body_unmarked_text, whatever its head says (page code may hold the key); a
+// body above max_web_request_body fails with body_too_large_text. Neither is read. Thread: UI.
+result<base::SchemeRequest> read_scheme_request(WebKitURISchemeRequest* request, std::string_view body_token,
+                                                const std::function<bool(const base::SchemeRequest& head)>& may_read_body);
 
 // Answers `request` now. Thread: UI.
 void finish_scheme_request(WebKitURISchemeRequest* request, base::SchemeResponse response);

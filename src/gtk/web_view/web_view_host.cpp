@@ -454,23 +454,6 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
   static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
     g_signal_connect(download, "decide-destination", G_CALLBACK(&State::on_decide_destination), data);
   }
-
-  void handle_scheme_request(WebKitURISchemeRequest* request, const WebCustomScheme& scheme) {
-    detail::SchemeRequestReader reader(request, body_token);
-    if (!scheme.handler) {
-      detail::finish_scheme_request(request, base::SchemeResponse{404, {{"Content-Type", "text/plain"}}, {}});
-      return;
-    }
-    auto read = reader.read(scheme.may_read_body);
-    if (!read) {
-      const std::string& text = read.error().text;
-      const int status = text == detail::body_too_large_text ? 413 : 400;
-      detail::finish_scheme_request(
-          request, base::SchemeResponse{status, {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}}, std::vector<std::uint8_t>(text.begin(), text.end())});
-      return;
-    }
-    scheme.handler(std::move(*read), detail::make_responder(*loop, request));
-  }
 };
 
 namespace {
@@ -494,7 +477,20 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
                                   base::SchemeResponse{403, {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}}, {}});
     return;
   }
-  state->handle_scheme_request(request, state->options.schemes[binding->index]);
+  const WebCustomScheme& scheme = state->options.schemes[binding->index];
+  if (!scheme.handler) {
+    detail::finish_scheme_request(request, base::SchemeResponse{404, {{"Content-Type", "text/plain"}}, {}});
+    return;
+  }
+  auto read = detail::read_scheme_request(request, state->body_token, scheme.may_read_body);
+  if (!read) {
+    const std::string& text = read.error().text;
+    const int status = text == detail::body_too_large_text ? 413 : 400;
+    detail::finish_scheme_request(
+        request, base::SchemeResponse{status, {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}}, std::vector<std::uint8_t>(text.begin(), text.end())});
+    return;
+  }
+  scheme.handler(std::move(*read), detail::make_responder(*state->loop, request));
 }
 
 void delete_binding(gpointer data) { delete static_cast<SchemeBinding*>(data); }
