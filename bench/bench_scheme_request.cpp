@@ -20,7 +20,7 @@
 #include <string>
 
 #include "app/greet.hpp"
-#include "bridge/command/dispatch_fn.hpp"
+#include "bridge/command/function_sink.hpp"
 #include "bridge/command/dispatcher.hpp"
 #include "bridge/command/message_handler.hpp"
 #include "bridge/command/scheme_handler.hpp"

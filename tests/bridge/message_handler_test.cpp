@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "bridge/command/dispatch_fn.hpp"
+#include "bridge/command/function_sink.hpp"
 #include "bridge/channel/reply_channel.hpp"
 #include "bridge/scripts/callback_script.hpp"
 #include "fake_webview.hpp"

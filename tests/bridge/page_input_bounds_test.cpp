@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/command/dispatch_fn.hpp"
+#include "bridge/command/function_sink.hpp"
 #include "bridge/command/message_handler.hpp"
 #include "bridge/command/scheme_handler.hpp"
 #include "bridge/page_json.hpp"

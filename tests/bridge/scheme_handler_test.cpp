@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/command/dispatch_fn.hpp"
+#include "bridge/command/function_sink.hpp"
 #include "dispatch_harness.hpp"
 #include "fake_webview.hpp"
 

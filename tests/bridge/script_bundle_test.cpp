@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "bridge/command/dispatch_fn.hpp"
+#include "bridge/command/function_sink.hpp"
 #include "bridge/channel/reply_channel.hpp"
 #include "bridge/command/message_handler.hpp"
 #include "bridge/event/page_listener_registry.hpp"

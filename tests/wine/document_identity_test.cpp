@@ -22,7 +22,7 @@
 
 #include "bridge/channel/reply_channel.hpp"
 #include "bridge/command/command_invocation.hpp"
-#include "bridge/command/dispatch_fn.hpp"
+#include "bridge/command/function_sink.hpp"
 #include "bridge/command/message_handler.hpp"
 #include "bridge/event/event_service.hpp"
 #include "fake_webview2_runtime.hpp"
