@@ -29,6 +29,8 @@
 #include "opener/opener_service.hpp"
 
 namespace quillbox::app {
+// Named rather than unnamed: the wiring's parts, a member type of a class the header declares,
+// hold the table.
 namespace wiring_detail {
 
 // The web views by label, for the bridge.
@@ -182,7 +184,6 @@ result<void> WebViewWiring::build_parts(const AppHandle& app, std::string_view i
   m_parts = std::move(built);
   return {};
 }
-
 
 namespace {
 
