@@ -24,7 +24,7 @@
 #include "host/web_view_host.hpp"
 #include "services_harness.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 namespace {
 
 using namespace std::chrono_literals;
@@ -75,10 +75,10 @@ result<void> run_here(std::function<void()> task) {
 class GtkServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto created = Application::create();
+    auto created = host::Application::create();
     if (!created) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     application = std::move(*created);
-    WindowOptions options;
+    host::WindowOptions options;
     options.label = "main";
     options.title = "Quillbox";
     options.width = 640;
@@ -105,14 +105,14 @@ class GtkServicesTest : public ::testing::Test {
   // A real web view in the window, showing `url` once this returns.
   void add_web_view(const std::string& url) {
     data_dir = std::filesystem::temp_directory_path() / ("quillbox-services-gtk-" + std::to_string(::getpid()));
-    WebViewOptions options;
+    host::WebViewOptions options;
     options.label = "main";
     options.url = url;
     options.data_directory = data_dir;
-    auto created = WebViewHost::create(application->loop(), *application->window("main"), std::move(options));
+    auto created = host::WebViewHost::create(application->loop(), *application->window("main"), std::move(options));
     ASSERT_TRUE(created) << created.error().text;
     web_view = std::move(*created);
-    view = gtk::find_web_view(widget);
+    view = host::gtk::find_web_view(widget);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(pump_until([&] { return !webkit_web_view_is_loading(view) && gtk_widget_get_realized(GTK_WIDGET(view)); }));
   }
@@ -129,8 +129,8 @@ class GtkServicesTest : public ::testing::Test {
     return children && GTK_IS_MENU_BAR(children->data) ? GTK_WIDGET(children->data) : nullptr;
   }
 
-  std::unique_ptr<Application> application;
-  std::unique_ptr<WebViewHost> web_view;
+  std::unique_ptr<host::Application> application;
+  std::unique_ptr<host::WebViewHost> web_view;
   WebKitWebView* view = nullptr;
   std::filesystem::path data_dir;
   std::vector<std::string> menu_events;
@@ -317,4 +317,4 @@ TEST_F(GtkServicesTest, MenuItemsActNatively) {
 }
 
 }  // namespace
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

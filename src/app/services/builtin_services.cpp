@@ -11,7 +11,7 @@
 #include "app/services/webview_service.hpp"
 #include "app/services/window_service.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 
 std::string_view shell_version() noexcept { return QUILLBOX_SHELL_VERSION; }
 
@@ -58,8 +58,8 @@ BuiltinServices make_builtin_services(const BuiltinServicesOptions& options) {
   return out;
 }
 
-BuiltinServicesOptions host_builtin_options(Application& application, std::shared_ptr<bridge::WebViewPort> port, AppInfo app) {
-  EventLoop* loop = &application.loop();
+BuiltinServicesOptions host_builtin_options(host::Application& application, std::shared_ptr<bridge::WebViewPort> port, AppInfo app) {
+  host::EventLoop* loop = &application.loop();
   return BuiltinServicesOptions{
       .port = std::move(port),
       .app = std::move(app),
@@ -72,4 +72,4 @@ BuiltinServicesOptions host_builtin_options(Application& application, std::share
   };
 }
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

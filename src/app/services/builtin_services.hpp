@@ -20,7 +20,7 @@
 #include "app/services/native_menus.hpp"
 #include "app/services/window_backend.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 
 // The version of the shell itself (the project version), for the app service.
 std::string_view shell_version() noexcept;
@@ -62,6 +62,6 @@ BuiltinServices make_builtin_services(const BuiltinServicesOptions& options);
 // The options for the running application: its windows and menus through the back end, and
 // the UI thread reached through its event loop. `application` must outlive the services.
 // Thread: UI.
-BuiltinServicesOptions host_builtin_options(Application& application, std::shared_ptr<bridge::WebViewPort> port, AppInfo app);
+BuiltinServicesOptions host_builtin_options(host::Application& application, std::shared_ptr<bridge::WebViewPort> port, AppInfo app);
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

@@ -8,10 +8,10 @@
 #include "host/application.hpp"
 #include "app/services/window_backend.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 
 // `application` must outlive the backend (it lives until the process ends). Thread: UI for
 // every call on the result.
-std::shared_ptr<WindowBackend> make_host_window_backend(Application& application);
+std::shared_ptr<WindowBackend> make_host_window_backend(host::Application& application);
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

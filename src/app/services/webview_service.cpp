@@ -3,7 +3,7 @@
 
 #include <utility>
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 
 using bridge::argument;
 using bridge::CommandInvocation;
@@ -41,9 +41,9 @@ JsonResult WebViewService::run(const CommandInvocation& invocation) {
   if (!port || !port->exists(webview_label)) return fail("webview not found");
   auto window = m_backend->find_window(port->window_label(webview_label).value_or(webview_label));
   if (!window) return fail("webview not found");
-  const PhysicalRect bounds = window->webview_bounds();
+  const host::PhysicalRect bounds = window->webview_bounds();
   if (command == "webview_position") return nlohmann::json{{"x", bounds.position.x}, {"y", bounds.position.y}};
   return nlohmann::json{{"width", bounds.size.width}, {"height", bounds.size.height}};
 }
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

@@ -10,7 +10,7 @@
 #include "app/services/command_reply.hpp"
 #include "app/services/window_backend.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 
 inline constexpr std::string_view webview_service_name = "webview";
 
@@ -34,4 +34,4 @@ class WebViewService final : public bridge::Service, public std::enable_shared_f
   UiPoster m_post;
 };
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

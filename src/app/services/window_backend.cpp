@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 namespace {
 
 std::int64_t overlap(std::int64_t a_start, std::int64_t a_length, std::int64_t b_start, std::int64_t b_length) {
@@ -16,7 +16,7 @@ std::int64_t overlap(std::int64_t a_start, std::int64_t a_length, std::int64_t b
 
 std::optional<MonitorInfo> monitor_containing(const std::vector<MonitorInfo>& monitors, double x, double y) {
   for (const MonitorInfo& monitor : monitors) {
-    const PhysicalRect& r = monitor.bounds;
+    const host::PhysicalRect& r = monitor.bounds;
     if (x >= r.position.x && x < static_cast<double>(r.position.x) + r.size.width && y >= r.position.y &&
         y < static_cast<double>(r.position.y) + r.size.height) {
       return monitor;
@@ -25,11 +25,11 @@ std::optional<MonitorInfo> monitor_containing(const std::vector<MonitorInfo>& mo
   return std::nullopt;
 }
 
-std::optional<MonitorInfo> monitor_of_window(const std::vector<MonitorInfo>& monitors, const PhysicalRect& window) {
+std::optional<MonitorInfo> monitor_of_window(const std::vector<MonitorInfo>& monitors, const host::PhysicalRect& window) {
   const MonitorInfo* best = nullptr;
   std::int64_t best_area = 0;
   for (const MonitorInfo& monitor : monitors) {
-    const PhysicalRect& r = monitor.bounds;
+    const host::PhysicalRect& r = monitor.bounds;
     const std::int64_t area = overlap(window.position.x, window.size.width, r.position.x, r.size.width) *
                               overlap(window.position.y, window.size.height, r.position.y, r.size.height);
     if (area > best_area) {
@@ -43,7 +43,7 @@ std::optional<MonitorInfo> monitor_of_window(const std::vector<MonitorInfo>& mon
   const double cy = window.position.y + window.size.height / 2.0;
   double best_distance = std::numeric_limits<double>::max();
   for (const MonitorInfo& monitor : monitors) {
-    const PhysicalRect& r = monitor.bounds;
+    const host::PhysicalRect& r = monitor.bounds;
     const double dx = r.position.x + r.size.width / 2.0 - cx;
     const double dy = r.position.y + r.size.height / 2.0 - cy;
     if (dx * dx + dy * dy < best_distance) {
@@ -55,4 +55,4 @@ std::optional<MonitorInfo> monitor_of_window(const std::vector<MonitorInfo>& mon
   return std::nullopt;
 }
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

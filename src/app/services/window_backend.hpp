@@ -14,12 +14,12 @@
 #include "host/geometry.hpp"
 #include "host/theme.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 
 struct MonitorInfo {
   std::optional<std::string> name;
-  PhysicalRect bounds;
-  PhysicalRect work_area;
+  host::PhysicalRect bounds;
+  host::PhysicalRect work_area;
   double scale_factor = 1.0;
   friend bool operator==(const MonitorInfo&, const MonitorInfo&) = default;
 };
@@ -45,15 +45,15 @@ class NativeWindowView {
   virtual ~NativeWindowView() = default;
   virtual std::string title() const = 0;
   virtual double scale_factor() const = 0;
-  virtual PhysicalPosition inner_position() const = 0;  // of the client area
-  virtual PhysicalSize inner_size() const = 0;
-  virtual PhysicalPosition outer_position() const = 0;  // of the frame
-  virtual PhysicalSize outer_size() const = 0;
+  virtual host::PhysicalPosition inner_position() const = 0;  // of the client area
+  virtual host::PhysicalSize inner_size() const = 0;
+  virtual host::PhysicalPosition outer_position() const = 0;  // of the frame
+  virtual host::PhysicalSize outer_size() const = 0;
   // Where the window's web view sits, relative to the client area: all of it unless
   // something of the window's own (a menu bar) takes a part.
-  virtual PhysicalRect webview_bounds() const { return {{0, 0}, inner_size()}; }
+  virtual host::PhysicalRect webview_bounds() const { return {{0, 0}, inner_size()}; }
   virtual WindowFlags flags() const = 0;
-  virtual Theme theme() const = 0;
+  virtual host::Theme theme() const = 0;
   // Restores a maximized window and maximizes any other, when it is resizable.
   virtual void toggle_maximize() = 0;
   // Starts the system's move of the window with the mouse; fails when no button is held.
@@ -71,7 +71,7 @@ class WindowBackend {
   virtual std::unique_ptr<NativeWindowView> find_window(std::string_view label) = 0;
   virtual std::vector<MonitorInfo> monitors() const = 0;
   virtual std::optional<MonitorInfo> primary_monitor() const = 0;
-  virtual result<PhysicalPosition> cursor_position() const = 0;
+  virtual result<host::PhysicalPosition> cursor_position() const = 0;
 };
 
 // The monitor that holds the point (x, y); nothing when none does. Thread: any.
@@ -79,6 +79,6 @@ std::optional<MonitorInfo> monitor_containing(const std::vector<MonitorInfo>& mo
 
 // The monitor that shares the largest area with `window`; when it overlaps none, the one
 // nearest to its centre. Nothing without monitors. Thread: any.
-std::optional<MonitorInfo> monitor_of_window(const std::vector<MonitorInfo>& monitors, const PhysicalRect& window);
+std::optional<MonitorInfo> monitor_of_window(const std::vector<MonitorInfo>& monitors, const host::PhysicalRect& window);
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

@@ -4,14 +4,14 @@
 #include <array>
 #include <utility>
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 namespace {
 
 using bridge::argument;
 using bridge::CommandInvocation;
 
-nlohmann::json position_json(PhysicalPosition position) { return {{"x", position.x}, {"y", position.y}}; }
-nlohmann::json size_json(PhysicalSize size) { return {{"width", size.width}, {"height", size.height}}; }
+nlohmann::json position_json(host::PhysicalPosition position) { return {{"x", position.x}, {"y", position.y}}; }
+nlohmann::json size_json(host::PhysicalSize size) { return {{"width", size.width}, {"height", size.height}}; }
 nlohmann::json optional_monitor_json(const std::optional<MonitorInfo>& monitor) {
   return monitor ? monitor_json(*monitor) : nlohmann::json(nullptr);
 }
@@ -93,10 +93,10 @@ JsonResult WindowService::run(const CommandInvocation& invocation) {
   if (command == "outer_position") return position_json(window->outer_position());
   if (command == "inner_size") return size_json(window->inner_size());
   if (command == "outer_size") return size_json(window->outer_size());
-  if (command == "theme") return window->theme() == Theme::dark ? "dark" : "light";
+  if (command == "theme") return window->theme() == host::Theme::dark ? "dark" : "light";
   if (command == "current_monitor") {
     return optional_monitor_json(
-        monitor_of_window(m_backend->monitors(), PhysicalRect{window->outer_position(), window->outer_size()}));
+        monitor_of_window(m_backend->monitors(), host::PhysicalRect{window->outer_position(), window->outer_size()}));
   }
   if (command == "internal_toggle_maximize") {
     if (window->flags().resizable) window->toggle_maximize();
@@ -128,4 +128,4 @@ JsonResult WindowService::run(const CommandInvocation& invocation) {
   return flags.always_on_top;  // is_always_on_top, the last one in window_commands
 }
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

@@ -10,7 +10,7 @@
 #include "app/services/command_reply.hpp"
 #include "app/services/window_backend.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 
 inline constexpr std::string_view window_service_name = "window";
 
@@ -35,4 +35,4 @@ class WindowService final : public bridge::Service, public std::enable_shared_fr
 // {"name", "position": {"x", "y"}, "size": {"width", "height"}, "workArea": {...}, "scaleFactor"}.
 nlohmann::json monitor_json(const MonitorInfo& monitor);
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

@@ -6,12 +6,12 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 namespace {
 
 // The window's web view; without one, what fills the window under its menu bar.
 GtkWidget* page_widget(GtkWindow* window) {
-  if (WebKitWebView* view = gtk::find_web_view(GTK_WIDGET(window))) return GTK_WIDGET(view);
+  if (WebKitWebView* view = host::gtk::find_web_view(GTK_WIDGET(window))) return GTK_WIDGET(view);
   GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
   if (!child || !GTK_IS_BOX(child)) return child;
   GtkWidget* content = nullptr;
@@ -22,7 +22,7 @@ GtkWidget* page_widget(GtkWindow* window) {
   return content ? content : child;
 }
 
-PhysicalRect scaled(const GdkRectangle& r, int scale) {
+host::PhysicalRect scaled(const GdkRectangle& r, int scale) {
   return {{r.x * scale, r.y * scale}, {r.width * scale, r.height * scale}};
 }
 
@@ -49,17 +49,17 @@ GdkDevice* pointer_device() {
 
 class GtkWindowView final : public NativeWindowView {
  public:
-  explicit GtkWindowView(WindowHost& host) : m_host(host), m_window(gtk::native_window(host)) {}
+  explicit GtkWindowView(host::WindowHost& host) : m_host(host), m_window(host::gtk::native_window(host)) {}
 
   void destroy() override { m_host.destroy(); }
   std::string title() const override { return m_host.title(); }
   double scale_factor() const override { return m_host.scale_factor(); }
-  PhysicalPosition inner_position() const override { return m_host.inner_position(); }
-  PhysicalSize inner_size() const override { return m_host.inner_size(); }
-  PhysicalPosition outer_position() const override { return frame().position; }
-  PhysicalSize outer_size() const override { return frame().size; }
+  host::PhysicalPosition inner_position() const override { return m_host.inner_position(); }
+  host::PhysicalSize inner_size() const override { return m_host.inner_size(); }
+  host::PhysicalPosition outer_position() const override { return frame().position; }
+  host::PhysicalSize outer_size() const override { return frame().size; }
 
-  PhysicalRect webview_bounds() const override {
+  host::PhysicalRect webview_bounds() const override {
     GtkWidget* page = page_widget(m_window);
     if (!page || !gtk_widget_get_realized(page)) return NativeWindowView::webview_bounds();
     gint x = 0;
@@ -89,7 +89,7 @@ class GtkWindowView final : public NativeWindowView {
     return flags;
   }
 
-  Theme theme() const override { return m_host.theme(); }
+  host::Theme theme() const override { return m_host.theme(); }
 
   void toggle_maximize() override {
     if (gtk_window_is_maximized(m_window)) {
@@ -114,7 +114,7 @@ class GtkWindowView final : public NativeWindowView {
   }
 
  private:
-  PhysicalRect frame() const {
+  host::PhysicalRect frame() const {
     GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(m_window));
     if (!gdk) return {};
     GdkRectangle extents{};
@@ -122,18 +122,18 @@ class GtkWindowView final : public NativeWindowView {
     return scaled(extents, gdk_window_get_scale_factor(gdk));
   }
 
-  WindowHost& m_host;
+  host::WindowHost& m_host;
   GtkWindow* m_window;
 };
 
 class GtkWindowBackend final : public WindowBackend {
  public:
-  explicit GtkWindowBackend(Application& application) : m_application(application) {}
+  explicit GtkWindowBackend(host::Application& application) : m_application(application) {}
 
   std::vector<std::string> window_labels() const override { return m_application.live_window_labels(); }
 
   std::unique_ptr<NativeWindowView> find_window(std::string_view label) override {
-    WindowHost* window = m_application.live_window(label);
+    host::WindowHost* window = m_application.live_window(label);
     if (!window) return nullptr;
     return std::make_unique<GtkWindowView>(*window);
   }
@@ -159,7 +159,7 @@ class GtkWindowBackend final : public WindowBackend {
     return describe(monitor);
   }
 
-  result<PhysicalPosition> cursor_position() const override {
+  result<host::PhysicalPosition> cursor_position() const override {
     GdkDevice* pointer = pointer_device();
     if (!pointer) return fail("no pointer device");
     gint x = 0;
@@ -167,17 +167,17 @@ class GtkWindowBackend final : public WindowBackend {
     gdk_device_get_position(pointer, nullptr, &x, &y);
     GdkMonitor* monitor = gdk_display_get_monitor_at_point(gdk_display_get_default(), x, y);
     const int scale = monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
-    return PhysicalPosition{x * scale, y * scale};
+    return host::PhysicalPosition{x * scale, y * scale};
   }
 
  private:
-  Application& m_application;
+  host::Application& m_application;
 };
 
 }  // namespace
 
-std::shared_ptr<WindowBackend> make_host_window_backend(Application& application) {
+std::shared_ptr<WindowBackend> make_host_window_backend(host::Application& application) {
   return std::make_shared<GtkWindowBackend>(application);
 }
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

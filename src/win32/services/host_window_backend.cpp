@@ -8,10 +8,10 @@
 #include "win32/host/wide_text.hpp"
 #include "host/window_geometry.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 namespace {
 
-PhysicalRect rect_of(const RECT& r) { return {{r.left, r.top}, {r.right - r.left, r.bottom - r.top}}; }
+host::PhysicalRect rect_of(const RECT& r) { return {{r.left, r.top}, {r.right - r.left, r.bottom - r.top}}; }
 
 struct Monitor {
   MonitorInfo info;
@@ -26,7 +26,7 @@ std::optional<Monitor> describe(HMONITOR handle) {
   monitor.info.name = host::win32::to_utf8(data.szDevice);
   monitor.info.bounds = rect_of(data.rcMonitor);
   monitor.info.work_area = rect_of(data.rcWork);
-  monitor.info.scale_factor = scale_factor_for_dpi(host::win32::dpi_for_monitor(handle));
+  monitor.info.scale_factor = host::scale_factor_for_dpi(host::win32::dpi_for_monitor(handle));
   monitor.primary = (data.dwFlags & MONITORINFOF_PRIMARY) != 0;
   return monitor;
 }
@@ -49,15 +49,15 @@ std::vector<Monitor> all_monitors() {
 
 class Win32WindowView final : public NativeWindowView {
  public:
-  explicit Win32WindowView(WindowHost& host) : m_host(host), m_window(win32::native_window(host)) {}
+  explicit Win32WindowView(host::WindowHost& host) : m_host(host), m_window(host::win32::native_window(host)) {}
 
   void destroy() override { m_host.destroy(); }
   std::string title() const override { return m_host.title(); }
   double scale_factor() const override { return m_host.scale_factor(); }
-  PhysicalPosition inner_position() const override { return m_host.inner_position(); }
-  PhysicalSize inner_size() const override { return m_host.inner_size(); }
-  PhysicalPosition outer_position() const override { return outer().position; }
-  PhysicalSize outer_size() const override { return outer().size; }
+  host::PhysicalPosition inner_position() const override { return m_host.inner_position(); }
+  host::PhysicalSize inner_size() const override { return m_host.inner_size(); }
+  host::PhysicalPosition outer_position() const override { return outer().position; }
+  host::PhysicalSize outer_size() const override { return outer().size; }
 
   WindowFlags flags() const override {
     const auto style = static_cast<DWORD>(GetWindowLongPtrW(m_window, GWL_STYLE));
@@ -91,7 +91,7 @@ class Win32WindowView final : public NativeWindowView {
     return flags;
   }
 
-  Theme theme() const override { return m_host.theme(); }
+  host::Theme theme() const override { return m_host.theme(); }
 
   void toggle_maximize() override { ShowWindow(m_window, IsZoomed(m_window) ? SW_RESTORE : SW_MAXIMIZE); }
 
@@ -108,24 +108,24 @@ class Win32WindowView final : public NativeWindowView {
   }
 
  private:
-  PhysicalRect outer() const {
+  host::PhysicalRect outer() const {
     RECT r{};
     if (!GetWindowRect(m_window, &r)) return {};
     return rect_of(r);
   }
 
-  WindowHost& m_host;
+  host::WindowHost& m_host;
   HWND m_window;
 };
 
 class Win32WindowBackend final : public WindowBackend {
  public:
-  explicit Win32WindowBackend(Application& application) : m_application(application) {}
+  explicit Win32WindowBackend(host::Application& application) : m_application(application) {}
 
   std::vector<std::string> window_labels() const override { return m_application.live_window_labels(); }
 
   std::unique_ptr<NativeWindowView> find_window(std::string_view label) override {
-    WindowHost* window = m_application.live_window(label);
+    host::WindowHost* window = m_application.live_window(label);
     if (!window) return nullptr;
     return std::make_unique<Win32WindowView>(*window);
   }
@@ -143,20 +143,20 @@ class Win32WindowBackend final : public WindowBackend {
     return std::nullopt;
   }
 
-  result<PhysicalPosition> cursor_position() const override {
+  result<host::PhysicalPosition> cursor_position() const override {
     POINT point{};
     if (!GetCursorPos(&point)) return fail("failed to read the cursor position");
-    return PhysicalPosition{point.x, point.y};
+    return host::PhysicalPosition{point.x, point.y};
   }
 
  private:
-  Application& m_application;
+  host::Application& m_application;
 };
 
 }  // namespace
 
-std::shared_ptr<WindowBackend> make_host_window_backend(Application& application) {
+std::shared_ptr<WindowBackend> make_host_window_backend(host::Application& application) {
   return std::make_shared<Win32WindowBackend>(application);
 }
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services
