@@ -17,7 +17,7 @@
 #include "gtk/glib_owned.hpp"
 #include "gtk/host/native_window.hpp"
 #include "host/application.hpp"
-#include "app/services/host_window_backend.hpp"
+#include "host/application_windows.hpp"
 #include "app/services/menu_service.hpp"
 #include "app/services/webview_service.hpp"
 #include "app/services/window_service.hpp"
@@ -87,7 +87,7 @@ class GtkServicesTest : public ::testing::Test {
     ASSERT_TRUE(window) << window.error().text;
     widget = GTK_WIDGET(host::gtk::native_window(**window));
     ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(widget); }));
-    backend = make_host_window_backend(*application);
+    backend = std::make_shared<host::ApplicationWindows>(*application);
     harness.add(std::make_shared<WindowService>(backend, &run_here));
   }
 
@@ -135,7 +135,7 @@ class GtkServicesTest : public ::testing::Test {
   std::filesystem::path data_dir;
   std::vector<std::string> menu_events;
   GtkWidget* widget = nullptr;
-  std::shared_ptr<WindowBackend> backend;
+  std::shared_ptr<host::WindowSystem> backend;
   ServiceHarness harness;
 };
 

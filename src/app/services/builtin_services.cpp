@@ -3,13 +3,13 @@
 
 #include <utility>
 
-#include "app/services/host_window_backend.hpp"
 #include "app/services/image_service.hpp"
 #include "app/services/menu_service.hpp"
 #include "app/services/path_service.hpp"
 #include "app/services/resources_service.hpp"
 #include "app/services/webview_service.hpp"
 #include "app/services/window_service.hpp"
+#include "host/application_windows.hpp"
 
 namespace quillbox::app::services {
 
@@ -63,7 +63,7 @@ BuiltinServicesOptions host_builtin_options(host::Application& application, std:
   return BuiltinServicesOptions{
       .port = std::move(port),
       .app = std::move(app),
-      .windows = make_host_window_backend(application),
+      .windows = std::make_shared<host::ApplicationWindows>(application),
       .menus = make_native_menus(application),
       .post_to_ui = [loop](std::function<void()> task) { return loop->post(std::move(task)); },
       .folders = system_folder_lookup(),

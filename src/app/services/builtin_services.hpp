@@ -14,11 +14,11 @@
 #include "bridge/service.hpp"
 #include "bridge/webview_port.hpp"
 #include "host/application.hpp"
+#include "host/window_system.hpp"
 #include "app/services/app_service.hpp"
 #include "app/services/base_directory.hpp"
 #include "app/services/command_reply.hpp"
 #include "app/services/native_menus.hpp"
-#include "app/services/window_backend.hpp"
 
 namespace quillbox::app::services {
 
@@ -34,7 +34,7 @@ struct BuiltinServicesOptions {
   // `app.bundle_type` comes from the executable's installer-kind marker, and
   // `app.identifier` also names the per-application folders of the path service.
   AppInfo app;
-  std::shared_ptr<WindowBackend> windows;
+  std::shared_ptr<host::WindowSystem> windows;
   std::shared_ptr<NativeMenus> menus;  // may be null: no native menus
   UiPoster post_to_ui;
   FolderLookup folders = system_folder_lookup();

@@ -9,12 +9,12 @@ namespace {
 
 using testing::ServiceHarness;
 
-class NoWindows final : public WindowBackend {
+class NoWindows final : public host::WindowSystem {
  public:
   std::vector<std::string> window_labels() const override { return {}; }
-  std::unique_ptr<NativeWindowView> find_window(std::string_view) override { return nullptr; }
-  std::vector<MonitorInfo> monitors() const override { return {}; }
-  std::optional<MonitorInfo> primary_monitor() const override { return std::nullopt; }
+  host::WindowView* find_window(std::string_view) override { return nullptr; }
+  std::vector<host::MonitorInfo> monitors() const override { return {}; }
+  std::optional<host::MonitorInfo> primary_monitor() const override { return std::nullopt; }
   result<host::PhysicalPosition> cursor_position() const override { return fail("no pointer device"); }
 };
 

@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 
+#include "app/services/monitor_choice.hpp"
 #include "app/services/webview_service.hpp"
 #include "app/services/window_service.hpp"
 #include "services_harness.hpp"
@@ -11,6 +12,8 @@
 namespace quillbox::app::services {
 namespace {
 
+using host::MonitorInfo;
+using host::WindowFlags;
 using testing::invalid_args;
 using testing::ServiceHarness;
 
@@ -28,13 +31,13 @@ struct FakeWindow {
   int destroyed = 0;
 };
 
-class FakeBackend final : public WindowBackend {
+class FakeBackend final : public host::WindowSystem {
  public:
   std::map<std::string, FakeWindow, std::less<>> windows;
   std::vector<MonitorInfo> screens;
   bool on_ui = false;
 
-  class View final : public NativeWindowView {
+  class View final : public host::WindowView {
    public:
     View(FakeWindow& window, const bool& on_ui) : m_window(window), m_on_ui(on_ui) {}
     std::string title() const override { return check(), m_window.title; }
@@ -45,7 +48,7 @@ class FakeBackend final : public WindowBackend {
     host::PhysicalSize outer_size() const override { return check(), m_window.outer_size; }
     host::PhysicalRect webview_bounds() const override {
       check();
-      return m_window.webview.value_or(NativeWindowView::webview_bounds());
+      return m_window.webview.value_or(host::WindowView::webview_bounds());
     }
     WindowFlags flags() const override { return check(), m_window.flags; }
     host::Theme theme() const override { return check(), m_window.theme; }
@@ -69,10 +72,12 @@ class FakeBackend final : public WindowBackend {
     for (const auto& [label, window] : windows) out.push_back(label);
     return out;
   }
-  std::unique_ptr<NativeWindowView> find_window(std::string_view label) override {
+  host::WindowView* find_window(std::string_view label) override {
     const auto it = windows.find(label);
     if (it == windows.end()) return nullptr;
-    return std::make_unique<View>(it->second, on_ui);
+    auto& view = m_views[it->first];
+    if (!view) view = std::make_unique<View>(it->second, on_ui);
+    return view.get();
   }
   std::vector<MonitorInfo> monitors() const override { return screens; }
   std::optional<MonitorInfo> primary_monitor() const override {
@@ -80,6 +85,9 @@ class FakeBackend final : public WindowBackend {
     return screens.front();
   }
   result<host::PhysicalPosition> cursor_position() const override { return host::PhysicalPosition{640, 360}; }
+
+ private:
+  std::map<std::string, std::unique_ptr<View>, std::less<>> m_views;
 };
 
 class WindowServiceTest : public ::testing::Test {

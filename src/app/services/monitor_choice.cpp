@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/services/window_backend.hpp"
+#include "app/services/monitor_choice.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -14,8 +14,9 @@ std::int64_t overlap(std::int64_t a_start, std::int64_t a_length, std::int64_t b
 
 }  // namespace
 
-std::optional<MonitorInfo> monitor_containing(const std::vector<MonitorInfo>& monitors, double x, double y) {
-  for (const MonitorInfo& monitor : monitors) {
+std::optional<host::MonitorInfo> monitor_containing(const std::vector<host::MonitorInfo>& monitors, double x,
+                                                    double y) {
+  for (const host::MonitorInfo& monitor : monitors) {
     const host::PhysicalRect& r = monitor.bounds;
     if (x >= r.position.x && x < static_cast<double>(r.position.x) + r.size.width && y >= r.position.y &&
         y < static_cast<double>(r.position.y) + r.size.height) {
@@ -25,10 +26,11 @@ std::optional<MonitorInfo> monitor_containing(const std::vector<MonitorInfo>& mo
   return std::nullopt;
 }
 
-std::optional<MonitorInfo> monitor_of_window(const std::vector<MonitorInfo>& monitors, const host::PhysicalRect& window) {
-  const MonitorInfo* best = nullptr;
+std::optional<host::MonitorInfo> monitor_of_window(const std::vector<host::MonitorInfo>& monitors,
+                                                   const host::PhysicalRect& window) {
+  const host::MonitorInfo* best = nullptr;
   std::int64_t best_area = 0;
-  for (const MonitorInfo& monitor : monitors) {
+  for (const host::MonitorInfo& monitor : monitors) {
     const host::PhysicalRect& r = monitor.bounds;
     const std::int64_t area = overlap(window.position.x, window.size.width, r.position.x, r.size.width) *
                               overlap(window.position.y, window.size.height, r.position.y, r.size.height);
@@ -42,7 +44,7 @@ std::optional<MonitorInfo> monitor_of_window(const std::vector<MonitorInfo>& mon
   const double cx = window.position.x + window.size.width / 2.0;
   const double cy = window.position.y + window.size.height / 2.0;
   double best_distance = std::numeric_limits<double>::max();
-  for (const MonitorInfo& monitor : monitors) {
+  for (const host::MonitorInfo& monitor : monitors) {
     const host::PhysicalRect& r = monitor.bounds;
     const double dx = r.position.x + r.size.width / 2.0 - cx;
     const double dy = r.position.y + r.size.height / 2.0 - cy;
