@@ -17,6 +17,7 @@
 #include "base/http/scheme_message.hpp"
 #include "base/url/url.hpp"
 #include "app/page_services.hpp"
+#include "app/services/base_directory.hpp"
 #include "bridge/command/message_handler.hpp"
 #include "bridge/command/scheme_handler.hpp"
 #include "bridge/scripts/script_bundle.hpp"
@@ -273,6 +274,8 @@ result<void> WebViewWiring::create_web_view(const AppHandle& app, std::string_vi
   options.label = label;
   options.url = page_address(settings);
   options.data_directory = user_data_folder(context.config.identifier);
+  options.download_directory =
+      app::services::system_folder_lookup()(app::services::BaseDirectory::download).value_or(std::string());
   options.https_schemes = settings.use_https_scheme;
   for (const std::string& script : m_extras.early_page_scripts) options.scripts.push_back(script);
   for (auto& script : bridge::ScriptBundle::build(bundle)) options.scripts.push_back(std::move(script.source));

@@ -179,7 +179,7 @@ TEST_F(DocumentIdentity, ListensHeldUpOnThePoolDoNotRegisterForTheForeignPage) {
 TEST_F(DocumentIdentity, AFileDroppedOnTheForeignPageStaysUnreadableForTheApplication) {
   const fs::path file = fs::path(QUILLBOX_BINARY_DIR) / "document_identity_test" / "dropped image.png";
   fs::create_directories(file.parent_path());
-  const auto png = quillbox::host::services::testing::encode_png(std::vector<std::uint8_t>(3 * 2 * 4, 0x80), 3, 2);
+  const auto png = quillbox::app::services::testing::encode_png(std::vector<std::uint8_t>(3 * 2 * 4, 0x80), 3, 2);
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   ASSERT_NO_FATAL_FAILURE(start("doc_drop.html", "&path=" + encode_component(file.string())));
   if (IsSkipped()) return;

@@ -212,7 +212,9 @@ TEST_F(DocumentIdentityOnFakeRuntime, WhatComesAfterANewDocumentIsDroppedAndBefo
                      L"\"__BRIDGE_INVOKE_KEY__\":\"key\"}"),
                 S_OK);
       ASSERT_TRUE(later) << "the message reached no handler";
-      if (replaced) ASSERT_EQ(loading(), S_OK);  // a foreign document replaced it
+      if (replaced) {
+        ASSERT_EQ(loading(), S_OK);  // a foreign document replaced it
+      }
       const std::size_t mark = record().log.size();
       const std::wstring sign = row.answer(*later, events, pool);
       // All of it ran on this thread, the UI thread: the scripts went out (or not) at once.

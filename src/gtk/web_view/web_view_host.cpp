@@ -115,11 +115,6 @@ std::filesystem::path unique_download_path(const std::filesystem::path& folder, 
   return candidate;
 }
 
-std::filesystem::path download_folder() {
-  if (const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD)) return dir;
-  return std::filesystem::path(g_get_home_dir()) / "Downloads";
-}
-
 }  // namespace
 
 struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<WebViewHost::State> {
@@ -440,8 +435,10 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
     }
   }
 
-  static gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
-    const std::filesystem::path folder = download_folder();
+  static gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) {
+    const auto& folder = *static_cast<const std::filesystem::path*>(data);
+    // Without a download folder the engine chooses, as it does for any browser.
+    if (folder.empty()) return FALSE;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     const std::filesystem::path target = unique_download_path(folder, suggested ? suggested : "");
@@ -451,8 +448,12 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
     return TRUE;
   }
 
+  // The download may outlive this web view: it keeps its own copy of the folder.
   static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
-    g_signal_connect(download, "decide-destination", G_CALLBACK(&State::on_decide_destination), data);
+    auto* folder = new std::filesystem::path(static_cast<State*>(data)->options.download_directory);
+    g_signal_connect_data(
+        download, "decide-destination", G_CALLBACK(&State::on_decide_destination), folder,
+        [](gpointer copy, GClosure*) { delete static_cast<std::filesystem::path*>(copy); }, GConnectFlags(0));
   }
 };
 
