@@ -183,6 +183,7 @@ result<void> WebViewWiring::build_parts(const AppHandle& app, std::string_view i
     return false;
   });
   m_parts = std::move(built);
+  if (m_extras.events_built) m_extras.events_built(m_parts->events);
   return {};
 }
 

@@ -4,6 +4,7 @@
 // scheme handler and message handler, and the window's events reach the page.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "app/window_settings.hpp"
 #include "base/result.hpp"
 #include "bridge/command/dispatcher.hpp"
+#include "bridge/event/event_service.hpp"
 #include "host/load_supervisor.hpp"
 #include "host/window_host.hpp"
 
@@ -32,6 +34,9 @@ struct WebViewExtras {
   std::vector<std::string> early_page_scripts;
   // Installed after the program's own scripts.
   std::vector<std::string> page_scripts;
+  // Called once, when the first web view has built the bridge's process-wide parts, with the
+  // event service that reaches every page (test programs emit host events through it).
+  std::function<void(const std::shared_ptr<bridge::EventService>&)> events_built;
 };
 
 // Joins the bridge and the window host for the life of the program: holds the bridge's
