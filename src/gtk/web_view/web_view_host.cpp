@@ -17,6 +17,7 @@
 #include "gtk/glib_owned.hpp"
 #include "gtk/host/native_window.hpp"
 #include "base/random_bytes.hpp"
+#include "embedded/captured_natives_js.hpp"
 #include "embedded/host_message_channel_js.hpp"
 #include "embedded/host_message_relay_js.hpp"
 #include "embedded/host_scheme_body_guard_js.hpp"
@@ -562,6 +563,7 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
   guard = replace_all(std::move(guard), "'__BODY_TOKEN__'", js_string(s.body_token));
   guard = replace_all(std::move(guard), "'__BODY_HEADER__'", js_string(detail::body_token_header));
   guard = replace_all(std::move(guard), "__SCHEMES__", scheme_list);
+  guard = replace_all(std::move(guard), "__CAPTURED_NATIVES__", std::string(embedded::captured_natives_js));
   WebKitUserContentManager* content = s.content.get();
   add_script(content, gate.check_script(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, relay_world);
   // First, in every frame: the host's own scripts then send through the guard like everyone
