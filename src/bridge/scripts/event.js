@@ -3,6 +3,9 @@
 (function () {
   const listenersObjectName = '__internal_unstable_listeners_object_id__';
   const listenersFunctionName = '__internal_unstable_listeners_function_id__';
+  // Neither can be replaced by the page: both are read-only properties that cannot be redefined.
+  const internals = window.__BRIDGE_INTERNALS__;
+  const runCallback = internals.runCallback;
   Object.defineProperty(window, listenersFunctionName, {
     value: function (eventData, ids) {
       const all = window[listenersObjectName];
@@ -10,11 +13,20 @@
       if (!listeners) {
         return;
       }
-      for (const id of ids) {
+      const deliver = function (id) {
         const listener = listeners[id];
         if (listener) {
           eventData.id = id;
-          window.__BRIDGE_INTERNALS__.runCallback(listener.handlerId, eventData);
+          runCallback(listener.handlerId, eventData);
+        }
+      };
+      // An entry is an id, or [first, last] for every id from first to last.
+      for (let i = 0; i < ids.length; i++) {
+        const entry = ids[i];
+        if (typeof entry === 'number') {
+          deliver(entry);
+        } else {
+          for (let id = entry[0]; id <= entry[1]; id++) deliver(id);
         }
       }
     },
