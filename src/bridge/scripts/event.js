@@ -6,6 +6,14 @@
   // Neither can be replaced by the page: both are read-only properties that cannot be redefined.
   const internals = window.__BRIDGE_INTERNALS__;
   const runCallback = internals.runCallback;
+  const callbacks = internals.callbacks;
+  const MapNative = Map;
+  const WeakMapNative = WeakMap;
+  // The listeners of each event name as found so far, by id. The engine keeps the listener
+  // records, numbered properties with attributes of their own, in a slow dictionary; a record,
+  // once there, stays (dropping a listener drops its callback, not its record), so each is read
+  // from it once.
+  const found = new WeakMapNative();
   Object.defineProperty(window, listenersFunctionName, {
     value: function (eventData, ids) {
       const all = window[listenersObjectName];
@@ -13,11 +21,26 @@
       if (!listeners) {
         return;
       }
+      let known = found.get(listeners);
+      if (known === undefined) {
+        known = new MapNative();
+        found.set(listeners, known);
+      }
       const deliver = function (id) {
-        const listener = listeners[id];
-        if (listener) {
-          eventData.id = id;
-          runCallback(listener.handlerId, eventData);
+        let listener = known.get(id);
+        if (listener === undefined) {
+          listener = listeners[id];
+          if (!listener) return;
+          known.set(id, listener);
+        }
+        eventData.id = id;
+        const handlerId = listener.handlerId;
+        const callback = callbacks.get(handlerId);
+        // As runCallback does, which also tells of a callback that is gone.
+        if (callback) {
+          callback(eventData);
+        } else {
+          runCallback(handlerId, eventData);
         }
       };
       // An entry is an id, or [first, last] for every id from first to last.
