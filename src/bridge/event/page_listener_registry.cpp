@@ -30,7 +30,7 @@ std::string event_delivery_script(std::string_view event, std::string_view paylo
   // thousand listeners is not a thousand numbers to parse.
   for (std::size_t i = 0; i < ids.size();) {
     std::size_t end = i + 1;
-    while (end < ids.size() && ids[end] == ids[end - 1] + 1) ++end;
+    while (end < ids.size() && ids[end] == std::uint64_t{ids[end - 1]} + 1) ++end;
     if (i != 0) script += ',';
     if (end - i >= 3) {
       script += '[';

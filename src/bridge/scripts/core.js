@@ -88,7 +88,13 @@
   // every message in the order the page made its calls.
   const listenCommand = 'plugin:event|listen';
   const maxListenBatch = 256;
-  const schedule = window.queueMicrotask.bind(window);
+  // A microtask, with built-ins taken before the page's own scripts run.
+  const apply = Reflect.apply;
+  const promiseThen = Promise.prototype.then;
+  const resolved = Promise.resolve();
+  const schedule = function (task) {
+    apply(promiseThen, resolved, [task]);
+  };
   let pendingListens = [];
 
   function flushListens() {

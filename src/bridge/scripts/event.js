@@ -7,13 +7,6 @@
   const internals = window.__BRIDGE_INTERNALS__;
   const runCallback = internals.runCallback;
   const callbacks = internals.callbacks;
-  const MapNative = Map;
-  const WeakMapNative = WeakMap;
-  // The listeners of each event name as found so far, by id. The engine keeps the listener
-  // records, numbered properties with attributes of their own, in a slow dictionary; a record,
-  // once there, stays (dropping a listener drops its callback, not its record), so each is read
-  // from it once.
-  const found = new WeakMapNative();
   Object.defineProperty(window, listenersFunctionName, {
     value: function (eventData, ids) {
       const all = window[listenersObjectName];
@@ -21,18 +14,9 @@
       if (!listeners) {
         return;
       }
-      let known = found.get(listeners);
-      if (known === undefined) {
-        known = new MapNative();
-        found.set(listeners, known);
-      }
       const deliver = function (id) {
-        let listener = known.get(id);
-        if (listener === undefined) {
-          listener = listeners[id];
-          if (!listener) return;
-          known.set(id, listener);
-        }
+        const listener = listeners[id];
+        if (!listener) return;
         eventData.id = id;
         const handlerId = listener.handlerId;
         const callback = callbacks.get(handlerId);
