@@ -166,6 +166,14 @@ void report_events(const Samples& s) {
     report_row("1000 host emits to " + count + " page listeners vs floor", fixed(bridge, 0) + " events/s", fixed(floor, 0) + " events/s",
                bridge / floor, ">= 0.90x", bridge / floor >= 0.9);
   }
+  // Where the time of an event goes: the page's delivery function called in a loop, without
+  // the host or the engine's evaluation, against the floor's plain loop over its listeners.
+  for (const std::string count : {"1", "100", "1000"}) {
+    const double bridge = 1000 / (s.at("scheme-events", {"events", "direct", count}, 0.5) / 1000);
+    const double floor = 1000 / (s.at("floor-events", {"events", "direct", count}, 0.5) / 1000);
+    report_row("page side alone: 1000 events to " + count + " listeners vs floor", fixed(bridge, 0) + " events/s",
+               fixed(floor, 0) + " events/s", bridge / floor, "", std::nullopt);
+  }
   // The floor's listeners are a plain array: there is no host registration to compare with.
   const double each = s.at("scheme-events", {"events", "register"}, 0.5);
   report_row("registering 1000 listeners in one loop, per listener", ms(each), "", each / 0.05, "<= 0.050 ms", each <= 0.05);

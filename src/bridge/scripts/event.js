@@ -7,16 +7,36 @@
   const internals = window.__BRIDGE_INTERNALS__;
   const runCallback = internals.runCallback;
   const callbacks = internals.callbacks;
+  // The records found so far, by event name and then id. The engine keeps the records, numbered
+  // properties with attributes of their own, in a dictionary that takes about ten times as long
+  // to read as a Map; an event for a thousand listeners would spend half its time there. A record
+  // is only ever replaced by the listen script, which tells this function so.
+  const found = new Map();
   Object.defineProperty(window, listenersFunctionName, {
-    value: function (eventData, ids) {
+    value: function (eventData, ids, recordedId) {
+      if (eventData === null) {
+        // The listen script has (re)defined the record of listener `recordedId` of event `ids`.
+        const known = found.get(ids);
+        if (known !== undefined) known.delete(recordedId);
+        return;
+      }
       const all = window[listenersObjectName];
       const listeners = all ? all[eventData.event] : undefined;
       if (!listeners) {
         return;
       }
+      let known = found.get(eventData.event);
+      if (known === undefined) {
+        known = new Map();
+        found.set(eventData.event, known);
+      }
       const deliver = function (id) {
-        const listener = listeners[id];
-        if (!listener) return;
+        let listener = known.get(id);
+        if (listener === undefined) {
+          listener = listeners[id];
+          if (!listener) return;
+          known.set(id, listener);
+        }
         eventData.id = id;
         const handlerId = listener.handlerId;
         const callback = callbacks.get(handlerId);
