@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Start-up of the real quillbox executable against a minimal GTK + WebKitGTK program that loads
-// the same loopback page: time from process start to the window being mapped and to the page's
-// load event, alternating runs of both. Then the idle private memory of each host process (and
+// Start-up of the real quillbox executable against two floors, in turn: a minimal GTK + WebKitGTK
+// program that loads the same loopback page (time from process start to the page's load event),
+// and a GTK window alone linked against the engine (time from process start to the window being
+// mapped; GTK alone, <window alone>_gtk, for information). Then the idle private memory of each host process (and
 // of the web engine's own processes) some time after the load, and the stripped size of quillbox.
 //
-// Usage: bench_startup <quillbox> <baseline> <work dir> [--port P] [--rounds N] [--quick]
+// Usage: bench_startup <quillbox> <baseline> <window alone> <work dir> [--port P] [--rounds N] [--quick]
 //   quillbox must be built with the frontend address http://127.0.0.1:<P>/startup.html.
 //   Needs $DISPLAY, and no other program mapping windows on that display.
 #include <X11/Xlib.h>
@@ -56,10 +57,10 @@ double ms_between(Clock::time_point start, Clock::time_point end) {
   return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
-// Starts `program` with `url` (when given) and waits for its first mapped top-level window and
-// the page's load report. The child is left running.
+// Starts `program` with `url` (when given) and waits for its first mapped top-level window and,
+// when `loads`, the page's load report. The child is left running.
 Launch launch(Display* display, LoadClock& clock, const std::vector<std::string>& argv, const fs::path& home,
-              const fs::path& log) {
+              const fs::path& log, bool loads = true) {
   {
     std::lock_guard lock(clock.mutex);
     clock.loaded.reset();
@@ -90,6 +91,7 @@ Launch launch(Display* display, LoadClock& clock, const std::vector<std::string>
         }
       }
     }
+    if (!loads && out.mapped_ms >= 0) break;
     std::unique_lock lock(clock.mutex);
     if (clock.loaded) {
       out.loaded_ms = ms_between(start, *clock.loaded);
@@ -111,17 +113,19 @@ std::string mib_text(std::uint64_t kib) { return fixed(static_cast<double>(kib) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: %s <quillbox> <baseline> <work dir> [--port P] [--rounds N] [--quick]\n", argv[0]);
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: %s <quillbox> <baseline> <window alone> <work dir> [--port P] [--rounds N] [--quick]\n",
+                 argv[0]);
     return 2;
   }
   const std::string quillbox = argv[1];
   const std::string baseline = argv[2];
-  const fs::path work = argv[3];
+  const std::string window_alone = argv[3];
+  const fs::path work = argv[4];
   std::uint16_t port = 18650;
   int rounds = 5;
   int idle_seconds = 60;
-  for (int i = 4; i < argc; ++i) {
+  for (int i = 5; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--port" && i + 1 < argc) port = static_cast<std::uint16_t>(std::atoi(argv[++i]));
     else if (arg == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
@@ -136,6 +140,8 @@ int main(int argc, char** argv) {
   fs::remove_all(work);
   fs::create_directories(work / "home-quillbox");
   fs::create_directories(work / "home-baseline");
+  fs::create_directories(work / "home-window");
+  fs::create_directories(work / "home-window-gtk");
 
   LoadClock clock;
   LoopbackHttpServer server(port, [&](const HttpRequest& request) {
@@ -157,34 +163,61 @@ int main(int argc, char** argv) {
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/startup.html";
   const std::vector<std::string> quillbox_argv{quillbox};
   const std::vector<std::string> baseline_argv{baseline, url};
+  const std::vector<std::string> window_argv{window_alone};
+  // Built beside it (bench/CMakeLists.txt).
+  const std::vector<std::string> window_gtk_argv{window_alone + "_gtk"};
 
-  std::vector<double> own_mapped, own_loaded, base_mapped, base_loaded;
+  std::vector<double> own_mapped, own_loaded, base_mapped, base_loaded, window_mapped, window_gtk_mapped;
   bool failed = false;
-  // Round 0 warms both profiles and the page cache and is not counted.
+  enum class Program { window, window_gtk, bare, own };
+  // Round 0 warms the profiles and the page cache and is not counted; every other round takes
+  // the programs in the reverse order.
   for (int round = 0; round <= rounds && !failed; ++round) {
-    for (const bool own : {false, true}) {
-      const auto result = launch(display, clock, own ? quillbox_argv : baseline_argv,
-                                 work / (own ? "home-quillbox" : "home-baseline"), work / (own ? "quillbox" : "baseline"));
+    std::vector<Program> order{Program::window_gtk, Program::window, Program::bare, Program::own};
+    if (round % 2 == 0) std::reverse(order.begin(), order.end());
+    for (const Program program : order) {
+      const char* name = program == Program::own    ? "quillbox"
+                         : program == Program::bare ? "baseline"
+                         : program == Program::window ? "window"
+                                                      : "window-gtk";
+      const auto& program_argv = program == Program::own      ? quillbox_argv
+                                 : program == Program::bare   ? baseline_argv
+                                 : program == Program::window ? window_argv
+                                                              : window_gtk_argv;
+      const bool loads = program == Program::own || program == Program::bare;
+      const auto result = launch(display, clock, program_argv, work / (std::string("home-") + name), work / name, loads);
       stop_child(result.pid);
-      if (result.mapped_ms < 0 || result.loaded_ms < 0) {
-        report_row(std::string("start-up of ") + (own ? "quillbox" : "baseline"),
-                   "no window or no load within 60 s (see " + (work / (own ? "quillbox.err" : "baseline.err")).string() + ")",
-                   "", NAN, "", false);
+      if (result.mapped_ms < 0 || (loads && result.loaded_ms < 0)) {
+        report_row(std::string("start-up of ") + name,
+                   "no window or no load within 60 s (see " + (work / (std::string(name) + ".err")).string() + ")", "",
+                   NAN, "", false);
         failed = true;
         break;
       }
       if (round == 0) continue;
-      (own ? own_mapped : base_mapped).push_back(result.mapped_ms);
-      (own ? own_loaded : base_loaded).push_back(result.loaded_ms);
+      if (!loads) {
+        (program == Program::window ? window_mapped : window_gtk_mapped).push_back(result.mapped_ms);
+        continue;
+      }
+      (program == Program::own ? own_mapped : base_mapped).push_back(result.mapped_ms);
+      (program == Program::own ? own_loaded : base_loaded).push_back(result.loaded_ms);
     }
   }
   if (!failed) {
-    const double mapped = median(own_mapped), mapped_base = median(base_mapped);
+    const double mapped = median(own_mapped), mapped_window = median(window_mapped);
     const double loaded = median(own_loaded), loaded_base = median(base_loaded);
-    report_row("start-up to window mapped", fixed(mapped, 0) + " ms", fixed(mapped_base, 0) + " ms",
-               mapped / mapped_base, "<= 1.10x", mapped / mapped_base <= 1.1);
-    report_row("start-up to page loaded", fixed(loaded, 0) + " ms", fixed(loaded_base, 0) + " ms", loaded / loaded_base,
-               "<= 1.10x", loaded / loaded_base <= 1.1);
+    report_row("start-up to window mapped", fixed(mapped, 0) + " ms", fixed(mapped_window, 0) + " ms (window alone)",
+               mapped / mapped_window, "<= 1.10x", mapped / mapped_window <= 1.1);
+    report_row("start-up to page loaded", fixed(loaded, 0) + " ms", fixed(loaded_base, 0) + " ms (bare program)",
+               loaded / loaded_base, "<= 0.95x", loaded / loaded_base <= 0.95);
+    const double mapped_base = median(base_mapped);
+    report_row("  start-up to window mapped", fixed(mapped, 0) + " ms", fixed(mapped_base, 0) + " ms (bare program)",
+               mapped / mapped_base, "", std::nullopt);
+    report_row("  start-up to window mapped, bare program", fixed(mapped_base, 0) + " ms",
+               fixed(mapped_window, 0) + " ms (window alone)", mapped_base / mapped_window, "", std::nullopt);
+    const double mapped_gtk = median(window_gtk_mapped);
+    report_row("  start-up to window mapped, window alone", fixed(mapped_window, 0) + " ms",
+               fixed(mapped_gtk, 0) + " ms (without the engine's libraries)", mapped_window / mapped_gtk, "", std::nullopt);
 
     // Idle memory: both programs running side by side, measured after the same idle time.
     std::vector<Launch> idle;

@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: MIT
-// The update download against the curl command-line tool, both fetching the same package from a
-// loopback HTTP server in the same run: throughput of a 256 MiB package, peak memory of a
-// process that does nothing but the download and its signature check, and the time from the last
-// byte to the verified package for a 100 MiB package. Packages are signed with Debian's minisign
-// under a key pair made for this run.
+// The update download against a plain libcurl loop that keeps the body in memory, both fetching
+// the same package from a loopback HTTP server in the same run: throughput of a 256 MiB package,
+// peak memory of a process that does nothing but the download and its signature check, and the
+// time from the last byte to the verified package for a 100 MiB package. Where the time goes: the
+// update's HTTP client filling the package buffer without the signature check, and the BLAKE2b-512
+// hash alone over the same bytes in memory; the curl tool writing to /dev/null for scale. Packages
+// are signed with Debian's minisign under a key pair made for this run.
 //
 // Usage: bench_update_download <work dir> [--rounds N]
 //        bench_update_download --child <url> <signature file> <public key file>
 //          (one download; prints "download_ms finish_to_verified_ms vmhwm_kib rss_before_kib")
 //        bench_update_download --libcurl-child <url>
 //          (a plain libcurl loop that keeps the body in memory; prints "download_ms bytes")
+//        bench_update_download --receive-child <url>
+//          (the update's HTTP client into the package buffer, no signature; prints "download_ms bytes")
 #include <curl/curl.h>
 #include <unistd.h>
 
@@ -25,11 +29,14 @@
 #include <vector>
 
 #include "base/base64.hpp"
+#include "base/crypto.hpp"
+#include "base/http/http_client.hpp"
 #include "base/url/url.hpp"
 #include "support/child_process.hpp"
 #include "support/loopback_http_server.hpp"
 #include "support/report_row.hpp"
 #include "update/download.hpp"
+#include "update/package_bytes.hpp"
 
 namespace {
 
@@ -115,6 +122,34 @@ int libcurl_child_main(const std::string& url) {
   return 0;
 }
 
+// The download without its signature: the same client, request limit and buffer as the update's.
+int receive_child_main(const std::string& url) {
+  auto client = quillbox::base::make_http_client();
+  if (!client) return 1;
+  quillbox::base::HttpRequest request;
+  request.url = url;
+  request.max_body_bytes = quillbox::update::default_max_package_bytes;
+  quillbox::update::PackageBytes buffer;
+  const auto start = Clock::now();
+  auto response = (*client)->get(request);
+  if (!response || !response->is_success()) {
+    std::fprintf(stderr, "request failed\n");
+    return 1;
+  }
+  bool appended = true;
+  auto read = response->read_body([&](std::span<const std::byte> chunk) {
+    appended = buffer.append(chunk, static_cast<std::size_t>(*request.max_body_bytes)).has_value();
+    return appended;
+  });
+  const auto end = Clock::now();
+  if (!read || !appended) {
+    std::fprintf(stderr, "reading failed\n");
+    return 1;
+  }
+  std::printf("%.3f %zu\n", ms_since(start, end), buffer.size());
+  return 0;
+}
+
 void write_package(const fs::path& path, std::uint64_t size, std::uint64_t seed) {
   std::vector<std::uint64_t> block(mib / 8);
   std::ofstream out(path, std::ios::binary);
@@ -167,13 +202,25 @@ double curl_download_ms(const std::string& url, const fs::path& dir, std::uint64
   return seconds * 1000;
 }
 
-double libcurl_download_ms(const std::string& self, const std::string& url, const fs::path& dir, std::uint64_t size) {
-  std::istringstream fields(run_capture({self, "--libcurl-child", url}, dir / "libcurl.out"));
+// A child that prints "download_ms bytes" (--libcurl-child or --receive-child).
+double child_download_ms(const std::string& self, const std::string& mode, const std::string& url, const fs::path& dir,
+                         std::uint64_t size) {
+  std::istringstream fields(run_capture({self, mode, url}, dir / "loop.out"));
   double ms = 0;
   std::uint64_t received = 0;
   fields >> ms >> received;
-  if (received != size) throw std::runtime_error("the libcurl loop received " + std::to_string(received) + " bytes");
+  if (received != size) throw std::runtime_error(mode + " received " + std::to_string(received) + " bytes");
   return ms;
+}
+
+// BLAKE2b-512 over the package's bytes, already in memory.
+double hash_ms(const fs::path& file) {
+  const std::string bytes = read_file(file);
+  const auto start = Clock::now();
+  const auto digest = quillbox::base::Blake2b512::hash(std::as_bytes(std::span(bytes.data(), bytes.size())));
+  const auto end = Clock::now();
+  if (digest[0] == 0 && digest[1] == 0 && digest[2] == 0) std::fprintf(stderr, "unlikely digest\n");
+  return ms_since(start, end);
 }
 
 double median(std::vector<double> values) {
@@ -186,6 +233,7 @@ double median(std::vector<double> values) {
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--child") return child_main(argv[2], argv[3], argv[4]);
   if (argc == 3 && std::string(argv[1]) == "--libcurl-child") return libcurl_child_main(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "--receive-child") return receive_child_main(argv[2]);
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s <work dir> [--rounds N]\n", argv[0]);
     return 2;
@@ -211,23 +259,33 @@ int main(int argc, char** argv) {
     LoopbackHttpServer server(0, [&](const HttpRequest& request) { return file_response(dir / "www", request.path); });
     const std::string base = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
 
-    std::vector<double> own_ms, curl_ms, libcurl_ms;
+    const std::string package = base + "package-256.bin";
+    std::vector<double> own_ms, curl_ms, libcurl_ms, receive_ms, blake_ms;
     std::uint64_t peak_kib = 0, rss_before_kib = 0;
     for (int i = 0; i < rounds; ++i) {
-      curl_ms.push_back(curl_download_ms(base + "package-256.bin", dir, 256 * mib));
-      libcurl_ms.push_back(libcurl_download_ms(self, base + "package-256.bin", dir, 256 * mib));
-      const auto own = own_download(self, base + "package-256.bin", dir, "package-256");
+      curl_ms.push_back(curl_download_ms(package, dir, 256 * mib));
+      libcurl_ms.push_back(child_download_ms(self, "--libcurl-child", package, dir, 256 * mib));
+      const auto own = own_download(self, package, dir, "package-256");
       own_ms.push_back(own.download_ms);
       peak_kib = std::max(peak_kib, own.vmhwm_kib);
       rss_before_kib = own.rss_before_kib;
+      receive_ms.push_back(child_download_ms(self, "--receive-child", package, dir, 256 * mib));
+      blake_ms.push_back(hash_ms(dir / "www" / "package-256.bin"));
     }
-    const double own_mbs = 256 * mib / 1e6 / (median(own_ms) / 1000);
-    const double curl_mbs = 256 * mib / 1e6 / (median(curl_ms) / 1000);
-    report_row("update download 256 MiB throughput", fixed(own_mbs, 0) + " MB/s", fixed(curl_mbs, 0) + " MB/s (curl)",
-               own_mbs / curl_mbs, ">= 0.90x", own_mbs / curl_mbs >= 0.9);
-    const double libcurl_mbs = 256 * mib / 1e6 / (median(libcurl_ms) / 1000);
+    const auto mbs = [](const std::vector<double>& ms) { return 256 * mib / 1e6 / (median(ms) / 1000); };
+    const double own_mbs = mbs(own_ms);
+    const double libcurl_mbs = mbs(libcurl_ms);
     report_row("update download 256 MiB throughput", fixed(own_mbs, 0) + " MB/s", fixed(libcurl_mbs, 0) + " MB/s (libcurl to memory)",
-               own_mbs / libcurl_mbs, ">= 0.90x", own_mbs / libcurl_mbs >= 0.9);
+               own_mbs / libcurl_mbs, ">= 1.00x", own_mbs / libcurl_mbs >= 1.0);
+    const double curl_mbs = mbs(curl_ms);
+    report_row("update download 256 MiB throughput", fixed(own_mbs, 0) + " MB/s", fixed(curl_mbs, 0) + " MB/s (curl to /dev/null)",
+               own_mbs / curl_mbs, "", std::nullopt);
+    const double receive_mbs = mbs(receive_ms);
+    report_row("update client into the buffer, no signature (256 MiB)", fixed(receive_mbs, 0) + " MB/s",
+               fixed(libcurl_mbs, 0) + " MB/s (libcurl to memory)", receive_mbs / libcurl_mbs, "", std::nullopt);
+    const double blake_mbs = mbs(blake_ms);
+    report_row("BLAKE2b-512 alone, 256 MiB in memory", fixed(blake_mbs, 0) + " MB/s", fixed(own_mbs, 0) + " MB/s (update download)",
+               blake_mbs / own_mbs, "", std::nullopt);
     const std::uint64_t limit_kib = (256 + 16) * 1024;
     report_row("update download peak memory (VmHWM)", fixed(static_cast<double>(peak_kib) / 1024, 1) + " MiB",
                fixed(static_cast<double>(rss_before_kib) / 1024, 1) + " MiB before", NAN, "<= 272 MiB", peak_kib <= limit_kib);

@@ -37,7 +37,7 @@ cmake -S . -B "$build" --preset bench "${launchers[@]}" \
 work=$(mktemp -d /tmp/quillbox-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 echo "== build ($build)" >&2
-if ! nice cmake --build "$build" -j"$(nproc)" --target quillbox baseline_webview floor_webview webview_bridge_probe \
+if ! nice cmake --build "$build" -j"$(nproc)" --target quillbox baseline_webview window_alone window_alone_gtk floor_webview webview_bridge_probe \
   bench_webview_bridge bench_update_download bench_startup bench_scheme_request >"$work/build.log" 2>&1; then
   tail -n 40 "$work/build.log" >&2
   exit 1
@@ -90,7 +90,7 @@ sed -n 's/^BM_\([A-Za-z_]*\)[^ ]* *\([0-9.]* [a-z]*\) .*/ROW\thost scheme reques
 run_bench update_download "$bin/bench_update_download" "$work/update" --rounds "$rounds"
 run_bench webview_bridge "${gui[@]}" "$bin/bench_webview_bridge" "$bin/webview_bridge_probe" "$bin/floor_webview" \
   "$PWD/bench/pages" "$work/bridge" --rounds "$bridge_rounds"
-run_bench startup "${gui[@]}" "$bin/bench_startup" "$build/src/app/quillbox" "$bin/baseline_webview" "$work/startup" \
+run_bench startup "${gui[@]}" "$bin/bench_startup" "$build/src/app/quillbox" "$bin/baseline_webview" "$bin/window_alone" "$work/startup" \
   --port "$port" --rounds "$rounds" "${startup_flags[@]}"
 
 # The measures with a target first (each a ratio against its baseline, mostly the engine's own

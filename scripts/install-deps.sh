@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs every Debian package that the build, the tests and the Windows cross-build need;
-# with --fuzz also clang for the fuzz preset.
+# with --fuzz also clang for the fuzz preset, with --lint clang-tidy and clang-format.
 # Idempotent: packages already present are skipped without touching apt.
 set -euo pipefail
 
@@ -19,8 +19,14 @@ packages=(
   wine wine64
   autoconf automake libtool dpkg-dev
   lintian osslsigncode wixl apt-utils gnupg fakeroot
+  cppcheck
 )
-if [ "${1:-}" = "--fuzz" ]; then packages+=(clang); fi
+for arg in "$@"; do
+  case "$arg" in
+    --fuzz) packages+=(clang) ;;
+    --lint) packages+=(clang-tidy clang-format) ;;
+  esac
+done
 
 # The page client's compiler comes from the npm registry through npm; a Node.js that already
 # brings its own npm needs no second one.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Static checks of the C++ sources. cppcheck (always) fails on any finding that
+# Static checks of the C++ sources (scripts/install-deps.sh --lint installs clang-tidy and
+# clang-format). cppcheck (always) fails on any finding that
 # tests/lint/cppcheck.supp does not explain. With --tidy also clang-tidy with the checks of
 # .clang-tidy over the sources of the Linux program (slower: minutes on few cores); with --format
 # it fails when a source differs from what clang-format makes of it.

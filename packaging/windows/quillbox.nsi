@@ -252,6 +252,12 @@ Function FindWebRuntime
   SetRegView default
 FunctionEnd
 
+; The bootstrapper downloads the runtime; the offline installer carries it and needs no network.
+!if "${WEBVIEW_MODE}" == "offlineInstaller"
+  !define WEBVIEW_RETRY "Run this setup again."
+!else
+  !define WEBVIEW_RETRY "Connect to the internet and run this setup again."
+!endif
 ; Provides the web runtime when it is missing, as the build's install mode says: download the
 ; bootstrapper, run the bootstrapper or the offline installer carried inside, or leave it.
 ; Without it the program cannot show anything, so a failure ends the install.
@@ -280,8 +286,11 @@ Function InstallWebRuntime
     !error "WEBVIEW_MODE is skip, downloadBootstrapper, embedBootstrapper or offlineInstaller"
   !endif
   DetailPrint "Installing the Microsoft Edge WebView2 Runtime..."
+  ; The status line keeps saying so while it runs, instead of the command line it was started with.
+  SetDetailsPrint none
   ClearErrors
   ExecWait '"$R7" ${WEBVIEW_ARGS}' $0
+  SetDetailsPrint both
   ${If} ${Errors}
     StrCpy $R5 "its installer could not be started"
     Goto failed
@@ -292,7 +301,7 @@ Function InstallWebRuntime
   ${EndIf}
   StrCpy $R5 "its installer ended with code $0"
 failed:
-  MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} needs the Microsoft Edge WebView2 Runtime, which is not on this computer, and it could not be installed: $R5.$\r$\n$\r$\nConnect to the internet and run this setup again." /SD IDOK
+  MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} needs the Microsoft Edge WebView2 Runtime, which is not on this computer, and it could not be installed: $R5.$\r$\n$\r$\n${WEBVIEW_RETRY}" /SD IDOK
   SetErrorLevel 3
   Quit
 FunctionEnd

@@ -47,31 +47,15 @@ std::string installer_marker() {
   return text;
 }
 
-std::optional<InstallerKind> installer_kind() { return parse_installer_marker(installer_marker()); }
+update::BundleType installer_kind() { return parse_installer_marker(installer_marker()); }
 
-std::optional<InstallerKind> parse_installer_marker(std::string_view marker) noexcept {
-  if (marker.size() != installer_marker_size) return std::nullopt;
-  if (!marker.starts_with(installer_marker_prefix)) return std::nullopt;
+update::BundleType parse_installer_marker(std::string_view marker) noexcept {
+  if (marker.size() != installer_marker_size) return update::BundleType::none;
+  if (!marker.starts_with(installer_marker_prefix)) return update::BundleType::none;
   marker.remove_prefix(installer_marker_prefix.size());
-  if (!marker.starts_with(installer_marker_separator)) return std::nullopt;
+  if (!marker.starts_with(installer_marker_separator)) return update::BundleType::none;
   marker.remove_prefix(installer_marker_separator.size());
-  if (marker == "DEB") return InstallerKind::deb;
-  if (marker == "RPM") return InstallerKind::rpm;
-  if (marker == "APP") return InstallerKind::appimage;
-  if (marker == "MSI") return InstallerKind::msi;
-  if (marker == "NSS") return InstallerKind::nsis;
-  return std::nullopt;
-}
-
-std::string_view bundle_type_name(InstallerKind kind) noexcept {
-  switch (kind) {
-    case InstallerKind::deb: return "deb";
-    case InstallerKind::rpm: return "rpm";
-    case InstallerKind::appimage: return "appimage";
-    case InstallerKind::msi: return "msi";
-    case InstallerKind::nsis: return "nsis";
-  }
-  return "unknown";
+  return update::bundle_type_from_code(marker);
 }
 
 }  // namespace quillbox::app

@@ -9,13 +9,12 @@
 // there once, as this marker) and overwrites the three bytes after them.
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
-namespace quillbox::app {
+#include "update/update_target.hpp"
 
-enum class InstallerKind { deb, rpm, appimage, msi, nsis };
+namespace quillbox::app {
 
 inline constexpr std::string_view installer_marker_prefix = "__QUILLBOX_BUNDLE__";
 inline constexpr std::string_view installer_marker_separator = "_VAR_";
@@ -27,13 +26,10 @@ static_assert(installer_marker_prefix.size() + installer_marker_separator.size()
 // patched binary is honoured. Thread: any.
 std::string installer_marker();
 
-// The installer kind recorded in this executable, if any. Thread: any.
-std::optional<InstallerKind> installer_kind();
+// The installer kind recorded in this executable; none without one. Thread: any.
+update::BundleType installer_kind();
 
 // Reads a marker text; none for another length, prefix or code.
-std::optional<InstallerKind> parse_installer_marker(std::string_view marker) noexcept;
-
-// "deb", "rpm", "appimage", "msi", "nsis".
-std::string_view bundle_type_name(InstallerKind kind) noexcept;
+update::BundleType parse_installer_marker(std::string_view marker) noexcept;
 
 }  // namespace quillbox::app

@@ -5,7 +5,9 @@
 
 #include "app/app_updater_host.hpp"
 #include "app/installer_kind.hpp"
+#include "app/services/base_directory.hpp"
 #include "app/services/builtin_services.hpp"
+#include "app/services/path_rules.hpp"
 #include "opener/base_directories.hpp"
 #include "update/updater_service.hpp"
 
@@ -17,7 +19,9 @@ result<PageServices> make_page_services(const AppHandle& app, std::shared_ptr<br
   info.name = context.product.name;
   info.version = context.product.version.to_string();
   info.identifier = context.config.identifier;
-  if (auto kind = installer_kind()) info.bundle_type = std::string(bundle_type_name(*kind));
+  if (const auto kind = installer_kind(); kind != update::BundleType::none) {
+    info.bundle_type = std::string(update::bundle_type_word(kind));
+  }
   info.shell_version = std::string(host::services::shell_version());
 
   auto builtin = host::services::make_builtin_services(host::services::host_builtin_options(app.host(), port, std::move(info)));
@@ -33,7 +37,8 @@ result<PageServices> make_page_services(const AppHandle& app, std::shared_ptr<br
   for (auto& service : builtin.ordered) services.registry->add(std::move(service));
   services.registry->add(std::make_shared<update::UpdaterService>(*updater_host, services.resources));
   opener::OpenerOptions opener_options;
-  opener_options.base_directories = opener::system_base_directories(context.config.identifier);
+  opener_options.base_directories = host::services::scope_variable_resolver(
+      host::services::system_folder_lookup(), context.config.identifier, host::services::native_path_style());
   services.opener = std::make_shared<opener::OpenerService>(std::move(opener_options));
   services.registry->add(services.opener);
 

@@ -12,6 +12,7 @@
 #include "app/context_thread.hpp"
 #include "app/instance_name.hpp"
 #include "app/startup_update.hpp"
+#include "app/user_data_folder.hpp"
 #include "app/web_runtime_location.hpp"
 #include "app/webview_wiring.hpp"
 #include "app/window_options.hpp"

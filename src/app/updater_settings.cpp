@@ -53,9 +53,7 @@ result<std::vector<base::Url>> read_urls(const json& value) {
 result<WindowsInstallMode> read_install_mode(const json& value) {
   if (!value.is_string()) return invalid_type(value, "an install mode");
   const auto& text = value.get_ref<const std::string&>();
-  for (auto mode : {WindowsInstallMode::basic_ui, WindowsInstallMode::quiet, WindowsInstallMode::passive}) {
-    if (text == install_mode_name(mode)) return mode;
-  }
+  if (auto mode = update::parse_windows_install_mode(text)) return *mode;
   return fail(base::unknown_variant_text(text, {"basicUi", "quiet", "passive"}));
 }
 
@@ -91,15 +89,6 @@ result<void> read_flag(const json& object, const FieldName& field, bool& into) {
 }
 
 }  // namespace
-
-std::string_view install_mode_name(WindowsInstallMode mode) noexcept {
-  switch (mode) {
-    case WindowsInstallMode::basic_ui: return "basicUi";
-    case WindowsInstallMode::quiet: return "quiet";
-    case WindowsInstallMode::passive: return "passive";
-  }
-  return "passive";
-}
 
 result<UpdaterSettings> read_updater_settings(const nlohmann::json& value) {
   if (!value.is_object()) return invalid_type(value, "struct UpdaterSettings");

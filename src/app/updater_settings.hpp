@@ -12,11 +12,11 @@
 
 #include "base/result.hpp"
 #include "base/url/url.hpp"
+#include "update/installer_arguments.hpp"
 
 namespace quillbox::app {
 
-// How the Windows installer runs: "basicUi", "quiet" or "passive".
-enum class WindowsInstallMode { basic_ui, quiet, passive };
+using update::WindowsInstallMode;
 
 struct UpdaterWindowsSettings {
   WindowsInstallMode install_mode = WindowsInstallMode::passive;
@@ -53,8 +53,5 @@ result<UpdaterSettings> read_updater_settings(const nlohmann::json& value);
 // keeps only one of them): "duplicate field `<key>`". Malformed text fails with the strict
 // JSON parser's message.
 result<UpdaterSettings> read_updater_settings_text(std::string_view text);
-
-// "basicUi", "quiet", "passive".
-std::string_view install_mode_name(WindowsInstallMode mode) noexcept;
 
 }  // namespace quillbox::app

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/webview_wiring.hpp"
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -16,14 +15,13 @@
 
 #include "app/greet.hpp"
 #include "base/http/scheme_message.hpp"
-#include "base/utf8.hpp"
 #include "app/page_services.hpp"
 #include "bridge/command/message_handler.hpp"
 #include "bridge/command/scheme_handler.hpp"
 #include "bridge/scripts/script_bundle.hpp"
 #include "embedded/host_drag_region_js.hpp"
-#include "app/services/base_directory.hpp"
 #include "app/status_page.hpp"
+#include "app/user_data_folder.hpp"
 #include "host/ui_owned.hpp"
 #include "host/web_view_host.hpp"
 #include "opener/link_script.hpp"
@@ -179,24 +177,6 @@ result<Wiring> build_wiring(const AppHandle& app, std::string_view invoke_key) {
 
 }  // namespace
 
-#ifdef _WIN32
-// <local application data>\<identifier>. Without that folder the name alone stands, and the
-// web view's creation reports what the system says about it.
-std::filesystem::path user_data_folder(const std::string& identifier) {
-  const auto local_data = host::services::system_folder_lookup()(host::services::BaseDirectory::local_data);
-  return local_data ? base::utf8_path(*local_data) / base::utf8_path(identifier) : base::utf8_path(identifier);
-}
-#else
-// $XDG_DATA_HOME/<identifier>, or ~/.local/share/<identifier>.
-std::filesystem::path user_data_folder(const std::string& identifier) {
-  const char* data_home = std::getenv("XDG_DATA_HOME");
-  if (data_home && *data_home && std::filesystem::path(data_home).is_absolute()) {
-    return std::filesystem::path(data_home) / identifier;
-  }
-  const char* home = std::getenv("HOME");
-  return std::filesystem::path(home ? home : ".") / ".local" / "share" / identifier;
-}
-#endif
 
 namespace {
 
@@ -261,11 +241,6 @@ void set_recovery_options(host::LoadSupervisorOptions options) { recovery_overri
 
 void add_page_script(std::string source) { extra_page_scripts().push_back(std::move(source)); }
 
-const BridgeParts* bridge_parts() {
-  auto& wiring = wiring_storage();
-  return wiring ? &wiring->parts : nullptr;
-}
-
 result<void> create_web_view(const AppHandle& app, std::string_view invoke_key, host::WindowHost& window,
                              const WindowSettings& settings) {
   auto& storage = wiring_storage();
@@ -289,10 +264,7 @@ result<void> create_web_view(const AppHandle& app, std::string_view invoke_key, 
   bundle.freeze_prototype = context.config.security.freeze_prototype;
   bundle.use_https_scheme = settings.use_https_scheme;
   bundle.service_scripts = parts.services->page_scripts();
-#ifndef _WIN32
-  // WebKitGTK runs a view's scripts in the page's popups too: the key is handed over per document.
-  bundle.key_from_host = true;
-#endif
+  bundle.key_from_host = bridge::platform_form.key_from_host;
 
   host::WebViewOptions options;
   options.label = label;

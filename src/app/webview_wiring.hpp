@@ -45,11 +45,4 @@ void add_page_script(std::string source);
 result<void> create_web_view(const AppHandle& app, std::string_view invoke_key, host::WindowHost& window,
                              const WindowSettings& settings);
 
-// The web engine's per-user data folder named by the application identifier, under the user's
-// local application data. Thread: any.
-std::filesystem::path user_data_folder(const std::string& identifier);
-
-// The parts built by the first create_web_view; empty before. Thread: UI.
-const BridgeParts* bridge_parts();
-
 }  // namespace quillbox::app

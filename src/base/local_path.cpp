@@ -3,20 +3,12 @@
 
 #include <array>
 
+#include "base/ascii.hpp"
+
 namespace quillbox::base {
 namespace {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 // "1".."9" and "0", or the UTF-8 superscripts one, two and three that Windows also accepts.
 bool is_port_number(std::string_view digits) {
@@ -40,11 +32,11 @@ bool is_windows_device_name(std::string_view path) noexcept {
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
   constexpr std::array<std::string_view, 6> plain = {"con", "prn", "aux", "nul", "conin$", "conout$"};
   for (std::string_view device : plain) {
-    if (equals_ignoring_case(name, device)) return true;
+    if (equal_ignoring_ascii_case(name, device)) return true;
   }
   if (name.size() < 4) return false;
   const std::string_view stem = name.substr(0, 3);
-  return (equals_ignoring_case(stem, "com") || equals_ignoring_case(stem, "lpt")) && is_port_number(name.substr(3));
+  return (equal_ignoring_ascii_case(stem, "com") || equal_ignoring_ascii_case(stem, "lpt")) && is_port_number(name.substr(3));
 }
 
 }  // namespace quillbox::base

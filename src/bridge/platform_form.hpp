@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The few page-visible forms that differ between the Windows and the Linux web view: how a custom
-// scheme is addressed from the page and the operating-system word. Chosen once, here.
+// scheme is addressed from the page, the operating-system word and how the invoke key reaches a
+// document. The back end chooses them once (src/gtk/bridge, src/win32/bridge).
 
 #include <string>
 #include <string_view>
@@ -13,13 +14,13 @@ struct PlatformForm {
   // False: "<scheme>://localhost/" (a real custom scheme).
   bool scheme_as_subdomain;
   std::string_view os_name;
+  // True where the web view runs a view's scripts in the page's popups too, so that the key is
+  // handed over per document instead of being written into the scripts.
+  bool key_from_host = false;
 };
 
-#ifdef _WIN32
-inline constexpr PlatformForm platform_form{.scheme_as_subdomain = true, .os_name = "windows"};
-#else
-inline constexpr PlatformForm platform_form{.scheme_as_subdomain = false, .os_name = "linux"};
-#endif
+// This build's forms. Thread: any.
+extern const PlatformForm platform_form;
 
 inline constexpr std::string_view bridge_scheme = "ipc";
 inline constexpr std::string_view asset_scheme = "frontend";

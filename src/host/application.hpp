@@ -89,8 +89,6 @@ class Application {
   // with 0. On the main thread it happens at once; from another thread the main thread
   // carries it out and the calling thread sleeps until the process ends. Thread: any.
   [[noreturn]] void restart();
-  // Thread: any.
-  bool restart_requested() const { return m_restart.load(std::memory_order_relaxed); }
 
   // Runs the event loop for the rest of the process. `setup` runs once on the loop's
   // started event; when it fails, "Failed to setup app: " and the error go to standard error

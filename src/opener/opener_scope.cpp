@@ -8,17 +8,12 @@
 #include <utility>
 
 #include "base/glob.hpp"
+#include "base/path_separators.hpp"
 
 namespace quillbox::opener {
 namespace {
 
 namespace fs = std::filesystem;
-
-#ifdef _WIN32
-constexpr bool backslash_is_separator = true;
-#else
-constexpr bool backslash_is_separator = false;
-#endif
 
 // Brackets rather than backslashes, because on Windows a backslash in a pattern is a separator.
 // A backslash itself only survives into the scope form on systems where it is a name character.
@@ -41,7 +36,7 @@ std::string escape_glob(std::string_view text) {
 
 std::string with_forward_slashes(std::string_view text) {
   std::string out(text);
-  if (backslash_is_separator) {
+  if (base::backslash_is_separator()) {
     for (char& c : out) {
       if (c == '\\') c = '/';
     }
@@ -125,7 +120,7 @@ std::optional<std::string> expand_path_pattern(std::string_view pattern, const B
   while (end < pattern.size() && is_variable_char(pattern[end])) ++end;
   const std::string_view variable = pattern.substr(1, end - 1);
   const std::string_view rest = pattern.substr(end);
-  const bool at_separator = rest.empty() || rest.front() == '/' || (backslash_is_separator && rest.front() == '\\');
+  const bool at_separator = rest.empty() || rest.front() == '/' || (base::backslash_is_separator() && rest.front() == '\\');
   if (variable.empty() || !at_separator || !directories) return std::nullopt;
   const auto folder = directories(variable);
   if (!folder || folder->empty()) return std::nullopt;

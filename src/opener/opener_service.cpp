@@ -25,7 +25,7 @@ bool uses_default_program(const std::optional<std::string>& with) { return !with
 OpenerService::OpenerService(OpenerOptions options)
     : m_launcher(options.launcher ? std::move(options.launcher) : make_desktop_launcher()),
       m_base_directories(options.base_directories ? std::move(options.base_directories)
-                                                  : system_base_directories(std::string())),
+                                                  : [](std::string_view) { return std::optional<std::string>(); }),
       m_spawn(options.spawn ? std::move(options.spawn) : bridge::shared_pool_spawner()),
       m_open_links(options.open_links) {}
 

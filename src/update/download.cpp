@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "update/package_receiver.hpp"
 #include "update/signature_verification.hpp"
 #include "update/update_http.hpp"
 
@@ -43,16 +44,16 @@ UpdateResult<PackageBytes> download(const UpdateInfo& update, const DownloadProg
   if (total && *total > limit) return update_failure(too_large_failure(limit));
   StreamingSignatureCheck check(update.signature, update.settings.pubkey, update.version);
   // The announced figure is only reported: the buffer grows with what actually arrives, so a
-  // server that announces a gigabyte and sends a kilobyte costs a kilobyte.
-  PackageBytes buffer;
+  // server that announces a gigabyte and sends a kilobyte costs a kilobyte. The signature's hash
+  // follows the bytes on a thread of its own, so that it costs little time after the last one.
+  PackageReceiver receiver(check);
   std::optional<std::string> out_of_memory;
   auto read = response->read_body([&](std::span<const std::byte> chunk) {
     if (progress.on_chunk) progress.on_chunk(chunk.size(), total);
-    if (auto appended = buffer.append(chunk, static_cast<std::size_t>(limit)); !appended) {
+    if (auto appended = receiver.append(chunk, static_cast<std::size_t>(limit)); !appended) {
       out_of_memory = appended.error().text;
       return false;
     }
-    check.update(chunk);
     return true;
   });
   if (out_of_memory) return update_failure(UpdateError::http_client(*out_of_memory));
@@ -62,6 +63,7 @@ UpdateResult<PackageBytes> download(const UpdateInfo& update, const DownloadProg
   }
   if (progress.on_finished) progress.on_finished();
 
+  PackageBytes buffer = receiver.finish();
   auto verified = check.finish(buffer);
   if (!verified) return update_failure(std::move(verified).error());
   return buffer;

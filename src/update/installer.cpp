@@ -10,7 +10,6 @@
 #include "base/random_bytes.hpp"
 #include "base/utf8.hpp"
 #include "base/zip_archive.hpp"
-#include "update/installer_launch.hpp"
 
 namespace quillbox::update {
 namespace {
@@ -142,32 +141,6 @@ UpdateResult<void> install(const UpdateInfo& update, std::span<const std::byte> 
   return install(update, bytes, [](std::function<void()> hand_off) { hand_off(); });
 }
 
-#ifdef _WIN32
-bool hands_over_installers() noexcept { return true; }
-
-UpdateResult<void> install(const UpdateInfo& update, std::span<const std::byte> bytes, const HandOffGate& gate) {
-  std::error_code ec;
-  const auto temp_dir = std::filesystem::temp_directory_path(ec);
-  if (ec) return update_failure(UpdateError::io(ec.message()));
-  auto prepared = prepare_installer(update, bytes, temp_dir);
-  if (!prepared) return update_failure(std::move(prepared).error());
-  const InstallerLaunch launch = installer_launch(update, *prepared, win32::system_root());
-  gate([exit_hook = update.settings.exit_hook, launch] {
-    if (exit_hook) exit_hook();
-    win32::launch_installer_and_exit(launch);
-  });
-  return {};
-}
-#else
-bool hands_over_installers() noexcept { return false; }
-
-UpdateResult<void> install(const UpdateInfo& update, std::span<const std::byte> bytes, const HandOffGate& gate) {
-  (void)update;
-  (void)bytes;
-  (void)gate;
-  return update_failure(UpdateError::package_install());
-}
-#endif
 
 UpdateResult<void> download_and_install(const UpdateInfo& update, const DownloadProgress& progress) {
   auto bytes = download(update, progress);

@@ -35,6 +35,8 @@ class StreamingSignatureCheck {
                           std::optional<std::string> release_version = std::nullopt);
 
   void update(std::span<const std::byte> chunk);
+  // Whether update() feeds a check at all; without it, finish() checks `whole` in one go.
+  bool streams() const noexcept { return m_verifier.has_value(); }
   // `whole` is the complete data, needed when the signature could not be checked as a stream
   // (legacy signatures, or input that fails and must report its failure).
   UpdateResult<void> finish(std::span<const std::byte> whole);

@@ -6,15 +6,6 @@
 namespace quillbox::update {
 namespace {
 
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 UpdateError builder_failure() {
   base::HttpError failure;
   failure.kind = base::HttpErrorKind::builder;
@@ -28,7 +19,7 @@ void set_header(base::HttpHeaders& headers, std::string name, std::string value)
   base::HttpHeaders updated;
   bool replaced = false;
   for (const auto& [field_name, field_value] : headers.fields()) {
-    if (same_name(field_name, name)) {
+    if (base::same_header_name(field_name, name)) {
       if (!replaced) updated.add(name, value);
       replaced = true;
     } else {

@@ -24,18 +24,6 @@ std::string_view bundle_type_word(BundleType type) noexcept {
   return "unknown";
 }
 
-std::string_view current_os_word() noexcept {
-#if defined(_WIN32)
-  return "windows";
-#elif defined(__APPLE__)
-  return "darwin";
-#elif defined(__linux__)
-  return "linux";
-#else
-  return {};
-#endif
-}
-
 std::string_view current_arch_word() noexcept {
 #if defined(__x86_64__) || defined(_M_X64)
   return "x86_64";

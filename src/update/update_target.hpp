@@ -20,8 +20,8 @@ BundleType bundle_type_from_code(std::string_view code) noexcept;
 // "deb", "rpm", "appimage", "msi", "nsis"; "unknown" for none (as sent in URL variables).
 std::string_view bundle_type_word(BundleType type) noexcept;
 
-// The running build's words: "windows"/"linux"/"darwin" and "x86_64"/"x86"/"aarch64"/"arm".
-// Empty when the build's system or architecture has no word.
+// The running build's words: "windows"/"linux" (the back end's) and "x86_64"/"x86"/"aarch64"/
+// "arm". The architecture's is empty when it has no word.
 std::string_view current_os_word() noexcept;
 std::string_view current_arch_word() noexcept;
 

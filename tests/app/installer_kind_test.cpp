@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <optional>
 #include <string>
 
 #include "app/build_settings.hpp"
@@ -30,7 +29,7 @@ TEST(InstallerMarker, IsTwentySevenBytesWithTheBuildCode) {
 
 TEST(InstallerMarker, EmptyBuildSettingReportsNone) {
   if (!build_settings::installer_kind.empty()) GTEST_SKIP() << "this build records an installer kind";
-  EXPECT_EQ(installer_kind(), std::nullopt);
+  EXPECT_EQ(installer_kind(), update::BundleType::none);
 }
 
 // A packaging step can patch the marker only if it stands in the image once, in one piece.
@@ -55,24 +54,24 @@ TEST(InstallerMarker, StandsOnceInTheExecutable) {
 
 struct MarkerCase {
   std::string marker;
-  std::optional<InstallerKind> kind;
+  update::BundleType kind;
 };
 
 TEST(InstallerMarker, ParsesEveryCodeAndRejectsTheRest) {
   const MarkerCase table[] = {
-      {with_code("DEB"), InstallerKind::deb},
-      {with_code("RPM"), InstallerKind::rpm},
-      {with_code("APP"), InstallerKind::appimage},
-      {with_code("MSI"), InstallerKind::msi},
-      {with_code("NSS"), InstallerKind::nsis},
-      {with_code("XYZ"), std::nullopt},
-      {with_code("___"), std::nullopt},
-      {with_code("nss"), std::nullopt},
-      {with_code("NSSX"), std::nullopt},
-      {with_code("NS"), std::nullopt},
-      {"", std::nullopt},
-      {std::string(installer_marker_prefix) + "_VAR-NSS", std::nullopt},
-      {"__OTHERSHELL_BUNDLE" + std::string(installer_marker_separator) + "NSS", std::nullopt},
+      {with_code("DEB"), update::BundleType::deb},
+      {with_code("RPM"), update::BundleType::rpm},
+      {with_code("APP"), update::BundleType::appimage},
+      {with_code("MSI"), update::BundleType::msi},
+      {with_code("NSS"), update::BundleType::nsis},
+      {with_code("XYZ"), update::BundleType::none},
+      {with_code("___"), update::BundleType::none},
+      {with_code("nss"), update::BundleType::none},
+      {with_code("NSSX"), update::BundleType::none},
+      {with_code("NS"), update::BundleType::none},
+      {"", update::BundleType::none},
+      {std::string(installer_marker_prefix) + "_VAR-NSS", update::BundleType::none},
+      {"__OTHERSHELL_BUNDLE" + std::string(installer_marker_separator) + "NSS", update::BundleType::none},
   };
   for (const MarkerCase& row : table) {
     SCOPED_TRACE(row.marker);
@@ -80,13 +79,11 @@ TEST(InstallerMarker, ParsesEveryCodeAndRejectsTheRest) {
   }
 }
 
-TEST(InstallerMarker, BundleTypeNames) {
-  const std::pair<InstallerKind, std::string_view> table[] = {
-      {InstallerKind::deb, "deb"},   {InstallerKind::rpm, "rpm"},   {InstallerKind::appimage, "appimage"},
-      {InstallerKind::msi, "msi"},   {InstallerKind::nsis, "nsis"},
+TEST(InstallerMarker, NamesTheBundleTypeOfItsCode) {
+  const std::pair<const char*, std::string_view> table[] = {
+      {"DEB", "deb"}, {"RPM", "rpm"}, {"APP", "appimage"}, {"MSI", "msi"}, {"NSS", "nsis"},
   };
-  for (const auto& [kind, name] : table) EXPECT_EQ(bundle_type_name(kind), name);
-  EXPECT_EQ(bundle_type_name(*parse_installer_marker(with_code("NSS"))), "nsis");
+  for (const auto& [code, name] : table) EXPECT_EQ(update::bundle_type_word(parse_installer_marker(with_code(code))), name);
 }
 
 }  // namespace

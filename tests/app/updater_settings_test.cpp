@@ -75,7 +75,7 @@ TEST(UpdaterSettingsRead, InstallModes) {
     auto settings = read_updater_settings(json{{"pubkey", "k"}, {"windows", {{"installMode", name}}}});
     ASSERT_TRUE(settings.has_value()) << settings.error().text;
     EXPECT_EQ(settings->install_mode(), mode);
-    EXPECT_EQ(install_mode_name(mode), name);
+    EXPECT_EQ(update::windows_install_mode_name(mode), name);
   }
 }
 

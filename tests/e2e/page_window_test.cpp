@@ -5,6 +5,7 @@
 // region needs a window manager, since only a window manager maximizes windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -136,14 +138,14 @@ TEST_F(PageWindow, WindowOpenShowsAPopupWindowThatTheHostDoesNotAnswer) {
   ASSERT_TRUE(popup) << app->stderr_text();
   SCOPED_TRACE(popup->dump(1));
   EXPECT_EQ((*popup)["hasOpener"], true);
-  // The popup runs its opener's scripts, but the host answers none of its ways in: the bridge
-  // scheme (also with the body kind that the host must never open), the bridge's invoke, and
-  // the message channel that the bridge falls back to.
+  // The popup has no bridge, and the host answers none of its ways in: the bridge scheme (also
+  // with the body kind that the host must never open), and neither the bridge's invoke nor the
+  // message channel that the bridge falls back to exists there.
   EXPECT_EQ((*popup)["scheme"]["status"], 403);
   EXPECT_EQ((*popup)["blob"]["status"], 403);
-  EXPECT_FALSE((*popup)["invoke"].contains("ok"));
-  EXPECT_EQ((*popup)["channel"]["err"], "no reply");
-  EXPECT_EQ((*popup)["sawKey"], false) << "the popup's bridge holds the invoke key";
+  EXPECT_EQ((*popup)["invoke"]["err"], "no bridge");
+  EXPECT_EQ((*popup)["channel"]["err"], "no bridge");
+  EXPECT_EQ((*popup)["sawKey"], false) << "something in the popup holds the invoke key";
 
   // The opener's own bridge keeps working over both transports.
   const auto opener = wait_json("opener", 30s);
@@ -158,6 +160,97 @@ TEST_F(PageWindow, WindowOpenShowsAPopupWindowThatTheHostDoesNotAnswer) {
   EXPECT_EQ(x->find_windows("Quillbox", app->pid()).size(), 1U);
   close_main_window();
 }
+
+// Where the popups' page comes from: the application's own origin, or a foreign one (a page
+// server of its own).
+struct PopupOrigin {
+  const char* name;
+  bool foreign;
+};
+
+void PrintTo(const PopupOrigin& origin, std::ostream* out) { *out << origin.name; }
+
+class PopupTraces : public PageWindow, public ::testing::WithParamInterface<PopupOrigin> {};
+
+// A popup opened by the application's window.open, and one opened from that popup by a
+// blank-target link, find nothing of the host: no name the bridge defines, no network function
+// that is not the engine's own. The link opens its popup as in a browser (no script of the host
+// takes it), and the application keeps its bridge beside them.
+TEST_P(PopupTraces, PopupsFindNothingOfTheHostAndOpenTheirBlankTargetLinksAsPopups) {
+  std::optional<PageServer> foreign;
+  if (GetParam().foreign) {
+    const fs::path foreign_dir = fs::path(QUILLBOX_BINARY_DIR) / "page_window_test" / "foreign" / GetParam().name;
+    fs::remove_all(foreign_dir);
+    fs::create_directories(foreign_dir);
+    foreign.emplace(QUILLBOX_E2E_DIR "/pages", foreign_dir);
+    ASSERT_TRUE(foreign->wait_ready()) << foreign->stderr_text();
+  }
+  // The application's own popup is named by its path: its port is known only once start() has
+  // the server up.
+  const std::string child =
+      foreign ? "http://127.0.0.1:" + foreign->port() + "/popup_traces_child.html" : "/popup_traces_child.html";
+  ASSERT_NO_FATAL_FAILURE(start(PrivateXServer::WindowManager::none, "popup_traces.html?to=" + child));
+  if (IsSkipped()) return;
+  const PageServer& child_pages = foreign ? *foreign : *pages;
+  const std::vector<std::string> bridge_names = {"__BRIDGE_INTERNALS__", "isDesktopShell", "ipc"};
+
+  // The application's page finds the bridge, and the traces show it: the names it defines and
+  // the guarded network functions.
+  const auto ready = wait_json("ready", 1s);
+  ASSERT_TRUE(ready);
+  EXPECT_EQ((*ready)["traces"]["names"], nlohmann::json(bridge_names)) << ready->dump();
+  for (const auto& name : bridge_names) {
+    const auto& extra = (*ready)["traces"]["extra"];
+    EXPECT_NE(std::find(extra.begin(), extra.end(), name), extra.end()) << name;
+  }
+  EXPECT_EQ((*ready)["traces"]["replaced"], nlohmann::json({"fetch", "open", "send"})) << ready->dump();
+  EXPECT_EQ((*ready)["traces"]["loads"], nlohmann::json::array()) << ready->dump();
+
+  const auto expect_bare = [&](const std::string& via) {
+    SCOPED_TRACE(via);
+    const auto seen = child_pages.wait_json("child-" + via, 30s);
+    ASSERT_TRUE(seen) << "the popup reported nothing; stderr: " << app->stderr_text();
+    EXPECT_EQ((*seen)["traces"], nlohmann::json::parse(R"({"extra":[],"names":[],"replaced":[],"loads":[]})"))
+        << seen->dump();
+    EXPECT_EQ((*seen)["opener"], via == "open");
+  };
+
+  pointer("mousemove --sync " + at(640, 410) + " click 1");
+  const auto opened = wait_json("opened", 30s);
+  ASSERT_TRUE(opened) << app->stderr_text();
+  EXPECT_EQ((*opened)["opened"], true);
+  const auto first = x->wait_for_window("traces child open", app->pid(), 30s);
+  ASSERT_TRUE(first) << "no popup window appeared; stderr: " << app->stderr_text();
+  ASSERT_NO_FATAL_FAILURE(expect_bare("open"));
+
+  // The whole popup is a blank-target link.
+  const auto first_at = x->geometry(*first);
+  ASSERT_TRUE(first_at);
+  pointer("mousemove --sync " + std::to_string(first_at->x + first_at->width / 2) + " " +
+          std::to_string(first_at->y + first_at->height / 2) + " sleep 0.3 click 1");
+  const auto second = x->wait_for_window("traces child link", app->pid(), 30s);
+  ASSERT_TRUE(second) << "the popup's blank-target link opened no window; stderr: " << app->stderr_text();
+  ASSERT_NO_FATAL_FAILURE(expect_bare("link"));
+
+  const fs::path artifacts = QUILLBOX_E2E_ARTIFACTS_DIR;
+  fs::create_directories(artifacts);
+  std::system(("DISPLAY=" + server->display() + " import -window root " +
+               (artifacts / ("popups-" + std::string(GetParam().name) + ".png")).string() + " 2>/dev/null")
+                  .c_str());
+
+  std::ofstream(dir / "report-again").put('\n');
+  const auto after = wait_json("after", 30s);
+  ASSERT_TRUE(after) << app->stderr_text();
+  EXPECT_EQ((*after)["traces"]["names"], nlohmann::json(bridge_names)) << after->dump();
+  EXPECT_EQ((*after)["traces"]["replaced"], nlohmann::json({"fetch", "open", "send"})) << after->dump();
+  EXPECT_EQ((*after)["greet"]["ok"], "Hello, After" + greeting_suffix) << after->dump();
+  EXPECT_EQ(x->find_windows("Quillbox", app->pid()).size(), 1U);
+  close_main_window();
+}
+
+INSTANTIATE_TEST_SUITE_P(Origins, PopupTraces,
+                         ::testing::Values(PopupOrigin{"application", false}, PopupOrigin{"foreign", true}),
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(PageWindow, DoublePressOnTheDragRegionTogglesMaximizedButNotOnAButtonInsideIt) {
   ASSERT_NO_FATAL_FAILURE(start(PrivateXServer::WindowManager::openbox, "drag_region.html"));

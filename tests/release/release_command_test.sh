@@ -4,9 +4,10 @@
 #   1. broken inputs are refused before dist/ is touched (the last release stays);
 #   2. 2.0.0-rc.1, Authenticode-signed with a test certificate and time-stamped by a loopback
 #      RFC 3161 server: the exact files, 2.0.0~rc.1 in the package, osslsigncode verifies all
-#      three Windows files, and the signed program runs under Wine on the stand-in runtime;
-#   3. 2.0.0 for another web host into the same folders: only 2.0.0's files, and both programs
-#      carry the new host;
+#      three Windows files, and the signed program runs under Wine on the stand-in runtime; its MSI
+#      package installs there;
+#   3. 2.0.0 for another web host into the same folders: only 2.0.0's files, both programs carry
+#      the new host, and under Wine its MSI package replaces the pre-release's;
 #   4. 2.0.0 again in other build and dist folders: the packages are the same bytes;
 #   5. apt pointed at a private root (the machine's own packages and apt state are not touched):
 #      the pre-release's package installed there, 2.0.0's repository served on loopback,
@@ -173,7 +174,20 @@ if [ -n "$windows_build" ] && [ -n "${DISPLAY:-}" ]; then
   wait_for_exit || fail "the signed program did not end after its window closed"
   [ "$status" -eq 0 ] || fail "the signed program ended with $status"
   ok "installed under Wine, quillbox.exe and uninstall.exe are signed too, and the signed program runs on the stand-in runtime"
+  # The pre-release's MSI package in place of the NSIS install, for the release to replace in 3.
+  "$wine_run" "$install_dir/uninstall.exe" /S >/dev/null 2>&1
+  for _ in $(seq 1 300); do
+    [ ! -e "$install_dir/quillbox.exe" ] && break
+    sleep 0.1
+  done
+  cp "$dist/quillbox-2.0.0-rc.1.msi" "$build/windows/quillbox_msi-program/quillbox.exe" "$work/"
+  "$wine_run" msiexec /i "$(winpath "$work/quillbox-2.0.0-rc.1.msi")" /passive >/dev/null 2>&1 ||
+    fail "msiexec did not install 2.0.0-rc.1's package"
+  cmp -s "$install_dir/quillbox.exe" "$work/quillbox.exe" || fail "2.0.0-rc.1's package did not install its program"
+  under_wine=1
+  ok "msiexec installed the signed 2.0.0-rc.1 package"
 else
+  under_wine=
   echo "skip the signed program under Wine (no Windows build or no display)"
 fi
 
@@ -196,6 +210,22 @@ done
 x86_64-w64-mingw32-objdump -h "$build/windows/src/app/quillbox.exe" | grep -q '\.debug' && fail "the Windows program keeps its DWARF"
 exe_size=$(stat -c %s "$build/windows/src/app/quillbox.exe")
 ok "2.0.0: only its files and apt/; both programs hold app.maker.example; the Windows program is stripped ($exe_size bytes)"
+# Windows Installer has no pre-release field: both packages carry version 2.0.0, and the release
+# must still replace the pre-release.
+if [ -n "$under_wine" ]; then
+  "$wine_run" msiexec /i "$(winpath "$dist/quillbox-2.0.0.msi")" /passive >/dev/null 2>&1 ||
+    fail "msiexec did not install 2.0.0's package over 2.0.0-rc.1's"
+  cmp -s "$install_dir/quillbox.exe" "$build/windows/quillbox_msi-program/quillbox.exe" ||
+    fail "2.0.0's package did not replace 2.0.0-rc.1's program"
+  for _ in $(seq 1 60); do
+    msi_products=$("$wine_run" reg query 'HKCU\Software\Microsoft\Installer\Products' /s 2>/dev/null | tr -d '\r' |
+      grep -cE 'ProductName +REG_SZ +Quillbox$')
+    [ "$msi_products" -eq 1 ] && break
+    sleep 0.5
+  done
+  [ "$msi_products" -eq 1 ] || fail "2.0.0's package left $msi_products products named Quillbox"
+  ok "under Wine, 2.0.0's MSI package replaced 2.0.0-rc.1's: its program is installed, one product is registered"
+fi
 
 # --- 4. Reproducible: the same release in other folders ---
 cp -a "$dist" "$out/dist-first"
@@ -204,11 +234,14 @@ release again 2.0.0 QUILLBOX_WEB_HOST=app.maker.example QUILLBOX_RELEASE_DIST="$
 for file in quillbox-2.0.0-setup.exe quillbox_2.0.0_amd64.deb; do
   cmp "$out/dist-first/$file" "$out/dist-again/$file" || fail "$file differs between two builds of one commit"
 done
-# wixl writes a random package code (a GUID, 38 bytes of the summary information) into every MSI;
+# wixl writes a random package code (a GUID, 38 bytes) and the time of the build (its creation and
+# last-saved times, 8 bytes each, right after the code) into every MSI's summary information;
 # everything else must be the same.
-differing=$(cmp -l "$out/dist-first/quillbox-2.0.0.msi" "$out/dist-again/quillbox-2.0.0.msi" | wc -l)
-[ "$differing" -le 38 ] || fail "the MSI packages of two builds differ in $differing bytes"
-ok "two builds of 2.0.0 in other folders give byte-identical installer and Debian package, and MSI packages that differ only in wixl's random package code ($differing bytes)"
+read -r differing first last < <(cmp -l "$out/dist-first/quillbox-2.0.0.msi" "$out/dist-again/quillbox-2.0.0.msi" |
+  awk 'NR == 1 { first = $1 } { last = $1; n++ } END { print n + 0, first + 0, last + 0 }')
+[ "$differing" -le 54 ] && [ $((last - first)) -lt 64 ] ||
+  fail "the MSI packages of two builds differ in $differing bytes between offsets $first and $last"
+ok "two builds of 2.0.0 in other folders give byte-identical installer and Debian package, and MSI packages that differ only in wixl's random package code and build times ($differing bytes within $((last - first + 1)))"
 
 # --- 5. apt in a private root ---
 r=$work/root

@@ -5,70 +5,20 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "base/base64.hpp"
+#include "release_tool_fixture.hpp"
 #include "update/release_manifest.hpp"
-#include "update/signature_verification.hpp"
 
 namespace quillbox::release {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-class ReleaseTool : public ::testing::Test {
- protected:
-  void SetUp() override {
-    m_dir = fs::temp_directory_path() /
-            ("quillbox-release-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(m_dir);
-    fs::create_directories(m_dir);
-    write(m_dir / "package.exe", "MZ pretend installer bytes\n");
-    write(m_dir / "password", "s3cret pass\n");
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
-
-  fs::path at(const std::string& name) const { return m_dir / name; }
-
-  // Runs a shell command in the test folder; `input` goes to its standard input.
-  Outcome shell(const std::string& command, const std::string& input = "") const {
-    write(at("stdin"), input);
-    const auto full = "cd '" + m_dir.string() + "' && (" + command + ") <stdin >stdout 2>stderr";
-    const int status = std::system(full.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(at("stdout")), read(at("stderr"))};
-  }
-  Outcome tool(const std::string& arguments, const std::string& input = "") const {
-    return shell(std::string("'") + QUILLBOX_RELEASE_TOOL + "' " + arguments, input);
-  }
-
-  // The updater's own check, given what the manifest and the build setting carry.
-  std::string verify_with_updater(const std::string& package, const std::string& sig, const std::string& pub) const {
-    const auto data = read(at(package));
-    auto verified = update::verify_signature(std::as_bytes(std::span(data)), base::base64_encode(read(at(sig))),
-                                             base::base64_encode(read(at(pub))));
-    return verified ? "verified" : verified.error().text();
-  }
-
-  fs::path m_dir;
-};
+using test::read;
+using test::ReleaseTool;
+using test::write;
 
 TEST_F(ReleaseTool, MinisignAcceptsOurSignaturesAndWeAcceptMinisigns) {
   // Ours: plain key pair, signature checked by minisign.
@@ -91,19 +41,6 @@ TEST_F(ReleaseTool, MinisignAcceptsOurSignaturesAndWeAcceptMinisigns) {
   // What keygen prints is the build setting's value: the base64 of the public-key file.
   const auto printed = tool("keygen --public-key p2.pub --secret-key p2.key --no-password").out;
   EXPECT_EQ(printed, base::base64_encode(read(at("p2.pub"))) + "\n");
-}
-
-// Password-protected keys cross over both ways: minisign opens ours, we open minisign's.
-TEST_F(ReleaseTool, EncryptedSecretKeysWorkInBothTools) {
-  ASSERT_EQ(tool("keygen --public-key ours.pub --secret-key ours.key --password-file password").exit_code, 0);
-  EXPECT_EQ(shell("minisign -S -s ours.key -m package.exe -x by-minisign.minisig", "s3cret pass\n").exit_code, 0);
-  EXPECT_EQ(shell("minisign -V -p ours.pub -m package.exe -x by-minisign.minisig").exit_code, 0);
-
-  ASSERT_EQ(shell("minisign -G -p theirs.pub -s theirs.key", "s3cret pass\ns3cret pass\n").exit_code, 0);
-  const auto signed_theirs = tool("sign --secret-key theirs.key --password-file password --release-version 1.0.0 package.exe");
-  ASSERT_EQ(signed_theirs.exit_code, 0) << signed_theirs.err;
-  EXPECT_EQ(shell("minisign -V -p theirs.pub -m package.exe -x package.exe.sig").exit_code, 0);
-
 }
 
 TEST_F(ReleaseTool, SecretKeyIsNeverWorldReadable) {

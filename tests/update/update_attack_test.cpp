@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/http/http_client_curl.hpp"
+#include "gtk/http/http_client_curl.hpp"
 #include "loopback_server.hpp"
 #include "base/task_pool.hpp"
 #include "bridge/command/command_invocation.hpp"

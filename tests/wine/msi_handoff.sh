@@ -9,11 +9,14 @@
 #   3. what the relaunched program got. Windows Installer reads "" inside a quoted property value
 #      as one quote, so on Windows the path with a space comes back as one argument; Wine 8's
 #      msiexec drops those quotes, so here the check is that every word comes back, in order, and
-#      that an argument without space or quote comes back unchanged.
-# Usage: msi_handoff.sh WINE_RUN HANDOFF_DRIVER_EXE A_MSI B_MSI
+#      that an argument without space or quote comes back unchanged;
+#   4. a pre-release and then its release (2.0.0-rc.1, 2.0.0: one ProductVersion, as Windows
+#      Installer has no pre-release field): the release's program replaces the pre-release's, and
+#      one product stays registered.
+# Usage: msi_handoff.sh WINE_RUN HANDOFF_DRIVER_EXE A_MSI B_MSI RC_MSI RELEASE_MSI RELEASE_PROGRAM
 set -uo pipefail
 source "$(dirname "$0")/program_run.sh"
-wine_run=$1 driver=$2 a_msi=$3 b_msi=$4
+wine_run=$1 driver=$2 a_msi=$3 b_msi=$4 rc_msi=$5 release_msi=$6 release_program=$7
 
 make_work_folder
 own_wine_prefix
@@ -66,4 +69,24 @@ done
 count=$(products)
 [ "$count" -eq 1 ] || fail "the upgrade left $count products named Quillbox"
 ok "B replaced A (major upgrade): one product named Quillbox is registered"
+
+# --- 4. A pre-release, then its release ---
+one_product() { # what
+  for _ in $(seq 1 60); do
+    [ "$(products)" -eq 1 ] && return 0
+    sleep 0.5
+  done
+  fail "$1 left $(products) products named Quillbox"
+}
+# Wine's msiexec drops the upgrade code's registration when a major upgrade removes the older
+# product, so B cannot be found as a related product any more: it is removed first.
+"$wine_run" msiexec /x "$(winpath "$b_msi")" /passive >/dev/null 2>&1 || fail "msiexec did not remove B"
+[ "$(products)" -eq 0 ] || fail "msiexec /x left $(products) products named Quillbox"
+"$wine_run" msiexec /i "$(winpath "$rc_msi")" /passive >/dev/null 2>&1 || fail "msiexec did not install 2.0.0-rc.1"
+one_product "2.0.0-rc.1"
+cmp -s "$install_dir/quillbox.exe" "$release_program" && fail "2.0.0-rc.1 installed 2.0.0's program"
+"$wine_run" msiexec /i "$(winpath "$release_msi")" /passive >/dev/null 2>&1 || fail "msiexec did not install 2.0.0"
+cmp -s "$install_dir/quillbox.exe" "$release_program" || fail "2.0.0's package did not replace 2.0.0-rc.1's program"
+one_product "2.0.0 over 2.0.0-rc.1"
+ok "2.0.0 replaced 2.0.0-rc.1 (one Windows Installer version, two products): its program is installed, one product is registered"
 echo "PASS"

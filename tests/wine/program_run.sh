@@ -159,3 +159,25 @@ wait_for_line() {
   done
   grep -aq "$1" "$2"
 }
+
+# Waits up to a minute for the program an installer started again, among this prefix's processes
+# only: a process whose command line matches PATTERN (pgrep -f). Its id lands in $relaunched_pid
+# and its own argument vector in the array $argv (Wine gives a Windows process the arguments its
+# command line parses into), shown as $shown. Usage: relaunched_program PATTERN
+relaunched_program() {
+  local pid
+  relaunched_pid=
+  for _ in $(seq 1 600); do
+    for pid in $(pgrep -f "$1"); do
+      tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+      relaunched_pid=$pid
+    done
+    [ -n "$relaunched_pid" ] && break
+    sleep 0.1
+  done
+  [ -n "$relaunched_pid" ] || return 1
+  # The vector's tail is padded with empty strings where Wine's loader had a longer one.
+  mapfile -d '' -t argv <"/proc/$relaunched_pid/cmdline"
+  while [ "${#argv[@]}" -gt 0 ] && [ -z "${argv[-1]}" ]; do unset 'argv[-1]'; done
+  shown=$(printf '[%s] ' "${argv[@]}")
+}

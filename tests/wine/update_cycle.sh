@@ -153,22 +153,8 @@ for _ in $(seq 1 1200); do
   sleep 0.1
 done
 cmp -s "$installed" "$b_exe" || fail "B's installer did not replace A"
-# The relaunched process, among this prefix's processes only, and its own argument vector: Wine
-# gives a Windows process the arguments its command line parses into.
-relaunched_pid=
-for _ in $(seq 1 600); do
-  for pid in $(pgrep -f 'Programs\\Quillbox\\quillbox\.exe'); do
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
-    relaunched_pid=$pid
-  done
-  [ -n "$relaunched_pid" ] && break
-  sleep 0.1
-done
-[ -n "$relaunched_pid" ] || fail "the installer did not start the program again"
-# The vector's tail is padded with empty strings where Wine's loader had a longer one.
-mapfile -d '' -t argv <"/proc/$relaunched_pid/cmdline"
-while [ "${#argv[@]}" -gt 0 ] && [ -z "${argv[-1]}" ]; do unset 'argv[-1]'; done
-shown=$(printf '[%s] ' "${argv[@]}")
+# The relaunched process and its own argument vector.
+relaunched_program 'Programs\\Quillbox\\quillbox\.exe' || fail "the installer did not start the program again"
 case "${argv[0]}" in *'\Programs\Quillbox\quillbox.exe') ;; *) fail "the program started again is ${argv[0]}" ;; esac
 [ "${#argv[@]}" -eq $((1 + ${#relaunch_args[@]})) ] || fail "the program was started again as $shown"
 for i in "${!relaunch_args[@]}"; do

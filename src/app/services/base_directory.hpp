@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/result.hpp"
 #include "app/services/path_rules.hpp"
@@ -56,5 +57,16 @@ FolderLookup system_folder_lookup();
 // Thread: any.
 result<std::string> resolve_base_directory(BaseDirectory directory, const FolderLookup& lookup,
                                            const std::string& identifier, PathStyle style);
+
+// The folder a path-scope variable names ("HOME", "DOWNLOAD", "APPDATA", ... without the "$"):
+// AUDIO, CACHE, CONFIG, DATA, LOCALDATA, DESKTOP, DOCUMENT, DOWNLOAD, PICTURE, PUBLIC, TEMPLATE,
+// VIDEO, HOME, TEMP, APPCONFIG, APPDATA, APPLOCALDATA, APPCACHE, APPLOG. Nothing for another
+// name. Thread: any.
+std::optional<BaseDirectory> base_directory_from_variable(std::string_view variable) noexcept;
+
+// Scope variables resolved to the same folders the page gets by number, looked up at each call;
+// nothing for an unknown name or a folder the system does not have. Thread: any.
+using ScopeVariableResolver = std::function<std::optional<std::string>(std::string_view variable)>;
+ScopeVariableResolver scope_variable_resolver(FolderLookup lookup, std::string identifier, PathStyle style);
 
 }  // namespace quillbox::host::services

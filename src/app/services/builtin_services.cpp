@@ -15,7 +15,7 @@ namespace quillbox::host::services {
 
 std::string_view shell_version() noexcept { return QUILLBOX_SHELL_VERSION; }
 
-BuiltinServices make_builtin_services(BuiltinServicesOptions options) {
+BuiltinServices make_builtin_services(const BuiltinServicesOptions& options) {
   BuiltinServices out;
   const bridge::Spawner spawn = options.spawn ? options.spawn : bridge::shared_pool_spawner();
   out.resources = std::make_shared<bridge::ResourceTables>();

@@ -57,7 +57,7 @@ struct BuiltinServices {
 };
 
 // Builds the services; nothing is registered yet. Thread: UI.
-BuiltinServices make_builtin_services(BuiltinServicesOptions options);
+BuiltinServices make_builtin_services(const BuiltinServicesOptions& options);
 
 // The options for the running application: its windows and menus through the back end, and
 // the UI thread reached through its event loop. `application` must outlive the services.

@@ -3,6 +3,8 @@
 
 #include <cctype>
 
+#include "base/path_separators.hpp"
+
 namespace quillbox::host::services {
 namespace {
 
@@ -92,11 +94,7 @@ Parsed folded(Parsed parsed) {
 }  // namespace
 
 PathStyle native_path_style() noexcept {
-#ifdef _WIN32
-  return PathStyle::windows;
-#else
-  return PathStyle::posix;
-#endif
+  return base::backslash_is_separator() ? PathStyle::windows : PathStyle::posix;
 }
 
 bool is_absolute(std::string_view path, PathStyle style) {

@@ -49,11 +49,6 @@ std::optional<PredefinedItem> predefined_item_from_name(std::string_view name) n
   return std::nullopt;
 }
 
-std::string_view predefined_item_name(PredefinedItem item) noexcept {
-  const Entry* entry = find(item);
-  return entry ? entry->name : std::string_view();
-}
-
 std::string predefined_item_text(PredefinedItem item) {
   const Entry* entry = find(item);
   return entry ? std::string(entry->text) : std::string();
@@ -66,11 +61,7 @@ std::optional<PredefinedShortcut> predefined_item_shortcut(PredefinedItem item) 
     case PredefinedItem::paste: return PredefinedShortcut{"Ctrl+V", false};
     case PredefinedItem::select_all: return PredefinedShortcut{"Ctrl+A", false};
     case PredefinedItem::undo: return PredefinedShortcut{"Ctrl+Z", false};
-#ifdef _WIN32
-    case PredefinedItem::redo: return PredefinedShortcut{"Ctrl+Y", false};
-#else
-    case PredefinedItem::redo: return PredefinedShortcut{"Ctrl+Shift+Z", false};
-#endif
+    case PredefinedItem::redo: return redo_shortcut();
     case PredefinedItem::fullscreen: return PredefinedShortcut{"F11", true};
     case PredefinedItem::quit: return PredefinedShortcut{"Ctrl+Q", true};
     default: return std::nullopt;
@@ -80,20 +71,6 @@ std::optional<PredefinedShortcut> predefined_item_shortcut(PredefinedItem item) 
 bool predefined_item_shown(PredefinedItem item) noexcept {
   return item != PredefinedItem::hide && item != PredefinedItem::hide_others && item != PredefinedItem::show_all &&
          item != PredefinedItem::services;
-}
-
-bool is_editing_item(PredefinedItem item) noexcept {
-  switch (item) {
-    case PredefinedItem::copy:
-    case PredefinedItem::cut:
-    case PredefinedItem::paste:
-    case PredefinedItem::select_all:
-    case PredefinedItem::undo:
-    case PredefinedItem::redo:
-      return true;
-    default:
-      return false;
-  }
 }
 
 }  // namespace quillbox::host::services

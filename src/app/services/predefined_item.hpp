@@ -62,7 +62,6 @@ struct AboutInfo {
 // The page's name for an item: "Separator", "Copy", "SelectAll", "CloseWindow", ... Nothing for
 // an unknown name. Thread: any.
 std::optional<PredefinedItem> predefined_item_from_name(std::string_view name) noexcept;
-std::string_view predefined_item_name(PredefinedItem item) noexcept;
 
 // The text shown when the page gives none ("Copy", "Select All", "Close Window"; empty for a
 // separator). Thread: any.
@@ -75,11 +74,11 @@ struct PredefinedShortcut {
   bool bound = false;
 };
 std::optional<PredefinedShortcut> predefined_item_shortcut(PredefinedItem item);
+// Redo's, which differs between the systems (the back end's: Ctrl+Y on Windows, Ctrl+Shift+Z
+// on Linux).
+PredefinedShortcut redo_shortcut();
 
 // False for the macOS-only items, which the native menus of Windows and Linux leave out.
 bool predefined_item_shown(PredefinedItem item) noexcept;
-
-// True for the items that run one of the web view's editing commands.
-bool is_editing_item(PredefinedItem item) noexcept;
 
 }  // namespace quillbox::host::services

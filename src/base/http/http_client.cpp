@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/ascii.hpp"
+
 namespace quillbox::base {
 namespace {
 
@@ -176,11 +178,8 @@ bool is_insecure_redirect(std::string_view from_scheme, std::string_view to_sche
 }
 
 bool is_credential_header(std::string_view name) {
-  std::string lower(name);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  });
-  return lower == "authorization" || lower == "proxy-authorization" || lower == "cookie";
+  return equal_ignoring_ascii_case(name, "authorization") || equal_ignoring_ascii_case(name, "proxy-authorization") ||
+         equal_ignoring_ascii_case(name, "cookie");
 }
 
 }  // namespace quillbox::base

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // A small HTTP client interface: GET requests with streamed response bodies, redirects followed by
-// us, proxies chosen by us (proxy_settings.hpp). One back end per platform: libcurl on Linux,
-// WinHTTP on Windows.
+// us (redirect_loop.hpp), proxies chosen by us (proxy_settings.hpp). One back end per platform,
+// each sending single hops (http_transport.hpp): libcurl on Linux (src/gtk/http), WinHTTP on
+// Windows (src/win32/http).
 
 #include <chrono>
 #include <cstddef>
@@ -160,8 +161,8 @@ std::optional<std::uint64_t> announced_content_length(const HttpHeaders& headers
 bool is_valid_header_name(std::string_view name);
 bool is_valid_header_value(std::string_view value);
 
-// Redirect handling shared by the clients, which follow redirects themselves one hop at a time.
-// Thread: any.
+// The redirect rules of get_following_redirects (redirect_loop.hpp), which every client's
+// get() runs over its own hops. Thread: any.
 bool is_redirect(int status);
 // True for a hop from https to http, which the request must allow.
 bool is_insecure_redirect(std::string_view from_scheme, std::string_view to_scheme);

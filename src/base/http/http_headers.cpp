@@ -3,13 +3,11 @@
 
 #include <algorithm>
 
+#include "base/ascii.hpp"
+
 namespace quillbox::base {
 
-bool same_header_name(std::string_view a, std::string_view b) noexcept {
-  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
+bool same_header_name(std::string_view a, std::string_view b) noexcept { return equal_ignoring_ascii_case(a, b); }
 
 void HttpHeaders::set(std::string_view name, std::string value) {
   auto first = std::find_if(m_fields.begin(), m_fields.end(), [&](const Field& f) { return same_header_name(f.first, name); });

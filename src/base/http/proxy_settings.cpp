@@ -6,25 +6,11 @@
 #include <cstdlib>
 #include <cstdint>
 
+#include "base/ascii.hpp"
+#include "base/http/header_line.hpp"
+
 namespace quillbox::base {
 namespace {
-
-constexpr std::string_view whitespace = " \t\r\n";
-
-std::string_view trim(std::string_view text) {
-  const auto begin = text.find_first_not_of(whitespace);
-  if (begin == std::string_view::npos) return {};
-  const auto end = text.find_last_not_of(whitespace);
-  return text.substr(begin, end - begin + 1);
-}
-
-std::string to_lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  });
-  return out;
-}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -144,9 +130,9 @@ bool prefix_matches(const std::vector<unsigned char>& network, unsigned prefix,
 
 std::optional<std::string> lookup_either_case(const ProxySettings::EnvironmentLookup& lookup,
                                               std::string_view upper) {
-  for (const std::string& name : {std::string(upper), to_lower(upper)}) {
+  for (const std::string& name : {std::string(upper), ascii_lowercase(upper)}) {
     auto value = lookup(name);
-    if (value && !trim(*value).empty()) return value;
+    if (value && !trim_http_space(*value).empty()) return value;
   }
   return std::nullopt;
 }
@@ -157,7 +143,7 @@ NoProxyList NoProxyList::parse(std::string_view list) {
   NoProxyList out;
   while (!list.empty()) {
     const auto comma = list.find(',');
-    const std::string_view raw = trim(list.substr(0, comma));
+    const std::string_view raw = trim_http_space(list.substr(0, comma));
     list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
     if (raw.empty()) continue;
     if (raw == "*") {
@@ -177,7 +163,7 @@ NoProxyList NoProxyList::parse(std::string_view list) {
       out.m_networks.push_back(Network{std::move(*ip), prefix});
       continue;
     }
-    std::string domain = to_lower(raw);
+    std::string domain = ascii_lowercase(raw);
     while (!domain.empty() && domain.front() == '.') domain.erase(domain.begin());
     while (!domain.empty() && domain.back() == '.') domain.pop_back();
     if (!domain.empty()) out.m_domains.push_back(std::move(domain));
@@ -191,7 +177,7 @@ bool NoProxyList::matches(std::string_view host) const {
     return std::any_of(m_networks.begin(), m_networks.end(),
                        [&](const Network& n) { return prefix_matches(n.address, n.prefix, *ip); });
   }
-  std::string name = to_lower(host);
+  std::string name = ascii_lowercase(host);
   while (!name.empty() && name.back() == '.') name.pop_back();
   return std::any_of(m_domains.begin(), m_domains.end(), [&](const std::string& domain) {
     if (name == domain) return true;
@@ -200,13 +186,13 @@ bool NoProxyList::matches(std::string_view host) const {
 }
 
 std::optional<std::string> normalize_proxy_url(std::string_view value) {
-  const std::string_view text = trim(value);
+  const std::string_view text = trim_http_space(value);
   if (text.empty()) return std::nullopt;
   const auto separator = text.find("://");
   if (separator == std::string_view::npos) {
     return "http://" + std::string(text);
   }
-  const std::string scheme = to_lower(text.substr(0, separator));
+  const std::string scheme = ascii_lowercase(text.substr(0, separator));
   static constexpr std::array<std::string_view, 6> known = {"http", "https", "socks4", "socks4a", "socks5", "socks5h"};
   if (std::find(known.begin(), known.end(), scheme) == known.end()) return std::nullopt;
   if (text.size() == separator + 3) return std::nullopt;  // no host

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "base/ascii.hpp"
 #include "base/url/url_encode_sets.hpp"
 #include "base/url/url_host.hpp"
 #include "base/utf8.hpp"
@@ -40,15 +41,6 @@ constexpr int eof = -1;
 
 bool is_alpha(int c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(int c) noexcept { return c >= '0' && c <= '9'; }
-char to_lower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c; }
-
-bool iequals(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (to_lower(a[i]) != to_lower(b[i])) return false;
-  }
-  return true;
-}
 
 bool is_windows_drive_letter(std::string_view s) noexcept {
   return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
@@ -65,10 +57,10 @@ bool starts_with_windows_drive_letter(std::string_view s) noexcept {
   return c == '/' || c == '\\' || c == '?' || c == '#';
 }
 
-bool is_single_dot_segment(std::string_view s) noexcept { return s == "." || iequals(s, "%2e"); }
+bool is_single_dot_segment(std::string_view s) noexcept { return s == "." || equal_ignoring_ascii_case(s, "%2e"); }
 
 bool is_double_dot_segment(std::string_view s) noexcept {
-  return s == ".." || iequals(s, ".%2e") || iequals(s, "%2e.") || iequals(s, "%2e%2e");
+  return s == ".." || equal_ignoring_ascii_case(s, ".%2e") || equal_ignoring_ascii_case(s, "%2e.") || equal_ignoring_ascii_case(s, "%2e%2e");
 }
 
 // Leading and trailing C0 controls and spaces go, then every tab and newline.
@@ -153,7 +145,7 @@ class Parser {
 
   result<void> scheme_start(int c) {
     if (is_alpha(c)) {
-      m_buffer.push_back(to_lower(static_cast<char>(c)));
+      m_buffer.push_back(ascii_lower(static_cast<char>(c)));
       m_state = State::scheme;
     } else {
       m_state = State::no_scheme;
@@ -164,7 +156,7 @@ class Parser {
 
   result<void> scheme(int c) {
     if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
-      m_buffer.push_back(to_lower(static_cast<char>(c)));
+      m_buffer.push_back(ascii_lower(static_cast<char>(c)));
     } else if (c == ':') {
       m_url.scheme = std::move(m_buffer);
       m_buffer.clear();

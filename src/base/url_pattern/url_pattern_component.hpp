@@ -30,7 +30,6 @@ class PatternComponent {
   // Whether the pattern matches any of the special scheme names ("http", "file", ...).
   bool matches_a_special_scheme() const;
 
-  bool has_regexp_groups() const noexcept { return m_regex != nullptr; }
   const std::vector<PatternPart>& parts() const noexcept { return m_parts; }
 
   static constexpr std::size_t max_input_length = std::size_t{1} << 20;

@@ -36,8 +36,14 @@ std::optional<std::string> lookup(BaseDirectory directory) {
       return text(g_get_user_data_dir());
     case BaseDirectory::document:
       return special(G_USER_DIRECTORY_DOCUMENTS);
-    case BaseDirectory::download:
-      return special(G_USER_DIRECTORY_DOWNLOAD);
+    case BaseDirectory::download: {
+      // Without the user's folder list GLib knows no download folder; the web view saves to
+      // ~/Downloads then, and the page must be told the same folder.
+      if (auto folder = special(G_USER_DIRECTORY_DOWNLOAD)) return folder;
+      auto home = text(g_get_home_dir());
+      if (!home) return std::nullopt;
+      return join({*home, "Downloads"}, PathStyle::posix);
+    }
     case BaseDirectory::picture:
       return special(G_USER_DIRECTORY_PICTURES);
     case BaseDirectory::public_share:

@@ -3,8 +3,10 @@
 // The windows a page opens with window.open or a blank-target navigation: each a plain window
 // of the engine around a web view related to its opener. The engine gives a related view its
 // opener's page configuration, user scripts and script-message handlers included, and the web
-// context (with the host's schemes) is shared too; the opener's host refuses everything that
-// comes from a popup (see WebViewHost), so the popup's page cannot use the bridge.
+// context (with the host's schemes) is shared too; none of the host's scripts runs in a popup
+// (see OwnViewGate), and the opener's host refuses everything that comes from one (see
+// WebViewHost), so the popup's page finds nothing of the host. Its blank-target links open
+// further popups, as in a browser.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>

@@ -22,6 +22,7 @@
 #include "embedded/host_scheme_body_guard_js.hpp"
 #include "gtk/web_view/dev_trusted_cert.hpp"
 #include "gtk/web_view/file_drop_target.hpp"
+#include "gtk/web_view/own_view_gate.hpp"
 #include "host/web_view_core.hpp"
 #include "gtk/web_view/popup_windows.hpp"
 #include "gtk/web_view/scheme_request.hpp"
@@ -485,6 +486,8 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
 
   auto token = random_token();
   if (!token) return fail("failed to create webview: " + token.error().text);
+  auto gate_word = random_token();
+  if (!gate_word) return fail("failed to create webview: " + gate_word.error().text);
 
   auto state = std::make_shared<State>();
   state->loop = &loop;
@@ -522,6 +525,13 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
     scheme_list += (i ? "," : "") + js_string(name);
   }
   scheme_list += "]";
+  // The engine gives the page's popups every script below: each runs only where the host says
+  // it is in this web view.
+  const detail::OwnViewGate gate(s.context.get(), *gate_word,
+                                 [weak = std::weak_ptr<State>(state)](WebKitWebView* asking) {
+                                   const auto self = weak.lock();
+                                   return self && self->view && asking == WEBKIT_WEB_VIEW(self->view);
+                                 });
 
   s.content.reset(webkit_user_content_manager_new());
   std::string guard(embedded::host_scheme_body_guard_js);
@@ -529,17 +539,22 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
   guard = replace_all(std::move(guard), "'__BODY_HEADER__'", js_string(detail::body_token_header));
   guard = replace_all(std::move(guard), "__SCHEMES__", scheme_list);
   WebKitUserContentManager* content = s.content.get();
+  add_script(content, gate.check_script(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, relay_world);
   // First, in every frame: the host's own scripts then send through the guard like everyone
   // else, since its mark and nothing else lets the host open a body (the key they carry proves
   // who sent a request, not what its body is). Still before any of the page's scripts.
-  add_script(content, guard, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr);
+  add_script(content, gate.page_script(guard), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr);
   if (s.options.message_handler) {
     s.connect(content, "script-message-received::ipc", G_CALLBACK(&State::on_message));
     webkit_user_content_manager_register_script_message_handler_in_world(content, message_channel_name, relay_world);
-    add_script(content, std::string(embedded::host_message_relay_js), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, relay_world);
-    add_script(content, std::string(embedded::host_message_channel_js), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
+    add_script(content, gate.isolated_script(embedded::host_message_relay_js), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+               relay_world);
+    add_script(content, gate.page_script(embedded::host_message_channel_js), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+               nullptr);
   }
-  for (const auto& script : s.options.scripts) add_script(content, script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
+  for (const auto& script : s.options.scripts) {
+    add_script(content, gate.page_script(script), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
+  }
 
   const glib::object<WebKitSettings> settings(webkit_settings_new_with_settings(
       "enable-javascript", TRUE, "enable-developer-extras", FALSE, "media-playback-requires-user-gesture", FALSE,

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "win32/host/wide_text.hpp"
+#include "win32/base/unique_handle.hpp"
 
 namespace quillbox::host {
 namespace {
@@ -23,10 +24,7 @@ constexpr UINT activate_message = WM_APP + 1;
 // window right after, so this covers only a holder that is still starting.
 constexpr DWORD find_patience_ms = 3000;
 
-struct HandleCloser {
-  void operator()(HANDLE handle) const noexcept { CloseHandle(handle); }
-};
-using unique_handle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
+using unique_handle = base::win32::unique_handle<HANDLE, CloseHandle>;
 
 void ask_holder_to_activate(const std::wstring& window_name) {
   const DWORD start = GetTickCount();

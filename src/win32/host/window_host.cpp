@@ -15,6 +15,7 @@
 #include "win32/host/system_theme.hpp"
 #include "win32/host/wide_text.hpp"
 #include "host/window_geometry.hpp"
+#include "win32/base/unique_handle.hpp"
 
 namespace quillbox::host {
 
@@ -22,15 +23,8 @@ namespace {
 
 constexpr wchar_t window_class_name[] = L"QuillboxWindow";
 
-struct IconDeleter {
-  void operator()(HICON icon) const { DestroyIcon(icon); }
-};
-using unique_icon = std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter>;
-
-struct BitmapDeleter {
-  void operator()(HBITMAP bitmap) const { DeleteObject(bitmap); }
-};
-using unique_bitmap = std::unique_ptr<std::remove_pointer_t<HBITMAP>, BitmapDeleter>;
+using unique_icon = base::win32::unique_handle<HICON, DestroyIcon>;
+using unique_bitmap = base::win32::unique_handle<HBITMAP, DeleteObject>;
 
 // `image` at `side` x `side`: each target pixel is the mean of the source pixels it covers (at
 // least the nearest one), so the small title-bar icon is not a ragged sample of the big one.

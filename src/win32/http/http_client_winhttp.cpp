@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The WinHTTP back end of HttpClient (Windows builds only). Synchronous WinHTTP on the calling
-// thread; redirects and proxies are handled here rather than by WinHTTP, so that both back ends
-// follow the same rules.
+// thread; redirects and proxies are the neutral loop's (base/http/redirect_loop.hpp) rather than
+// WinHTTP's, so that both back ends follow the same rules.
 #include "base/http/http_client.hpp"
 
 #include <windows.h>
@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "base/url/url.hpp"
+#include "base/http/header_line.hpp"
+#include "base/http/redirect_loop.hpp"
+#include "base/url/percent_encoding.hpp"
 #include "win32/base/wide_text.hpp"
 
 namespace quillbox::base {
@@ -89,32 +91,6 @@ HttpError last_error(HttpErrorKind kind, const std::string& url) {
 
 HttpError make_error(HttpErrorKind kind, HttpFailure failure, std::string url, std::string detail) {
   return HttpError{kind, failure, std::move(url), std::move(detail)};
-}
-
-std::string_view trim(std::string_view text) {
-  constexpr std::string_view space = " \t\r\n";
-  const auto begin = text.find_first_not_of(space);
-  if (begin == std::string_view::npos) return {};
-  return text.substr(begin, text.find_last_not_of(space) - begin + 1);
-}
-
-std::string percent_decode(std::string_view text) {
-  auto hex = [](char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
 }
 
 // A proxy URL split for WinHTTP, which takes "host:port" and the credentials separately.
@@ -211,7 +187,7 @@ void apply_timeouts(HINTERNET request, std::optional<Clock::time_point> deadline
 // The final response of one request; owns the WinHTTP handles until the body has been read.
 class WinHttpTransfer final : public HttpBodySource {
  public:
-  WinHttpTransfer(InternetHandle session, InternetHandle connection, InternetHandle request, std::string url,
+  WinHttpTransfer(std::shared_ptr<void> session, InternetHandle connection, InternetHandle request, std::string url,
                   std::optional<std::uint64_t> announced, std::optional<Clock::time_point> deadline,
                   QuietLimits limits)
       : m_session(std::move(session)),
@@ -253,7 +229,7 @@ class WinHttpTransfer final : public HttpBodySource {
     return std::span<const std::byte>{};
   }
 
-  InternetHandle m_session;
+  std::shared_ptr<void> m_session;
   InternetHandle m_connection;
   InternetHandle m_request;
   std::string m_url;
@@ -278,161 +254,106 @@ std::optional<std::wstring> query_text(HINTERNET request, DWORD info) {
   return text;
 }
 
-HttpHeaders parse_raw_headers(const std::string& raw) {
-  HttpHeaders headers;
-  std::string_view rest = raw;
-  bool status_line = true;
-  while (!rest.empty()) {
-    const auto end = rest.find("\r\n");
-    const std::string_view line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 2);
-    if (status_line) {
-      status_line = false;
-      continue;
+// The hops of one request. The proxy is a property of the session (WinHTTP ignores it on request
+// handles under Wine), so a hop that needs another proxy than the last one gets a session of its
+// own; a body keeps the session it came through.
+class WinHttpTransport final : public HttpTransport {
+ public:
+  result<HttpHopResponse, HttpError> send(const HttpRequest& request, const HttpHop& hop) override {
+    const std::string& url = hop.url.href();
+    const QuietLimits limits{clamp_ms(request.connect_timeout), clamp_ms(request.low_speed_timeout)};
+    const auto parts = crack(url);
+    if (!parts) {
+      return unexpected(make_error(HttpErrorKind::builder, HttpFailure::invalid_request, url, "not an http(s) URL"));
     }
-    const auto colon = line.find(':');
-    if (colon == std::string_view::npos) continue;
-    headers.add(std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))));
+    std::optional<ProxyTarget> proxy;
+    if (hop.proxy) {
+      auto target = proxy_target(*hop.proxy, url);
+      if (!target) return unexpected(std::move(target).error());
+      proxy = std::move(*target);
+    }
+    const std::optional<std::wstring> wanted = proxy ? std::optional(proxy->server) : std::nullopt;
+    if (!m_session || wanted != m_session_proxy) {
+      const std::wstring agent = widen(request.user_agent);
+      HINTERNET opened = proxy ? WinHttpOpen(agent.empty() ? nullptr : agent.c_str(), WINHTTP_ACCESS_TYPE_NAMED_PROXY,
+                                             proxy->server.c_str(), WINHTTP_NO_PROXY_BYPASS, 0)
+                               : WinHttpOpen(agent.empty() ? nullptr : agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY,
+                                             WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+      if (opened == nullptr) {
+        m_session.reset();
+        return unexpected(last_error(HttpErrorKind::builder, url));
+      }
+      m_session = std::shared_ptr<void>(opened, InternetCloser{});
+      m_session_proxy = wanted;
+    }
+
+    InternetHandle connection(WinHttpConnect(m_session.get(), parts->host.c_str(), parts->port, 0));
+    if (!connection) return unexpected(last_error(HttpErrorKind::request, url));
+    InternetHandle handle(WinHttpOpenRequest(connection.get(), L"GET", parts->path_and_query.c_str(), nullptr,
+                                             WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                             parts->secure ? WINHTTP_FLAG_SECURE : 0));
+    if (!handle) return unexpected(last_error(HttpErrorKind::request, url));
+
+    DWORD features = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES;
+    WinHttpSetOption(handle.get(), WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
+
+    if (proxy && !proxy->user.empty()) {
+      WinHttpSetOption(handle.get(), WINHTTP_OPTION_PROXY_USERNAME, proxy->user.data(),
+                       static_cast<DWORD>(proxy->user.size()));
+      WinHttpSetOption(handle.get(), WINHTTP_OPTION_PROXY_PASSWORD, proxy->password.data(),
+                       static_cast<DWORD>(proxy->password.size()));
+    }
+
+    if (parts->secure && (request.accept_invalid_certs || request.accept_invalid_hostnames)) {
+      DWORD flags = SECURITY_FLAG_IGNORE_CERT_CN_INVALID;
+      if (request.accept_invalid_certs) {
+        flags |= SECURITY_FLAG_IGNORE_UNKNOWN_CA | SECURITY_FLAG_IGNORE_CERT_DATE_INVALID |
+                 SECURITY_FLAG_IGNORE_CERT_WRONG_USAGE;
+      }
+      if (!WinHttpSetOption(handle.get(), WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags)) {
+        return unexpected(last_error(HttpErrorKind::builder, url));
+      }
+    }
+
+    std::wstring header_block;
+    for (const auto& [name, value] : hop.headers.fields()) header_block += widen(name) + L": " + widen(value) + L"\r\n";
+
+    apply_timeouts(handle.get(), hop.deadline, limits);
+    if (!WinHttpSendRequest(handle.get(), header_block.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : header_block.c_str(),
+                            static_cast<DWORD>(header_block.size()), WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+        !WinHttpReceiveResponse(handle.get(), nullptr)) {
+      return unexpected(last_error(HttpErrorKind::request, url));
+    }
+    // Not every WinHTTP enforces the receive limit while waiting for the head.
+    if (deadline_passed(hop.deadline)) {
+      return unexpected(make_error(HttpErrorKind::request, HttpFailure::timeout, url, "timed out"));
+    }
+
+    DWORD status = 0;
+    DWORD size = sizeof status;
+    if (!WinHttpQueryHeaders(handle.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
+      return unexpected(last_error(HttpErrorKind::request, url));
+    }
+    std::string reason = narrow(query_text(handle.get(), WINHTTP_QUERY_STATUS_TEXT).value_or(L""));
+    HttpHeaders headers = parse_header_block(narrow(query_text(handle.get(), WINHTTP_QUERY_RAW_HEADERS_CRLF).value_or(L"")));
+    const auto announced = announced_content_length(headers);
+    auto body = std::make_unique<WinHttpTransfer>(m_session, std::move(connection), std::move(handle), url, announced,
+                                                  hop.deadline, limits);
+    return HttpHopResponse{.status = static_cast<int>(status), .reason = std::move(reason), .headers = std::move(headers),
+                           .body = std::move(body)};
   }
-  return headers;
-}
+
+ private:
+  std::shared_ptr<void> m_session;
+  std::optional<std::wstring> m_session_proxy;
+};
 
 class WinHttpClient final : public HttpClient {
  public:
   result<HttpResponse, HttpError> get(const HttpRequest& request) override {
-    for (const auto& [name, value] : request.headers.fields()) {
-      if (!is_valid_header_name(name) || !is_valid_header_value(value)) {
-        return unexpected(make_error(HttpErrorKind::builder, HttpFailure::invalid_request, request.url,
-                                     "invalid header " + name));
-      }
-    }
-    if (!is_valid_header_value(request.user_agent)) {
-      return unexpected(make_error(HttpErrorKind::builder, HttpFailure::invalid_request, request.url, "invalid user agent"));
-    }
-    auto first = Url::parse(request.url);
-    if (!first || (first->scheme() != "http" && first->scheme() != "https")) {
-      return unexpected(make_error(HttpErrorKind::builder, HttpFailure::invalid_request, request.url, "not an http(s) URL"));
-    }
-
-    const std::wstring agent = widen(request.user_agent);
-    // The proxy is a property of the session (WinHTTP ignores it on request handles under Wine), so a
-    // hop that needs another proxy than the last one gets a session of its own.
-    InternetHandle session;
-    std::optional<std::wstring> session_proxy;
-
-    const auto deadline = request.timeout ? std::optional(Clock::now() + *request.timeout) : std::nullopt;
-    const QuietLimits limits{clamp_ms(request.connect_timeout), clamp_ms(request.low_speed_timeout)};
-    Url current = std::move(*first);
-    HttpHeaders headers = request.headers;
-    for (int redirects = 0;; ++redirects) {
-      const std::string url = current.href();
-      if (deadline_passed(deadline)) {
-        return unexpected(make_error(HttpErrorKind::request, HttpFailure::timeout, url, "timed out"));
-      }
-      const auto parts = crack(url);
-      if (!parts) {
-        return unexpected(make_error(HttpErrorKind::builder, HttpFailure::invalid_request, url, "not an http(s) URL"));
-      }
-      std::optional<ProxyTarget> proxy;
-      if (auto proxy_url = request.proxy.proxy_for(current.scheme(), current.hostname())) {
-        auto target = proxy_target(*proxy_url, url);
-        if (!target) return unexpected(std::move(target).error());
-        proxy = std::move(*target);
-      }
-      const std::optional<std::wstring> wanted = proxy ? std::optional(proxy->server) : std::nullopt;
-      if (!session || wanted != session_proxy) {
-        session.reset(proxy ? WinHttpOpen(agent.empty() ? nullptr : agent.c_str(), WINHTTP_ACCESS_TYPE_NAMED_PROXY,
-                                          proxy->server.c_str(), WINHTTP_NO_PROXY_BYPASS, 0)
-                            : WinHttpOpen(agent.empty() ? nullptr : agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY,
-                                          WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
-        if (!session) return unexpected(last_error(HttpErrorKind::builder, url));
-        session_proxy = wanted;
-      }
-
-      InternetHandle connection(WinHttpConnect(session.get(), parts->host.c_str(), parts->port, 0));
-      if (!connection) return unexpected(last_error(HttpErrorKind::request, url));
-      InternetHandle handle(WinHttpOpenRequest(connection.get(), L"GET", parts->path_and_query.c_str(), nullptr,
-                                               WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                               parts->secure ? WINHTTP_FLAG_SECURE : 0));
-      if (!handle) return unexpected(last_error(HttpErrorKind::request, url));
-
-      DWORD features = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES;
-      WinHttpSetOption(handle.get(), WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
-
-      if (proxy && !proxy->user.empty()) {
-        WinHttpSetOption(handle.get(), WINHTTP_OPTION_PROXY_USERNAME, proxy->user.data(),
-                         static_cast<DWORD>(proxy->user.size()));
-        WinHttpSetOption(handle.get(), WINHTTP_OPTION_PROXY_PASSWORD, proxy->password.data(),
-                         static_cast<DWORD>(proxy->password.size()));
-      }
-
-      if (parts->secure && (request.accept_invalid_certs || request.accept_invalid_hostnames)) {
-        DWORD flags = SECURITY_FLAG_IGNORE_CERT_CN_INVALID;
-        if (request.accept_invalid_certs) {
-          flags |= SECURITY_FLAG_IGNORE_UNKNOWN_CA | SECURITY_FLAG_IGNORE_CERT_DATE_INVALID |
-                   SECURITY_FLAG_IGNORE_CERT_WRONG_USAGE;
-        }
-        if (!WinHttpSetOption(handle.get(), WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags)) {
-          return unexpected(last_error(HttpErrorKind::builder, url));
-        }
-      }
-
-      std::wstring header_block;
-      for (const auto& [name, value] : headers.fields()) header_block += widen(name) + L": " + widen(value) + L"\r\n";
-
-      apply_timeouts(handle.get(), deadline, limits);
-      if (!WinHttpSendRequest(handle.get(), header_block.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : header_block.c_str(),
-                              static_cast<DWORD>(header_block.size()), WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
-          !WinHttpReceiveResponse(handle.get(), nullptr)) {
-        return unexpected(last_error(HttpErrorKind::request, url));
-      }
-      // Not every WinHTTP enforces the receive limit while waiting for the head.
-      if (deadline_passed(deadline)) {
-        return unexpected(make_error(HttpErrorKind::request, HttpFailure::timeout, url, "timed out"));
-      }
-
-      DWORD status = 0;
-      DWORD size = sizeof status;
-      if (!WinHttpQueryHeaders(handle.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                               WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
-        return unexpected(last_error(HttpErrorKind::request, url));
-      }
-      const std::string reason = narrow(query_text(handle.get(), WINHTTP_QUERY_STATUS_TEXT).value_or(L""));
-      HttpHeaders response_headers =
-          parse_raw_headers(narrow(query_text(handle.get(), WINHTTP_QUERY_RAW_HEADERS_CRLF).value_or(L"")));
-
-      const std::string* location = response_headers.find("Location");
-      if (!is_redirect(static_cast<int>(status)) || location == nullptr) {
-        const auto announced = announced_content_length(response_headers);
-        auto body = std::make_unique<WinHttpTransfer>(std::move(session), std::move(connection), std::move(handle),
-                                                      url, announced, deadline, limits);
-        return HttpResponse(static_cast<int>(status), reason, std::move(response_headers), url, std::move(body),
-                            request.max_body_bytes);
-      }
-
-      auto next = Url::parse(*location, &current);
-      if (!next || (next->scheme() != "http" && next->scheme() != "https")) {
-        return unexpected(make_error(HttpErrorKind::redirect, HttpFailure::bad_redirect, url,
-                                     "unusable Location " + *location));
-      }
-      if (is_insecure_redirect(current.scheme(), next->scheme()) && !request.allow_insecure_redirects) {
-        return unexpected(make_error(HttpErrorKind::redirect, HttpFailure::bad_redirect, url,
-                                     "redirect from https to http refused: " + next->href()));
-      }
-      if (redirects >= request.max_redirects) {
-        return unexpected(make_error(HttpErrorKind::redirect, HttpFailure::too_many_redirects, next->href(),
-                                     "too many redirects"));
-      }
-      if (next->origin() != current.origin()) {
-        // Credentials meant for one server are not handed to another.
-        HttpHeaders kept;
-        for (const auto& [name, value] : headers.fields()) {
-          if (!is_credential_header(name)) kept.add(name, value);
-        }
-        headers = std::move(kept);
-      }
-      current = std::move(*next);
-    }
+    WinHttpTransport transport;
+    return get_following_redirects(request, transport);
   }
 };
 

@@ -12,6 +12,7 @@
 
 #include "opener/desktop_launcher.hpp"
 #include "win32/opener/shell_text.hpp"
+#include "win32/base/unique_handle.hpp"
 
 namespace quillbox::opener {
 namespace {
@@ -31,10 +32,7 @@ class ComScope {
   HRESULT m_result;
 };
 
-struct ItemListFree {
-  void operator()(ITEMIDLIST* list) const { ILFree(list); }
-};
-using ItemList = std::unique_ptr<ITEMIDLIST, ItemListFree>;
+using ItemList = base::win32::unique_handle<ITEMIDLIST*, ILFree>;
 
 ItemList item_list(const std::wstring& path) { return ItemList(ILCreateFromPathW(path.c_str())); }
 

@@ -9,26 +9,12 @@
 #include <utility>
 
 #include "win32/base/system_error.hpp"
+#include "win32/webview2/com_ptr.hpp"
 
 namespace quillbox::host::services {
 namespace {
 
-template <class T>
-class com_ref {
- public:
-  com_ref() = default;
-  com_ref(const com_ref&) = delete;
-  com_ref& operator=(const com_ref&) = delete;
-  ~com_ref() {
-    if (m_pointer) m_pointer->Release();
-  }
-  T** put() { return &m_pointer; }
-  T* get() const { return m_pointer; }
-  T* operator->() const { return m_pointer; }
-
- private:
-  T* m_pointer = nullptr;
-};
+using win32::webview2::com_ptr;
 
 // Decoding runs on task-pool threads, which may not have entered COM yet; a thread that has
 // (in either model) keeps its own.
@@ -73,11 +59,11 @@ result<Image> decode_with_system(std::span<const std::uint8_t> bytes, EncodedFor
   }
   if (bytes.empty()) return fail("failed to decode image: no data");
   const com_apartment apartment;
-  com_ref<IWICImagingFactory> factory;
+  com_ptr<IWICImagingFactory> factory;
   HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                                 reinterpret_cast<void**>(factory.put()));
   if (FAILED(hr)) return decode_failure(hr);
-  com_ref<IWICStream> stream;
+  com_ptr<IWICStream> stream;
   if (FAILED(hr = factory->CreateStream(stream.put()))) return decode_failure(hr);
   // The stream reads the caller's bytes in place; WIC only reads through it.
   if (FAILED(hr = stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size())))) {
@@ -85,10 +71,10 @@ result<Image> decode_with_system(std::span<const std::uint8_t> bytes, EncodedFor
   }
   // The one decoder for the sniffed format, never the system's discovery of every installed
   // codec (third-party ones included).
-  com_ref<IWICBitmapDecoder> decoder;
+  com_ptr<IWICBitmapDecoder> decoder;
   if (FAILED(hr = factory->CreateDecoder(container_format(format), nullptr, decoder.put()))) return decode_failure(hr);
   if (FAILED(hr = decoder->Initialize(stream.get(), WICDecodeMetadataCacheOnDemand))) return decode_failure(hr);
-  com_ref<IWICBitmapFrameDecode> frame;
+  com_ptr<IWICBitmapFrameDecode> frame;
   if (FAILED(hr = decoder->GetFrame(0, frame.put()))) return decode_failure(hr);
   UINT width = 0;
   UINT height = 0;
@@ -96,7 +82,7 @@ result<Image> decode_with_system(std::span<const std::uint8_t> bytes, EncodedFor
   if (auto fits = check_decoded_size(width, height); !fits) return unexpected(std::move(fits).error());
 
   // Straight (not premultiplied) BGRA is the form every WIC version converts to.
-  com_ref<IWICBitmapSource> converted;
+  com_ptr<IWICBitmapSource> converted;
   if (FAILED(hr = WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, frame.get(), converted.put()))) {
     return decode_failure(hr);
   }

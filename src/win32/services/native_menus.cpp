@@ -16,6 +16,7 @@
 #include "app/services/predefined_actions.hpp"
 #include "win32/host/message_hook.hpp"
 #include "win32/host/wide_text.hpp"
+#include "win32/base/unique_handle.hpp"
 
 namespace quillbox::host::services {
 namespace {
@@ -25,20 +26,9 @@ constexpr UINT_PTR subclass_id = 0x51424d45;  // "QBME"
 // Command ids of menu items start here, clear of the system's own.
 constexpr UINT first_command = 0x1000;
 
-struct MenuDeleter {
-  void operator()(HMENU menu) const { DestroyMenu(menu); }
-};
-using unique_menu = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDeleter>;
-
-struct BitmapDeleter {
-  void operator()(HBITMAP bitmap) const { DeleteObject(bitmap); }
-};
-using unique_bitmap = std::unique_ptr<std::remove_pointer_t<HBITMAP>, BitmapDeleter>;
-
-struct AcceleratorDeleter {
-  void operator()(HACCEL table) const { DestroyAcceleratorTable(table); }
-};
-using unique_accelerators = std::unique_ptr<std::remove_pointer_t<HACCEL>, AcceleratorDeleter>;
+using unique_menu = base::win32::unique_handle<HMENU, DestroyMenu>;
+using unique_bitmap = base::win32::unique_handle<HBITMAP, DeleteObject>;
+using unique_accelerators = base::win32::unique_handle<HACCEL, DestroyAcceleratorTable>;
 
 // What a command id stands for: the page's item, or one the shell carries out.
 struct Command {

@@ -7,8 +7,6 @@
 
 namespace quillbox::host::win32::webview2 {
 
-void co_task_mem_deleter::operator()(void* block) const noexcept { CoTaskMemFree(block); }
-
 std::optional<std::wstring> take_co_task_string(LPWSTR text) {
   co_task_string owner(text);
   if (!owner) return std::nullopt;

@@ -3,20 +3,19 @@
 // Strings that cross the COM boundary in CoTaskMem blocks. Thread: any.
 
 #include <windows.h>
+#include <objbase.h>
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "win32/base/unique_handle.hpp"
+
 namespace quillbox::host::win32::webview2 {
 
-struct co_task_mem_deleter {
-  void operator()(void* block) const noexcept;
-};
-
 // Owns a string that a COM getter allocated for us.
-using co_task_string = std::unique_ptr<wchar_t, co_task_mem_deleter>;
+using co_task_string = base::win32::unique_handle<wchar_t*, CoTaskMemFree>;
 
 // Takes ownership of `text` (may be null), frees it and returns its copy; null gives nullopt.
 std::optional<std::wstring> take_co_task_string(LPWSTR text);

@@ -185,5 +185,33 @@ TEST(SystemFolders, HomeAndTempExist) {
   EXPECT_TRUE(data->ends_with("com.example.id"));
 }
 
+// The opener's scope entries ("$DOWNLOAD/*") name the same folders the page asks for by number.
+TEST(ScopeVariables, NameTheFoldersThePageGetsByNumber) {
+  const FolderLookup lookup = [](BaseDirectory directory) -> std::optional<std::string> {
+    if (directory == BaseDirectory::video) return std::nullopt;  // a system without one
+    return "/f/" + std::to_string(static_cast<int>(directory));
+  };
+  const auto resolve = scope_variable_resolver(lookup, "com.example.id", PathStyle::posix);
+  const std::pair<const char*, std::optional<std::string>> table[] = {
+      {"HOME", "/f/21"},
+      {"DOWNLOAD", "/f/7"},
+      {"LOCALDATA", "/f/5"},
+      {"TEMPLATE", "/f/23"},
+      {"APPDATA", "/f/4/com.example.id"},
+      {"APPLOCALDATA", "/f/5/com.example.id"},
+      {"APPCACHE", "/f/2/com.example.id"},
+      {"APPCONFIG", "/f/3/com.example.id"},
+      {"APPLOG", "/f/5/com.example.id/logs"},
+      {"VIDEO", std::nullopt},
+      {"RESOURCE", std::nullopt},  // a page's number, not a scope variable
+      {"home", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [variable, folder] : table) {
+    SCOPED_TRACE(variable);
+    EXPECT_EQ(resolve(variable), folder);
+  }
+}
+
 }  // namespace
 }  // namespace quillbox::host::services

@@ -1,49 +1,26 @@
 // SPDX-License-Identifier: MIT
-// The libcurl client against a real loopback server (tools/https_test_server.py).
-#include "base/http/http_client.hpp"
-
+// What every HTTP client promises, run against the platform's own against real loopback servers
+// (tools/https_test_server.py): libcurl in the Linux build, WinHTTP under Wine in the Windows
+// build. The back end's own set-up and cases are in http_client_curl_test.cpp and
+// http_client_winhttp_test.cpp.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <nlohmann/json.hpp>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
+#include <map>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <vector>
 
-#include "base/free_memory.hpp"
-#include "base/http/http_client_curl.hpp"
-#include "loopback_server.hpp"
+#include "base/http/http_client.hpp"
+#include "http_test_servers.hpp"
 
 namespace quillbox::base {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string pattern(std::size_t count) {
-  std::string out(count, '\0');
-  for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<char>(i % 251);
-  return out;
-}
-
-// A port nothing listens on: bound once by us, then released.
-int closed_port() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
+using http_test::http_url;
+using http_test::pattern;
+using http_test::https_url;
 
 struct Body {
   std::string bytes;
@@ -52,48 +29,25 @@ struct Body {
 
 class HttpClientTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    s_dir = new fs::path(fs::temp_directory_path() / ("quillbox-http-test-" + std::to_string(getpid())));
-    fs::create_directories(*s_dir);
-  }
-  static void TearDownTestSuite() {
-    delete s_http;
-    s_http = nullptr;
-    delete s_https;
-    s_https = nullptr;
-    fs::remove_all(*s_dir);
-    delete s_dir;
-    s_dir = nullptr;
+  void SetUp() override {
+    if (auto why = http_test::servers_unavailable()) GTEST_SKIP() << "no loopback server: " << *why;
   }
 
-  // Started on first use: CTest runs every test in its own process.
-  static test::LoopbackServer& http_server() {
-    if (s_http == nullptr) s_http = new test::LoopbackServer();
-    return *s_http;
-  }
-  static test::LoopbackServer& https_server() {
-    if (s_https == nullptr) s_https = new test::LoopbackServer(*s_dir / "tls");
-    return *s_https;
-  }
-
-  static std::string http_url(const std::string& path) {
-    return "http://127.0.0.1:" + std::to_string(http_server().port()) + path;
-  }
-  static std::string https_url(const std::string& path, const std::string& host = "localhost") {
-    return "https://" + host + ":" + std::to_string(https_server().port()) + path;
-  }
   static HttpRequest request(std::string url) {
+    HttpRequest out;
+    out.url = std::move(url);
+    out.user_agent = "quillbox-test/1.0";
+    http_test::let_test_certificate_pass(out);
+    return out;
+  }
+  // Checks certificates against the system's roots alone: the test server's are unknown there.
+  static HttpRequest checked_request(std::string url) {
     HttpRequest out;
     out.url = std::move(url);
     out.user_agent = "quillbox-test/1.0";
     return out;
   }
-
-  // Trusts the throw-away CA that the HTTPS server made.
-  static std::unique_ptr<HttpClient> trusting_client() {
-    https_server();  // makes the CA
-    return make_curl_http_client({.ca_file = *s_dir / "tls" / "ca.pem"}).value();
-  }
+  static std::unique_ptr<HttpClient> https_client() { return http_test::https_client(); }
   static std::unique_ptr<HttpClient> system_client() { return make_http_client().value(); }
 
   static result<Body, HttpError> fetch(HttpClient& client, const HttpRequest& req, HttpResponse* head = nullptr) {
@@ -110,10 +64,6 @@ class HttpClientTest : public testing::Test {
     if (!read) return unexpected(std::move(read).error());
     return body;
   }
-
-  static inline fs::path* s_dir = nullptr;
-  static inline test::LoopbackServer* s_http = nullptr;
-  static inline test::LoopbackServer* s_https = nullptr;
 };
 
 struct BodyCase {
@@ -127,7 +77,7 @@ class HttpBodies : public HttpClientTest, public testing::WithParamInterface<Bod
 
 TEST_P(HttpBodies, StreamsTheWholeBody) {
   const auto& c = GetParam();
-  auto client = trusting_client();
+  auto client = https_client();
   auto response = client->get(request(c.https ? https_url(c.path) : http_url(c.path)));
   ASSERT_TRUE(response.has_value()) << response.error().text() << " / " << response.error().detail;
   EXPECT_EQ(response->status(), 200);
@@ -192,7 +142,7 @@ TEST_F(HttpClientTest, SendsUserAgentAndHeaders) {
 }
 
 TEST_F(HttpClientTest, FollowsRedirects) {
-  auto client = trusting_client();
+  auto client = https_client();
   for (const char* path : {"/redirect/3", "/redirect/3?absolute=1", "/redirect/2?code=301", "/redirect/2?code=303",
                            "/redirect/2?code=307", "/redirect/2?code=308"}) {
     SCOPED_TRACE(path);
@@ -243,7 +193,7 @@ TEST_F(HttpClientTest, TimeoutCoversHeadAndBody) {
   req.timeout = 300ms;
   auto head = client->get(req);
   ASSERT_FALSE(head.has_value());
-  EXPECT_EQ(head.error().failure, HttpFailure::timeout);
+  EXPECT_EQ(head.error().failure, HttpFailure::timeout) << head.error().detail;
   EXPECT_EQ(head.error().text(), "error sending request for url (" + req.url + ")");
 
   req.url = http_url("/slow-body/8000");
@@ -252,7 +202,7 @@ TEST_F(HttpClientTest, TimeoutCoversHeadAndBody) {
   ASSERT_TRUE(response.has_value()) << response.error().text();
   auto body = response->read_text();
   ASSERT_FALSE(body.has_value());
-  EXPECT_EQ(body.error().failure, HttpFailure::timeout);
+  EXPECT_EQ(body.error().failure, HttpFailure::timeout) << body.error().detail;
   EXPECT_EQ(body.error().text(), "request or response body error for url (" + req.url + ")");
 
   req.url = http_url("/slow-head/200");
@@ -261,18 +211,18 @@ TEST_F(HttpClientTest, TimeoutCoversHeadAndBody) {
 }
 
 TEST_F(HttpClientTest, RedirectFromHttpsToHttpOnlyWhenAllowed) {
-  auto client = trusting_client();
+  auto client = https_client();
   const std::string target = http_url("/fixed/8");
   auto req = request(https_url("/redirect-to?url=" + target));
   auto refused = client->get(req);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().kind, HttpErrorKind::redirect);
-  EXPECT_EQ(refused.error().failure, HttpFailure::bad_redirect);
+  EXPECT_EQ(refused.error().failure, HttpFailure::bad_redirect) << refused.error().detail;
   EXPECT_EQ(refused.error().text(), "error following redirect for url (" + req.url + ")");
 
   req.allow_insecure_redirects = true;
   auto body = fetch(*client, req);
-  ASSERT_TRUE(body.has_value()) << body.error().text();
+  ASSERT_TRUE(body.has_value()) << body.error().text() << " / " << body.error().detail;
   EXPECT_EQ(body->bytes, pattern(8));
 
   // A later hop is checked as well as the first.
@@ -302,7 +252,7 @@ TEST_F(HttpClientTest, BodyLimitRefusesAnnouncedAndStreamedExcess) {
     auto req = request(http_url(c.path));
     req.max_body_bytes = c.limit;
     auto response = client->get(req);
-    ASSERT_TRUE(response.has_value()) << response.error().text();
+    ASSERT_TRUE(response.has_value()) << response.error().text() << " / " << response.error().detail;
     std::uint64_t delivered = 0;
     auto read = response->read_body([&](std::span<const std::byte> chunk) {
       delivered += chunk.size();
@@ -324,11 +274,9 @@ TEST_F(HttpClientTest, BodyLimitRefusesAnnouncedAndStreamedExcess) {
   }
 }
 
-// Without an overall timeout a server that goes quiet is cut off by the low-speed limit (head or
-// body) and one that never finishes the handshake by the connect limit. The servers below stay
-// quiet for 30 s; both limits are set to one second here.
+// Without an overall timeout a server that goes quiet is cut off by the low-speed limit, head or
+// body. The server stays quiet for 30 s; the limits are set to one second here.
 TEST_F(HttpClientTest, QuietServersAreCutOffWithoutATimeout) {
-  test::SilentListener silent;
   struct Case {
     std::string url;
     bool head_arrives;
@@ -336,8 +284,6 @@ TEST_F(HttpClientTest, QuietServersAreCutOffWithoutATimeout) {
   const Case cases[] = {
       {http_url("/slow-head/30000"), false},
       {http_url("/slow-body/30000"), true},
-      {"http://127.0.0.1:" + std::to_string(silent.port()) + "/", false},
-      {"https://127.0.0.1:" + std::to_string(silent.port()) + "/", false},
   };
   auto client = system_client();
   for (const auto& c : cases) {
@@ -360,22 +306,14 @@ TEST_F(HttpClientTest, QuietServersAreCutOffWithoutATimeout) {
   }
 }
 
-TEST_F(HttpClientTest, QuietLimitsDefaultToAMinute) {
-  const HttpRequest defaults;
-  EXPECT_EQ(defaults.low_speed_timeout, std::chrono::minutes(1));
-  EXPECT_LE(defaults.connect_timeout, std::chrono::minutes(1));
-  EXPECT_FALSE(defaults.allow_insecure_redirects);
-  EXPECT_FALSE(defaults.max_body_bytes.has_value());
-}
-
 TEST_F(HttpClientTest, BodyCutShortIsABodyError) {
   auto client = system_client();
   HttpResponse head(0, "", {}, "", nullptr);
   auto body = fetch(*client, request(http_url("/truncated/100000")), &head);
   ASSERT_FALSE(body.has_value());
   EXPECT_EQ(head.status(), 200);
-  EXPECT_EQ(body.error().kind, HttpErrorKind::body);
-  EXPECT_EQ(body.error().failure, HttpFailure::truncated_body);
+  EXPECT_EQ(body.error().kind, HttpErrorKind::body) << body.error().detail;
+  EXPECT_EQ(body.error().failure, HttpFailure::truncated_body) << body.error().detail;
   EXPECT_EQ(body.error().text(), "request or response body error for url (" + http_url("/truncated/100000") + ")");
 }
 
@@ -390,115 +328,26 @@ TEST_F(HttpClientTest, StoppingEarlyIsNotAnError) {
 
 TEST_F(HttpClientTest, ConnectionRefused) {
   auto client = system_client();
-  const std::string url = "http://127.0.0.1:" + std::to_string(closed_port()) + "/";
+  const std::string url = "http://127.0.0.1:" + std::to_string(http_test::closed_port()) + "/";
   auto response = client->get(request(url));
   ASSERT_FALSE(response.has_value());
-  EXPECT_EQ(response.error().failure, HttpFailure::connect);
+  EXPECT_EQ(response.error().failure, HttpFailure::connect) << response.error().detail;
   EXPECT_EQ(response.error().text(), "error sending request for url (" + url + ")");
 }
 
-struct TlsCase {
-  const char* name;
-  bool trust_test_ca;
-  const char* host;
-  bool accept_invalid_certs;
-  bool accept_invalid_hostnames;
-  bool succeeds;
-};
+TEST_F(HttpClientTest, UnknownCertificateRefusedUnlessAccepted) {
+  auto client = system_client();
+  auto req = checked_request(https_url("/fixed/10"));
+  auto refused = fetch(*client, req);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().kind, HttpErrorKind::request);
+  EXPECT_EQ(refused.error().failure, HttpFailure::tls) << refused.error().detail;
+  EXPECT_EQ(refused.error().text(), "error sending request for url (" + req.url + ")");
 
-TEST_F(HttpClientTest, CertificateChecks) {
-  const TlsCase cases[] = {
-      {"unknown CA refused", false, "localhost", false, false, false},
-      {"unknown CA, host names relaxed: still refused", false, "localhost", false, true, false},
-      {"unknown CA accepted when certificates are not checked", false, "localhost", true, false, true},
-      {"trusted CA", true, "localhost", false, false, true},
-      {"trusted CA, certificate for another name", true, "127.0.0.1", false, false, false},
-      {"trusted CA, other name accepted when host names are relaxed", true, "127.0.0.1", false, true, true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto client = c.trust_test_ca ? trusting_client() : system_client();
-    auto req = request(https_url("/fixed/10", c.host));
-    req.accept_invalid_certs = c.accept_invalid_certs;
-    req.accept_invalid_hostnames = c.accept_invalid_hostnames;
-    auto body = fetch(*client, req);
-    if (c.succeeds) {
-      ASSERT_TRUE(body.has_value()) << body.error().text() << " / " << body.error().detail;
-      EXPECT_EQ(body->bytes, pattern(10));
-    } else {
-      ASSERT_FALSE(body.has_value());
-      EXPECT_EQ(body.error().kind, HttpErrorKind::request);
-      EXPECT_EQ(body.error().failure, HttpFailure::tls) << body.error().detail;
-      EXPECT_EQ(body.error().text(), "error sending request for url (" + req.url + ")");
-    }
-  }
-}
-
-// Resident KiB of this process's mappings of `library`: of its code, and what of all its
-// mappings has been written (data, relocated tables), which a release must leave as it is.
-struct Resident {
-  std::uint64_t code = 0;
-  std::uint64_t written = 0;
-};
-
-Resident resident_kib(const std::string& library) {
-  std::ifstream smaps("/proc/self/smaps");
-  Resident out;
-  std::string line;
-  bool inside = false;
-  bool code = false;
-  while (std::getline(smaps, line)) {
-    std::istringstream fields(line);
-    std::string first;
-    fields >> first;
-    std::uint64_t kib = 0;
-    if (first.find('-') != std::string::npos && first.back() != ':') {
-      std::string perms, offset, device, inode, path;
-      fields >> perms >> offset >> device >> inode >> path;
-      inside = path.find("/" + library) != std::string::npos;
-      code = perms.size() > 2 && perms[2] == 'x';
-    } else if (inside && first == "Rss:" && code) {
-      fields >> kib;
-      out.code += kib;
-    } else if (inside && (first == "Private_Dirty:" || first == "Shared_Dirty:")) {
-      fields >> kib;
-      out.written += kib;
-    }
-  }
-  return out;
-}
-
-// After the start-up check the host drops the client's code from its memory; the pages must
-// come back whole for the next request, TLS included, and nothing written may be lost.
-TEST_F(HttpClientTest, ReleasedClientCodeComesBackForTheNextRequest) {
-  auto client = trusting_client();
-  auto first = fetch(*client, request(https_url("/fixed/100000")));
-  ASSERT_TRUE(first.has_value()) << first.error().detail;
-
-  const Resident curl_before = resident_kib("libcurl.so");
-  const Resident crypto_before = resident_kib("libcrypto.so");
-  ASSERT_GT(curl_before.code, 64U);
-  ASSERT_GT(crypto_before.code, 64U);
-  release_http_client_code();
-  const Resident curl_after = resident_kib("libcurl.so");
-  const Resident crypto_after = resident_kib("libcrypto.so");
-  EXPECT_LE(curl_after.code, 8U) << "of " << curl_before.code;
-  EXPECT_LE(crypto_after.code, 8U) << "of " << crypto_before.code;
-  EXPECT_EQ(curl_after.written, curl_before.written);
-  EXPECT_EQ(crypto_after.written, crypto_before.written);
-
-  const auto fresh = trusting_client();
-  for (HttpClient* made : {client.get(), fresh.get()}) {
-    auto again = fetch(*made, request(https_url("/fixed/3000000")));
-    ASSERT_TRUE(again.has_value()) << again.error().detail;
-    EXPECT_TRUE(again->bytes == pattern(3000000));
-  }
-  auto plain = fetch(*system_client(), request(http_url("/fixed/9234")));
-  ASSERT_TRUE(plain.has_value()) << plain.error().detail;
-  EXPECT_EQ(plain->bytes, pattern(9234));
-  // An empty name matches no library rather than every one.
-  const std::string_view empty[] = {""};
-  EXPECT_EQ(release_library_code(empty), 0U);
+  req.accept_invalid_certs = true;
+  auto accepted = fetch(*client, req);
+  ASSERT_TRUE(accepted.has_value()) << accepted.error().text() << " / " << accepted.error().detail;
+  EXPECT_EQ(accepted->bytes, pattern(10));
 }
 
 TEST_F(HttpClientTest, ProxyFromSettingsCarriesTheRequest) {
@@ -506,12 +355,12 @@ TEST_F(HttpClientTest, ProxyFromSettingsCarriesTheRequest) {
   // The test server answers absolute-form requests too, so it can stand in for a proxy: the name
   // below cannot be resolved, so only a request sent through the proxy can succeed.
   auto req = request("http://update.quillbox.invalid/fixed/12");
-  req.proxy = ProxySettings::fixed("127.0.0.1:" + std::to_string(http_server().port())).value();
+  req.proxy = ProxySettings::fixed("127.0.0.1:" + std::to_string(http_test::http_port())).value();
   auto body = fetch(*client, req);
   ASSERT_TRUE(body.has_value()) << body.error().text() << " / " << body.error().detail;
   EXPECT_EQ(body->bytes, pattern(12));
 
-  const std::string dead_proxy = "http://127.0.0.1:" + std::to_string(closed_port());
+  const std::string dead_proxy = "http://127.0.0.1:" + std::to_string(http_test::closed_port());
   auto environment = [&](std::map<std::string, std::string> values) {
     return ProxySettings::from_environment([values](std::string_view name) -> std::optional<std::string> {
       const auto it = values.find(std::string(name));
@@ -543,55 +392,6 @@ TEST_F(HttpClientTest, RequestsThatCannotBeBuilt) {
   req.headers.clear();
   req.headers.add("Bad Name", "v");
   EXPECT_FALSE(client->get(req).has_value());
-}
-
-TEST(HttpHelpers, AnnouncedContentLength) {
-  const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {
-      {"123", 123},  {"+123", 123}, {"0", 0},  {"18446744073709551615", 18446744073709551615ULL},
-      {"18446744073709551616", std::nullopt}, {"-1", std::nullopt}, {"12a", std::nullopt},
-      {"", std::nullopt}, {"1 2", std::nullopt}, {"\xC3\xA9" "1", std::nullopt}, {"++1", std::nullopt},
-  };
-  for (const auto& [value, expected] : cases) {
-    SCOPED_TRACE(value);
-    HttpHeaders headers;
-    headers.add("content-LENGTH", value);
-    EXPECT_EQ(announced_content_length(headers), expected);
-  }
-  EXPECT_EQ(announced_content_length(HttpHeaders{}), std::nullopt);
-}
-
-TEST(HttpHelpers, HeaderFields) {
-  HttpHeaders headers = {{"Accept", "a"}, {"X-Twice", "1"}, {"x-TWICE", "2"}, {"X-Twic\xC5", "3"}};
-  EXPECT_EQ(*headers.find("ACCEPT"), "a");
-  EXPECT_EQ(*headers.find("x-twice"), "1") << "the first";
-  EXPECT_EQ(headers.combined("X-TWICE"), "1, 2") << "in order; only ASCII letters fold";
-  EXPECT_EQ(headers.combined("x-twic\xE5"), std::nullopt);
-  EXPECT_EQ(headers.combined("X-Twic"), std::nullopt);
-
-  headers.set("x-twice", "3");
-  EXPECT_EQ(headers, (HttpHeaders{{"Accept", "a"}, {"X-Twice", "3"}, {"X-Twic\xC5", "3"}}))
-      << "the first keeps its place and casing, repeats go";
-  headers.set("Added", "4");
-  headers.remove("ACCEPT");
-  EXPECT_EQ(headers, (HttpHeaders{{"X-Twice", "3"}, {"X-Twic\xC5", "3"}, {"Added", "4"}}));
-}
-
-TEST(HttpHelpers, ErrorTexts) {
-  const std::pair<HttpErrorKind, const char*> cases[] = {
-      {HttpErrorKind::builder, "builder error"},
-      {HttpErrorKind::request, "error sending request"},
-      {HttpErrorKind::body, "request or response body error"},
-      {HttpErrorKind::decode, "error decoding response body"},
-      {HttpErrorKind::redirect, "error following redirect"},
-      {HttpErrorKind::upgrade, "error upgrading connection"},
-  };
-  for (const auto& [kind, text] : cases) {
-    EXPECT_EQ((HttpError{kind, HttpFailure::other, "", ""}.text()), text);
-    EXPECT_EQ((HttpError{kind, HttpFailure::other, "https://a.example/x", ""}.text()),
-              std::string(text) + " for url (https://a.example/x)");
-  }
-  EXPECT_EQ(standard_reason_phrase(404), "Not Found");
-  EXPECT_EQ(standard_reason_phrase(599), std::nullopt);
 }
 
 }  // namespace

@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "base/free_memory.hpp"
 
-#include <cstdlib>  // defines __GLIBC__ where it applies
-
-#if defined(__GLIBC__)
 #include <elf.h>
 #include <link.h>
 #include <malloc.h>
@@ -11,19 +8,14 @@
 #include <unistd.h>
 
 #include <cstdint>
-#endif
 
 namespace quillbox::base {
 
 void release_free_memory() {
-#if defined(__GLIBC__)
-  // glibc keeps freed memory in each thread's arena until asked; the Windows heap decommits
-  // free pages by itself.
+  // glibc keeps freed memory in each thread's arena until asked.
   (void)malloc_trim(0);
-#endif
 }
 
-#if defined(__GLIBC__)
 namespace {
 
 struct CodeRelease {
@@ -81,8 +73,5 @@ std::size_t release_library_code(std::span<const std::string_view> names) {
   dl_iterate_phdr(release_object_code, &release);
   return release.released;
 }
-#else
-std::size_t release_library_code(std::span<const std::string_view>) { return 0; }
-#endif
 
 }  // namespace quillbox::base

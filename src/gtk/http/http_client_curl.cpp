@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "base/http/http_client_curl.hpp"
+#include "gtk/http/http_client_curl.hpp"
 
 #include <curl/curl.h>
 
@@ -10,6 +10,8 @@
 #include <mutex>
 
 #include "base/free_memory.hpp"
+#include "base/http/header_line.hpp"
+#include "base/http/redirect_loop.hpp"
 
 namespace quillbox::base {
 namespace {
@@ -54,54 +56,6 @@ HttpFailure failure_of(CURLcode code) {
   }
 }
 
-std::string_view trim(std::string_view text) {
-  constexpr std::string_view space = " \t\r\n";
-  const auto begin = text.find_first_not_of(space);
-  if (begin == std::string_view::npos) return {};
-  return text.substr(begin, text.find_last_not_of(space) - begin + 1);
-}
-
-struct CurlUrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-using CurlUrl = std::unique_ptr<CURLU, CurlUrlDeleter>;
-
-struct CurlStringDeleter {
-  void operator()(char* text) const { curl_free(text); }
-};
-
-std::optional<std::string> url_part(CURLU* url, CURLUPart part) {
-  char* raw = nullptr;
-  if (curl_url_get(url, part, &raw, 0) != CURLUE_OK || raw == nullptr) return std::nullopt;
-  std::unique_ptr<char, CurlStringDeleter> owned(raw);
-  return std::string(raw);
-}
-
-struct ParsedUrl {
-  std::string href;
-  std::string scheme;
-  std::string host;
-  std::string port;
-};
-
-// Parses `text`, relative to `base` when one is given, as curl will read it.
-std::optional<ParsedUrl> parse_url(const std::string& text, const std::string* base) {
-  CurlUrl url(curl_url());
-  if (!url) return std::nullopt;
-  if (base != nullptr && curl_url_set(url.get(), CURLUPART_URL, base->c_str(), 0) != CURLUE_OK) return std::nullopt;
-  if (curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return std::nullopt;
-  ParsedUrl out;
-  auto href = url_part(url.get(), CURLUPART_URL);
-  auto scheme = url_part(url.get(), CURLUPART_SCHEME);
-  auto host = url_part(url.get(), CURLUPART_HOST);
-  if (!href || !scheme || !host) return std::nullopt;
-  out.href = std::move(*href);
-  out.scheme = std::move(*scheme);
-  out.host = std::move(*host);
-  out.port = url_part(url.get(), CURLUPART_PORT).value_or("");
-  return out;
-}
-
 // The connection cache lives in the multi handle, so every hop of one request shares it.
 struct CurlMulti {
   CURLM* handle = curl_multi_init();
@@ -117,7 +71,7 @@ struct TransferSettings {
   std::string url;
   const HttpRequest* request = nullptr;
   const HttpHeaders* headers = nullptr;
-  std::optional<std::string> proxy;
+  const std::optional<std::string>* proxy = nullptr;
   std::optional<std::chrono::milliseconds> timeout;
   const CurlClientOptions* options = nullptr;
 };
@@ -174,7 +128,7 @@ class CurlTransfer final : public HttpBodySource {
     set(CURLOPT_HTTPHEADER, m_header_list);
     if (!request.user_agent.empty()) set(CURLOPT_USERAGENT, request.user_agent.c_str());
     // An empty proxy string stops curl from reading the environment on its own.
-    set(CURLOPT_PROXY, settings.proxy ? settings.proxy->c_str() : "");
+    set(CURLOPT_PROXY, *settings.proxy ? (*settings.proxy)->c_str() : "");
     set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     set(CURLOPT_SSL_VERIFYPEER, request.accept_invalid_certs ? 0L : 1L);
     set(CURLOPT_SSL_VERIFYHOST, (request.accept_invalid_certs || request.accept_invalid_hostnames) ? 0L : 2L);
@@ -288,17 +242,17 @@ class CurlTransfer final : public HttpBodySource {
       std::size_t i = 0;
       while (i < rest.size() && i < 3 && rest[i] >= '0' && rest[i] <= '9') status = status * 10 + (rest[i++] - '0');
       self->m_status = status;
-      self->m_reason = std::string(trim(rest.substr(i)));
-    } else if (trim(line).empty()) {
+      self->m_reason = std::string(trim_http_space(rest.substr(i)));
+    } else if (trim_http_space(line).empty()) {
       if (self->m_status >= 200) self->m_head_done = true;
     } else if ((line.front() == ' ' || line.front() == '\t') && !self->m_headers.empty()) {
       // Folded continuation of the previous field.
       auto fields = self->m_headers.fields();
-      fields.back().second += " " + std::string(trim(line));
+      fields.back().second += " " + std::string(trim_http_space(line));
       self->m_headers.clear();
       for (auto& [name, value] : fields) self->m_headers.add(std::move(name), std::move(value));
-    } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-      self->m_headers.add(std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))));
+    } else if (auto field = parse_header_field(line)) {
+      self->m_headers.add(std::move(field->first), std::move(field->second));
     }
     return size * count;
   }
@@ -332,73 +286,34 @@ class CurlTransfer final : public HttpBodySource {
   std::uint64_t m_bytes_seen = 0;  // head and body bytes, for the low-speed check
 };
 
+// The hops of one request share one multi handle, and so its connection cache.
+class CurlTransport final : public HttpTransport {
+ public:
+  explicit CurlTransport(const CurlClientOptions& options) : m_options(options) {}
+
+  result<HttpHopResponse, HttpError> send(const HttpRequest& request, const HttpHop& hop) override {
+    std::optional<std::chrono::milliseconds> remaining;
+    if (hop.deadline) remaining = std::chrono::duration_cast<std::chrono::milliseconds>(*hop.deadline - Clock::now());
+    auto transfer = std::make_unique<CurlTransfer>(m_multi);
+    const TransferSettings settings{hop.url.href(), &request, &hop.headers, &hop.proxy, remaining, &m_options};
+    if (auto started = transfer->start(settings); !started) return unexpected(std::move(started).error());
+    if (auto head = transfer->read_head(); !head) return unexpected(std::move(head).error());
+    return HttpHopResponse{.status = transfer->status(), .reason = transfer->reason(), .headers = transfer->take_headers(),
+                           .body = std::move(transfer)};
+  }
+
+ private:
+  const CurlClientOptions& m_options;
+  std::shared_ptr<CurlMulti> m_multi = std::make_shared<CurlMulti>();
+};
+
 class CurlHttpClient final : public HttpClient {
  public:
   explicit CurlHttpClient(CurlClientOptions options) : m_options(std::move(options)) {}
 
   result<HttpResponse, HttpError> get(const HttpRequest& request) override {
-    auto current = parse_url(request.url, nullptr);
-    if (!current || (current->scheme != "http" && current->scheme != "https")) {
-      return unexpected(make_error(HttpErrorKind::builder, HttpFailure::invalid_request, request.url, "not an http(s) URL"));
-    }
-    for (const auto& [name, value] : request.headers.fields()) {
-      if (!is_valid_header_name(name) || !is_valid_header_value(value)) {
-        return unexpected(make_error(HttpErrorKind::builder, HttpFailure::invalid_request, request.url,
-                                     "invalid header " + name));
-      }
-    }
-    if (!is_valid_header_value(request.user_agent)) {
-      return unexpected(make_error(HttpErrorKind::builder, HttpFailure::invalid_request, request.url, "invalid user agent"));
-    }
-    auto multi = std::make_shared<CurlMulti>();
-    const auto deadline = request.timeout ? std::optional(Clock::now() + *request.timeout) : std::nullopt;
-    HttpHeaders headers = request.headers;
-    for (int redirects = 0;; ++redirects) {
-      std::optional<std::chrono::milliseconds> remaining;
-      if (deadline) {
-        remaining = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
-        if (remaining->count() <= 0) {
-          return unexpected(make_error(HttpErrorKind::request, HttpFailure::timeout, current->href, "timed out"));
-        }
-      }
-      auto transfer = std::make_unique<CurlTransfer>(multi);
-      TransferSettings settings{current->href, &request, &headers, request.proxy.proxy_for(current->scheme, current->host),
-                                remaining, &m_options};
-      if (auto started = transfer->start(settings); !started) return unexpected(std::move(started).error());
-      if (auto head = transfer->read_head(); !head) return unexpected(std::move(head).error());
-
-      const std::string* location = transfer->headers().find("Location");
-      if (!is_redirect(transfer->status()) || location == nullptr) {
-        const int status = transfer->status();
-        std::string reason = transfer->reason();
-        HttpHeaders response_headers = transfer->take_headers();
-        std::string url = transfer->url();
-        return HttpResponse(status, std::move(reason), std::move(response_headers), std::move(url), std::move(transfer),
-                            request.max_body_bytes);
-      }
-      auto next = parse_url(*location, &current->href);
-      if (!next || (next->scheme != "http" && next->scheme != "https")) {
-        return unexpected(make_error(HttpErrorKind::redirect, HttpFailure::bad_redirect, current->href,
-                                     "unusable Location " + *location));
-      }
-      if (is_insecure_redirect(current->scheme, next->scheme) && !request.allow_insecure_redirects) {
-        return unexpected(make_error(HttpErrorKind::redirect, HttpFailure::bad_redirect, current->href,
-                                     "redirect from https to http refused: " + next->href));
-      }
-      if (redirects >= request.max_redirects) {
-        return unexpected(make_error(HttpErrorKind::redirect, HttpFailure::too_many_redirects, next->href,
-                                     "too many redirects"));
-      }
-      if (next->host != current->host || next->scheme != current->scheme || next->port != current->port) {
-        // Credentials meant for one server are not handed to another.
-        HttpHeaders kept;
-        for (const auto& [name, value] : headers.fields()) {
-          if (!is_credential_header(name)) kept.add(name, value);
-        }
-        headers = std::move(kept);
-      }
-      current = std::move(next);
-    }
+    CurlTransport transport(m_options);
+    return get_following_redirects(request, transport);
   }
 
  private:

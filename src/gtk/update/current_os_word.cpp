@@ -1,0 +1,8 @@
+// SPDX-License-Identifier: MIT
+#include "update/update_target.hpp"
+
+namespace quillbox::update {
+
+std::string_view current_os_word() noexcept { return "linux"; }
+
+}  // namespace quillbox::update
