@@ -9,9 +9,12 @@
 //   with the payload {"n": i}, answers null;
 //   "bench_memory" {reset}: answers {rss, peak} of this process in bytes; with reset, the peak
 //   starts again from the current size.
+//   "bench_transport": answers {scheme, message}, how many calls (this one aside) came on each
+//   transport (the page cannot tell: nothing of the message channel is visible to it).
 // With `--page-scripts <file>` it only writes the bridge's scripts for a page's main frame (its
 // page side: `invoke`, callbacks, events), with the key "floor", for the floor program to run.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -68,7 +71,15 @@ std::uint64_t status_kib(const std::string& field) {
   return 0;
 }
 
+// Calls by transport: only the scheme's requests carry the bridge's own headers.
+std::atomic<std::uint64_t> calls_by_scheme{0};
+std::atomic<std::uint64_t> calls_by_message{0};
+
 bool bench_commands(CommandInvocation& invocation) {
+  if (invocation.command() == "bench_transport") {
+    return invocation.resolve({{"scheme", calls_by_scheme.load()}, {"message", calls_by_message.load()}});
+  }
+  (invocation.headers().contains("Bridge-Callback") ? calls_by_scheme : calls_by_message).fetch_add(1);
   if (invocation.command() == "bench_prepare") {
     const auto size = argument<std::uint32_t>(invocation, "size");
     if (!size) return invocation.reject("bad bench_prepare arguments");

@@ -23,6 +23,10 @@ jobs=$(nproc)
 nice -n 19 scripts/build-mingw-deps.sh &
 mingw_deps=$!
 
+# Static checks first: they take seconds and name the line.
+scripts/lint.sh
+stage_done "lint"
+
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j"$jobs"
 # A private display and session bus, so GUI tests never touch the user's desktop.

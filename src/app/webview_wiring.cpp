@@ -122,6 +122,11 @@ std::vector<std::string>& extra_page_scripts() {
   return scripts;
 }
 
+std::vector<std::string>& early_page_scripts() {
+  static std::vector<std::string> scripts;
+  return scripts;
+}
+
 struct Wiring {
   BridgeParts parts;
   std::shared_ptr<WebViewTable> table;
@@ -241,6 +246,8 @@ void set_recovery_options(host::LoadSupervisorOptions options) { recovery_overri
 
 void add_page_script(std::string source) { extra_page_scripts().push_back(std::move(source)); }
 
+void add_early_page_script(std::string source) { early_page_scripts().push_back(std::move(source)); }
+
 const BridgeParts* bridge_parts() {
   auto& wiring = wiring_storage();
   return wiring ? &wiring->parts : nullptr;
@@ -276,6 +283,7 @@ result<void> create_web_view(const AppHandle& app, std::string_view invoke_key, 
   options.url = page_address(settings);
   options.data_directory = user_data_folder(context.config.identifier);
   options.https_schemes = settings.use_https_scheme;
+  for (const std::string& script : early_page_scripts()) options.scripts.push_back(script);
   for (auto& script : bridge::ScriptBundle::build(bundle)) options.scripts.push_back(std::move(script.source));
   options.scripts.emplace_back(embedded::host_drag_region_js);
   if (wiring.opener->opens_links()) options.scripts.emplace_back(opener::link_script());

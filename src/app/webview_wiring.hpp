@@ -33,10 +33,12 @@ struct BridgeParts {
 void add_own_command_handler(bridge::OwnCommandHandler handler);
 
 // How failed loads are retried and crashed pages reloaded (the application's address is always
-// the frontend's), and page scripts installed after the program's own; for programs built on
-// this one (test programs shorten the waits and look into documents). Thread: main, before run().
+// the frontend's), and page scripts installed after the program's own (or, early, before the
+// bridge's); for programs built on this one (test programs shorten the waits, look into
+// documents and play a page that got hold of a secret). Thread: main, before run().
 void set_recovery_options(host::LoadSupervisorOptions options);
 void add_page_script(std::string source);
+void add_early_page_script(std::string source);
 
 // Creates the web view that fills `window` from `settings`, with the bridge bound to it, and
 // forwards the window's events to the page as "shell://" events. The first call builds the

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The few page-visible forms that differ between the Windows and the Linux web view: how a custom
-// scheme is addressed from the page, the operating-system word and how the invoke key reaches a
+// scheme is addressed from the page and how the invoke key reaches a
 // document. The back end chooses them once (src/gtk/bridge, src/win32/bridge).
 
 #include <string>
@@ -13,7 +13,6 @@ struct PlatformForm {
   // True: "<web scheme>://<scheme>.localhost/" (the web view intercepts http/https).
   // False: "<scheme>://localhost/" (a real custom scheme).
   bool scheme_as_subdomain;
-  std::string_view os_name;
   // True where the web view runs a view's scripts in the page's popups too, so that the key is
   // handed over per document instead of being written into the scripts.
   bool key_from_host = false;

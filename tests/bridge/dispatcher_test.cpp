@@ -221,8 +221,8 @@ TEST(FindGrants, DeniedBeforeAllowedAndContextRules) {
 }
 
 TEST(OriginRules, ClassifyEachRuleOnBothPlatformForms) {
-  constexpr PlatformForm windows_form{.scheme_as_subdomain = true, .os_name = "windows"};
-  constexpr PlatformForm linux_form{.scheme_as_subdomain = false, .os_name = "linux"};
+  constexpr PlatformForm windows_form{.scheme_as_subdomain = true};
+  constexpr PlatformForm linux_form{.scheme_as_subdomain = false};
   struct Case {
     std::string origin;
     PlatformForm form;

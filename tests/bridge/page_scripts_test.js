@@ -122,6 +122,27 @@ async function main() {
   assert.strictEqual(requests.length, before, 'no more scheme requests');
   assert.deepStrictEqual(page.posted[1].payload, [7]);
 
+  // Page code that redefines the constructors' instanceof checks or puts a toJSON getter on
+  // Object.prototype is shown only its own values, never what carries the key.
+  page.__caught = [];
+  vm.runInContext(`
+    for (const C of [Map, Uint8Array, ArrayBuffer, Headers, Object, Array]) {
+      Object.defineProperty(C, Symbol.hasInstance, { configurable: true, value: (v) => { __caught.push(v); return false; } });
+    }
+    Object.defineProperty(Object.prototype, 'toJSON', { configurable: true, get() { __caught.push(this); return undefined; } });
+  `, page);
+  await Promise.race([I.invoke('hooked', vm.runInContext("new Map([['a', 1]])", page)), new Promise((r) => setTimeout(r, 20))]);
+  vm.runInContext('delete Object.prototype.toJSON', page);
+  const hooked = page.posted[2];
+  assert.strictEqual(hooked.cmd, 'hooked');
+  assert.strictEqual(hooked.__BRIDGE_INVOKE_KEY__, key);
+  assert.deepStrictEqual(hooked.payload, { a: 1 });
+  assert.ok(page.__caught.length > 0, 'the hooks ran');
+  for (const seenValue of page.__caught) {
+    assert.ok(!JSON.stringify(String(Object.keys(seenValue || {}))).includes('__BRIDGE_INVOKE_KEY__'));
+    assert.ok(!Object.values(seenValue || {}).includes(key));
+  }
+
   // Events: the listen script, the listeners function and unregisterListener.
   const seen = [];
   const handlerId = I.transformCallback((event) => seen.push(event), false);

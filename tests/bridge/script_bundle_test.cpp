@@ -37,8 +37,7 @@ TEST(ScriptBundle, OrderAndRendering) {
   EXPECT_NE(check.find("'http:', 'https:', 'frontend:'"), std::string::npos) << check;
   EXPECT_EQ(scripts[0].source, check + ScriptBundle::bootstrap());
   EXPECT_NE(scripts[1].source.find("let invokeKey = \"KEY-0123456789abcdef\";"), std::string::npos);
-  EXPECT_NE(scripts[1].source.find("const osName = \"" + std::string(platform_form.os_name) + "\";"), std::string::npos);
-  EXPECT_NE(scripts[1].source.find("\"plugin:__BRIDGE_CHANNEL__|fetch\""), std::string::npos);
+  for (const auto& script : scripts) EXPECT_EQ(script.source.find("__TEMPLATE_"), std::string::npos) << script.source;
   EXPECT_NE(scripts[2].source.find("currentWebview: { label: \"view\" }"), std::string::npos);
   const std::string& bundle = scripts[3].source;
   const auto freeze = bundle.find("Object.freeze(Object.prototype);");

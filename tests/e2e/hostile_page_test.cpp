@@ -43,11 +43,14 @@ class HostilePage : public PageServerTest {
 
   std::string app_url(const std::string& page) const { return "http://127.0.0.1:" + port + "/" + page; }
 
-  void start(const std::string& page, bool with_updates = false) {
+  // `leak_key`: the page has the invoke key (see QUILLBOX_PROBE_LEAK_KEY in webview_probe_main.cpp).
+  void start(const std::string& page, bool with_updates = false, bool leak_key = false) {
     std::vector<std::string> argv{QUILLBOX_WEBVIEW_PROBE, app_url(page)};
     if (with_updates) argv.push_back(app_url("updates/latest.json"));
-    app.emplace(argv, std::map<std::string, std::optional<std::string>>{{"HOME", (dir / "home").string()},
-                                                                        {"XDG_DATA_HOME", std::nullopt}});
+    std::map<std::string, std::optional<std::string>> env{{"HOME", (dir / "home").string()},
+                                                          {"XDG_DATA_HOME", std::nullopt}};
+    if (leak_key) env["QUILLBOX_PROBE_LEAK_KEY"] = "1";
+    app.emplace(argv, env);
     window = x.wait_for_window("Quillbox", app->pid(), 60s);
     ASSERT_TRUE(window) << app->stderr_text();
   }
@@ -122,7 +125,35 @@ TEST_F(HostilePage, HostileCodeAFrameAndAnOverCapBodyGetNothingAndStopNothing) {
   close_and_expect_exit();
 }
 
-// Page code that has read the invoke key sends Blob bodies with it: from a dedicated worker,
+// Page code of the application that goes after the invoke key on the message channel: listeners
+// on document and window for the channel's events, a port offered as the relay's, redefined
+// instanceof checks, Object.prototype getters and replaced built-ins. It sees no key, and every
+// call it makes still goes out by message and is answered.
+TEST_F(HostilePage, PageCodeOnTheMessageChannelNeverSeesTheKey) {
+  ASSERT_NO_FATAL_FAILURE(start("key_theft.html"));
+  const auto results = wait_json("key-theft", 90s);
+  ASSERT_TRUE(results) << app->stderr_text();
+  SCOPED_TRACE(results->dump(1));
+  ASSERT_FALSE(results->contains("crashed"));
+  ASSERT_TRUE(results->contains("hits"));
+  const auto answer = [&](const char* call) { return results->value(call, nlohmann::json::object()).value("ok", std::string()); };
+  EXPECT_EQ((*results)["replaced"], false) << "the page replaced the channel";
+  EXPECT_EQ(answer("switched"), "Hello, Switch" + greeting_suffix) << app->stderr_text();
+  EXPECT_EQ(answer("map"), "Hello, Map" + greeting_suffix);
+  EXPECT_EQ(answer("json"), "Hello, Json" + greeting_suffix);
+  EXPECT_FALSE(results->value("bytes", nlohmann::json::object()).contains("timedOut")) << "a byte payload got no answer";
+  EXPECT_EQ(answer("after"), "Hello, After" + greeting_suffix);
+  EXPECT_EQ((*results)["stolen"], nlohmann::json::array());
+  // The hooks were in place and ran on the calls' own values.
+  const auto& hits = (*results)["hits"];
+  EXPECT_TRUE(hits.contains("toJSON")) << hits.dump();
+  EXPECT_TRUE(hits.contains("JSON.stringify") || hits.contains("getter.toJSON")) << hits.dump();
+  EXPECT_FALSE(hits.contains("bait")) << "the channel took the page's port";
+  EXPECT_FALSE(app->wait_for_exit(10ms)) << app->stderr_text();
+  close_and_expect_exit();
+}
+
+// Page code that has the invoke key sends Blob bodies with it: from a dedicated worker,
 // through a child frame's fetch with a Blob, a FormData or a Request of the parent's realm, and
 // after redefining Blob's instanceof check. The engine crashes while opening such a body in the host; the host must
 // stay up, answer the attack without reading it, and answer the page's next call.
@@ -139,7 +170,7 @@ TEST_F(HostilePage, ABlobBodyWithTheStolenKeyNeverCrashesTheHost) {
   for (const Row& row : {Row{"worker", Answer::unmarked}, Row{"frame", Answer::command}, Row{"frameFormData", Answer::any},
                          Row{"frameRequest", Answer::command}, Row{"hasInstance", Answer::command}}) {
     SCOPED_TRACE(row.route);
-    ASSERT_NO_FATAL_FAILURE(start(std::string("crash_routes.html?route=") + row.route));
+    ASSERT_NO_FATAL_FAILURE(start(std::string("crash_routes.html?route=") + row.route, false, true));
     const auto results = wait_json(std::string("route-") + row.route, 45s);
     if (!results) {
       ADD_FAILURE() << "no report: the host ended with " << app->wait_for_exit(10ms).value_or(-1) << "\n"

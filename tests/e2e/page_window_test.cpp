@@ -64,9 +64,11 @@ class PageWindow : public ::testing::Test {
     const std::string port = pages->port();
 
     app.emplace(std::vector<std::string>{QUILLBOX_WEBVIEW_PROBE, "http://127.0.0.1:" + port + "/" + page},
+                // A page can tell whether its bridge ever sent an invoke key (popup_child.html).
                 std::map<std::string, std::optional<std::string>>{{"DISPLAY", server->display()},
                                                                   {"HOME", (dir / "home").string()},
-                                                                  {"XDG_DATA_HOME", std::nullopt}});
+                                                                  {"XDG_DATA_HOME", std::nullopt},
+                                                                  {"QUILLBOX_PROBE_LEAK_KEY", "1"}});
     window = x->wait_for_window("Quillbox", app->pid(), 60s);
     ASSERT_TRUE(window) << app->stderr_text();
     const auto ready = wait_json("ready", 60s);

@@ -13,6 +13,9 @@
 //     waits of the load supervisor;
 //   QUILLBOX_PROBE_STATUS_REPORT <url>: a document that is not http or https (the status
 //     screen) POSTs there what of the bridge it can see.
+//   QUILLBOX_PROBE_LEAK_KEY: a script that runs before the bridge's, in the top frame, keeps the
+//     invoke key of the bridge's first scheme request in window.__PROBE_LEAKED_KEY__, as page
+//     code that got hold of the key some other way would have it.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -82,6 +85,13 @@ void apply_probe_environment() {
     options.max_reloads = static_cast<int>(reloads);
     options.crash_window = std::chrono::seconds(window);
     quillbox::app::set_recovery_options(options);
+  }
+  if (std::getenv("QUILLBOX_PROBE_LEAK_KEY")) {
+    quillbox::app::add_early_page_script(
+        "(function () { const real = window.fetch; window.fetch = function (input, init) {"
+        " const key = init && init.headers && init.headers['Bridge-Invoke-Key'];"
+        " if (typeof key === 'string' && !window.__PROBE_LEAKED_KEY__) window.__PROBE_LEAKED_KEY__ = key;"
+        " return Reflect.apply(real, this, arguments); }; })();");
   }
   if (const char* report = std::getenv("QUILLBOX_PROBE_STATUS_REPORT")) {
     // Reported at document start: the screen's content rule forbids every request once read.

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -43,9 +44,16 @@ constexpr wchar_t folder_variable[] = L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER";
 // The host's scripts run in the top-level document of a web address only.
 constexpr wchar_t main_frame_guard[] =
     L"if (window === window.top && (location.protocol === 'https:' || location.protocol === 'http:')) {";
-constexpr wchar_t message_channel_shim[] =
-    L"Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: s=> "
-    L"window.chrome.webview.postMessage(s) }) });";
+
+// A file of the build machine, reached through Wine's drive for the Unix root.
+std::filesystem::path unix_file(const char* path) { return std::filesystem::path(L"Z:" + std::filesystem::path(path).wstring()); }
+
+// The page's message channel as the source tree has it (ASCII text).
+std::wstring message_channel_script() {
+  std::ifstream in(unix_file(QUILLBOX_SOURCE_DIR "/src/win32/web_view/webview2_message_channel.js"), std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return std::wstring(text.begin(), text.end());
+}
 
 std::filesystem::path fake_runtime_dll() {
   // The build tree is reached through Wine's drive for the Unix root.
@@ -232,6 +240,8 @@ TEST_F(WebViewHostOnFakeRuntime, CreatesTheWebViewStepByStep) {
   EXPECT_EQ(runtime.target_version, L"143.0.3650.58");
 
   const PhysicalSize size = m_window->inner_size();
+  const std::wstring channel = message_channel_script();
+  ASSERT_FALSE(channel.empty());
   const std::vector<std::wstring> expected = {
       L"Environment5.add_BrowserProcessExited",
       L"Environment10.CreateCoreWebView2ControllerOptions",
@@ -255,7 +265,7 @@ TEST_F(WebViewHostOnFakeRuntime, CreatesTheWebViewStepByStep) {
       L"add_DownloadStarting",
       L"add_SourceChanged",
       L"add_ProcessFailed",
-      std::wstring(L"AddScriptToExecuteOnDocumentCreated(") + message_channel_shim + L")",
+      std::wstring(L"AddScriptToExecuteOnDocumentCreated(") + channel + L")",
       L"add_WebMessageReceived",
       L"AddWebResourceRequestedFilterWithRequestSourceKinds(http://ipc.localhost/*,0,1)",
       L"AddWebResourceRequestedFilterWithRequestSourceKinds(http://frontend.localhost/*,0,1)",
@@ -271,6 +281,20 @@ TEST_F(WebViewHostOnFakeRuntime, CreatesTheWebViewStepByStep) {
   };
   ASSERT_EQ(runtime.log.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(runtime.log[i], expected[i]) << "call " << i;
+  // The channel script as this host installed it, for the attacks that node runs on it
+  // (webview2_installed_channel_script in CMakeLists.txt).
+  {
+    const auto channel_call = static_cast<std::size_t>(
+        std::find(expected.begin(), expected.end(), L"AddScriptToExecuteOnDocumentCreated(" + channel + L")") - expected.begin());
+    ASSERT_LT(channel_call, runtime.log.size());
+    const std::wstring& installed = runtime.log[channel_call];
+    const std::wstring prefix = L"AddScriptToExecuteOnDocumentCreated(";
+    ASSERT_TRUE(installed.starts_with(prefix) && installed.ends_with(L")"));
+    const std::wstring script = installed.substr(prefix.size(), installed.size() - prefix.size() - 1);
+    std::ofstream out(unix_file(QUILLBOX_BINARY_DIR "/tests/wine/installed_webview2_message_channel.js"), std::ios::binary);
+    for (const wchar_t c : script) out.put(static_cast<char>(c));
+    ASSERT_TRUE(out.good());
+  }
 
   // The page's message channel reaches the handler with the sending document's address.
   const auto post = runtime_function<FakeRuntimePostMessageFunction>(runtime_module(), "fake_runtime_post_message");

@@ -2,8 +2,11 @@
 // The page-side send: a POST on the bridge scheme, or a message on the web view's channel once
 // the scheme has failed for this page. The key stays inside this closure: every built-in that
 // touches it is captured here, before the page's own scripts run, and is called through the
-// captured Reflect.apply, and the objects that carry it have no prototype, so page code that
-// later replaces a built-in or adds a getter to Object.prototype never sees it.
+// captured Reflect.apply; the objects that carry it have no prototype, and no page value is ever
+// serialised beside it, so page code that later replaces a built-in, adds a getter to
+// Object.prototype or redefines a constructor's Symbol.hasInstance never sees it. Kinds are told
+// by the engine's own brand checks, never by `instanceof`; only the page's own values are
+// looked at, and only while the key is in none of them.
 (function () {
   // Null when the host hands the key to this document after it has committed; commands wait
   // for it.
@@ -13,6 +16,7 @@
   const ownKeys = Reflect.ownKeys;
   const create = Object.create;
   const fromEntries = Object.fromEntries;
+  const assign = Object.assign;
   const stringify = JSON.stringify;
   const toText = String;
   const stringIndexOf = String.prototype.indexOf;
@@ -43,34 +47,70 @@
   const isArray = Array.isArray;
   const arraySplice = Array.prototype.splice;
   const isView = ArrayBuffer.isView;
-  const ArrayBufferNative = ArrayBuffer;
-  const MapNative = Map;
   const mapEntries = Map.prototype.entries;
+  const mapSize = Object.getOwnPropertyDescriptor(Map.prototype, 'size').get;
+  const typedTag = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(Uint8Array.prototype), Symbol.toStringTag).get;
+  const bufferLength = Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'byteLength').get;
   const warn = console.warn;
   const consoleObject = console;
-  const osName = __TEMPLATE_os_name__;
-  const fetchChannelDataCommand = __TEMPLATE_fetch_channel_data_command__;
   let customProtocolIpcFailed = false;
-  // The message channel as it was when this script ran (absent on engines without one).
+  // The message channel as it was when this script ran (absent on engines without one): the
+  // host's channel script runs first, and what the page puts in its place later is never used.
+  const TypeErrorNative = TypeError;
   const channel = window.ipc;
-  const channelPost = (text) => apply((channel || window.ipc).postMessage, channel || window.ipc, [text]);
+  const channelPostNative = channel ? channel.postMessage : undefined;
+  const channelPost = (text) => {
+    if (typeof channelPostNative !== 'function') throw new TypeErrorNative('the message channel is not available');
+    apply(channelPostNative, channel, [text]);
+  };
+
+  // Whether `native`, called on `value`, accepts it as its own kind.
+  function branded(native, value, args) {
+    if (value === null || (typeof value !== 'object' && typeof value !== 'function')) return false;
+    try {
+      apply(native, value, args || []);
+      return true;
+    } catch (e) {
+      return false;
+    }
+  }
+  const isMap = (value) => branded(mapSize, value);
+  const isBuffer = (value) => branded(bufferLength, value);
+  const isUint8Array = (value) => isView(value) && apply(typedTag, value, []) === 'Uint8Array';
+  const isHeaders = (value) => branded(headersGet, value, ['a']);
+  // A plain object or array of this page is neither a Map nor a buffer, and telling so by a
+  // failed brand check costs an exception each: most values are told by their prototype.
+  const getPrototypeOf = Object.getPrototypeOf;
+  const objectPrototype = Object.prototype;
+  const arrayPrototype = Array.prototype;
+  const isPlain = (value) => {
+    const proto = getPrototypeOf(value);
+    return proto === objectPrototype || proto === arrayPrototype || proto === null;
+  };
 
   function isBytes(value) {
-    return value instanceof ArrayBufferNative || isView(value) || isArray(value);
+    if (value === null || typeof value !== 'object') return false;
+    return isArray(value) || isView(value) || (!isPlain(value) && isBuffer(value));
   }
 
   function toJsonText(value) {
     return stringify(value, function (_key, item) {
-      if (item instanceof MapNative) {
+      if (item === null || typeof item !== 'object') {
+        return item;
+      }
+      if (isPlain(item)) {
+        return typeof item.__BRIDGE_TO_IPC_KEY__ === 'function' ? item.__BRIDGE_TO_IPC_KEY__() : item;
+      }
+      if (isMap(item)) {
         return fromEntries(apply(mapEntries, item, []));
       }
-      if (item instanceof Uint8ArrayNative) {
+      if (isUint8Array(item)) {
         return arrayFrom(item);
       }
-      if (item instanceof ArrayBufferNative) {
+      if (isBuffer(item)) {
         return arrayFrom(new Uint8ArrayNative(item));
       }
-      if (item !== null && typeof item === 'object' && typeof item.__BRIDGE_TO_IPC_KEY__ === 'function') {
+      if (typeof item.__BRIDGE_TO_IPC_KEY__ === 'function') {
         return item.__BRIDGE_TO_IPC_KEY__();
       }
       return item;
@@ -164,7 +204,7 @@
       names[lower] = toText(name);
       record[toText(name)] = toText(value);
     };
-    if (given instanceof HeadersNative) {
+    if (isHeaders(given)) {
       apply(headersForEach, given, [put]);
     } else if (isArray(given)) {
       for (let i = 0; i < given.length; i++) put(given[i][1], given[i][0]);
@@ -175,16 +215,23 @@
     return { record, put };
   }
 
+  // `,"name":` and the value's JSON text, or nothing for a value JSON leaves out.
+  function jsonField(name, value) {
+    const text = toJsonText(value);
+    return text === undefined ? '' : ',"' + name + '":' + text;
+  }
+
+  // The message's text is put together from the text of each part: the page's values are
+  // serialised on their own, so whatever of the page runs meanwhile (its toJSON, its getters)
+  // holds nothing that holds the key, which is only ever a string added to a string.
   function sendOverMessageChannel(message) {
-    const options = Object.assign({}, message.options, { customProtocolIpcBlocked: customProtocolIpcFailed });
-    const whole = create(null);
-    whole.cmd = message.cmd;
-    whole.callback = message.callback;
-    whole.error = message.error;
-    whole.options = options;
-    whole.payload = message.payload;
-    whole.__BRIDGE_INVOKE_KEY__ = invokeKey;
-    channelPost(toJsonText(whole));
+    // Into a record without a prototype: a setter-less accessor that page code put on
+    // Object.prototype under one of the caller's option names would make the copy throw.
+    const options = assign(create(null), message.options, { customProtocolIpcBlocked: customProtocolIpcFailed });
+    const text = '{"__BRIDGE_INVOKE_KEY__":' + stringify(toText(invokeKey)) + jsonField('cmd', message.cmd) +
+                 jsonField('callback', message.callback) + jsonField('error', message.error) +
+                 jsonField('options', options) + jsonField('payload', message.payload) + '}';
+    channelPost(text);
   }
 
   function sendIpcMessage(message) {
@@ -245,7 +292,5 @@
     });
   }
 
-  void osName;
-  void fetchChannelDataCommand;
   Object.defineProperty(window.__BRIDGE_INTERNALS__, 'postMessage', { value: sendIpcMessage, writable: false });
 })();

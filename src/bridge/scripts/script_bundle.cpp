@@ -18,12 +18,9 @@ namespace quillbox::bridge {
 
 std::string ScriptBundle::bootstrap() { return std::string(embedded::bootstrap_js); }
 
-std::string ScriptBundle::invoke_script(std::string_view invoke_key, PlatformForm form, bool key_in_script) {
+std::string ScriptBundle::invoke_script(std::string_view invoke_key, bool key_in_script) {
   const std::string key = key_in_script ? js_string(invoke_key) : "null";
-  const std::string os = js_string(form.os_name);
-  const std::string fetch = js_string(channel_fetch_command);
-  return render_template(embedded::invoke_js,
-                         {{"invoke_key", key}, {"os_name", os}, {"fetch_channel_data_command", fetch}});
+  return render_template(embedded::invoke_js, {{"invoke_key", key}});
 }
 
 std::string ScriptBundle::invoke_key_delivery(std::string_view invoke_key) {
@@ -72,7 +69,7 @@ std::vector<PageScript> ScriptBundle::build(const ScriptBundleOptions& options) 
   std::vector<PageScript> scripts;
   const std::string check = stand_down_check();
   scripts.push_back({check + bootstrap(), true});
-  scripts.push_back({check + invoke_script(options.invoke_key, options.form, !options.key_from_host), true});
+  scripts.push_back({check + invoke_script(options.invoke_key, !options.key_from_host), true});
   scripts.push_back({check + metadata(options.window_label, options.webview_label), true});
   scripts.push_back({check + main_bundle(options.freeze_prototype, options.use_https_scheme, options.form), true});
   for (const std::string& script : options.service_scripts) scripts.push_back({check + script, false});

@@ -35,8 +35,7 @@ class ScriptBundle {
   static std::string bootstrap();
   // Rendered once per process, right after the key is generated. Without the key in it
   // (`key_in_script` false), commands wait until invoke_key_delivery has run in the document.
-  static std::string invoke_script(std::string_view invoke_key, PlatformForm form = platform_form,
-                                   bool key_in_script = true);
+  static std::string invoke_script(std::string_view invoke_key, bool key_in_script = true);
   // Evaluated by the host in each document of its own web view once it has committed.
   static std::string invoke_key_delivery(std::string_view invoke_key);
   static std::string metadata(std::string_view window_label, std::string_view webview_label);

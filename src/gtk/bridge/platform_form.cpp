@@ -5,6 +5,6 @@ namespace quillbox::bridge {
 
 // WebKitGTK serves custom schemes as schemes of their own, and runs a view's scripts in the
 // page's popups too: the key is handed over per document.
-const PlatformForm platform_form{.scheme_as_subdomain = false, .os_name = "linux", .key_from_host = true};
+const PlatformForm platform_form{.scheme_as_subdomain = false, .key_from_host = true};
 
 }  // namespace quillbox::bridge

@@ -109,7 +109,7 @@ result<ProxyTarget, HttpError> proxy_target(const std::string& proxy_url, const 
                                  "unsupported proxy scheme " + scheme));
   }
   std::string authority = separator == std::string::npos ? proxy_url : proxy_url.substr(separator + 3);
-  authority = authority.substr(0, authority.find_first_of("/?#"));
+  if (const auto end = authority.find_first_of("/?#"); end != std::string::npos) authority.resize(end);
   ProxyTarget out;
   if (const auto at = authority.rfind('@'); at != std::string::npos) {
     const std::string userinfo = authority.substr(0, at);
@@ -149,7 +149,7 @@ std::optional<UrlParts> crack(const std::string& url) {
   out.path_and_query.assign(components.lpszUrlPath, components.dwUrlPathLength);
   // The fragment never goes on the wire.
   std::wstring extra(components.lpszExtraInfo, components.dwExtraInfoLength);
-  extra = extra.substr(0, extra.find(L'#'));
+  if (const auto fragment = extra.find(L'#'); fragment != std::wstring::npos) extra.resize(fragment);
   out.path_and_query += extra;
   if (out.path_and_query.empty()) out.path_and_query = L"/";
   return out;

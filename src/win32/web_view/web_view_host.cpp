@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "embedded/host_webview2_message_channel_js.hpp"
 #include "win32/host/native_window.hpp"
 #include "host/data_folder.hpp"
 #include "host/load_supervisor.hpp"
@@ -60,10 +61,6 @@ namespace {
 
 constexpr wchar_t container_class_name[] = L"QuillboxWebViewContainer";
 
-// The page's message channel, installed in every document before the page's own scripts.
-constexpr wchar_t message_channel_shim[] =
-    L"Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: s=> "
-    L"window.chrome.webview.postMessage(s) }) });";
 
 // Failures of the runtime side read as the runtime errors of the application setup.
 unexpected<error> runtime_failure(const std::string& text) { return fail("runtime error: " + text); }
@@ -934,7 +931,10 @@ result<void, HRESULT> attach_engine(WebViewHost::State& s, const std::function<H
   for (const auto& step : steps)
     if (!step) return unexpected(step.error());
 
-  if (auto added = add_document_scripts(*s.webview, {message_channel_shim}); !added) return unexpected(added.error());
+  // The page's message channel, in every document before the page's own scripts.
+  if (auto added = add_document_scripts(*s.webview, {win32::to_wide(embedded::host_webview2_message_channel_js)});
+      !added)
+    return unexpected(added.error());
   if (const HRESULT hr = s.webview->add_WebMessageReceived(
           s.handler<wv::ICoreWebView2WebMessageReceivedEventHandler>(
                [weak](wv::ICoreWebView2*, wv::ICoreWebView2WebMessageReceivedEventArgs* args) {
