@@ -45,7 +45,9 @@ endif()
 # the optimiser (glibc warns otherwise, an error here), so only optimised builds fortify; PIE is
 # the compiler's default on Debian. MinGW links the stack protector's runtime (libssp) statically
 # with the rest and marks the program for address-space randomisation and non-executable data.
-if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+# Sanitizer builds guard the stack themselves; the stack protector beside AddressSanitizer's
+# stack of returned frames misaligns over-aligned locals (the hash state's 64 bytes).
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT QUILLBOX_SANITIZE AND NOT QUILLBOX_TSAN)
   add_compile_options(-fstack-protector-strong)
   if(WIN32)
     add_link_options(-fstack-protector-strong -Wl,--dynamicbase -Wl,--nxcompat -Wl,--high-entropy-va)

@@ -15,16 +15,16 @@ namespace quillbox::app {
 
 result<PageServices> make_page_services(const AppHandle& app, std::shared_ptr<bridge::WebViewPort> port) {
   const AppContext& context = app.context();
-  host::services::AppInfo info;
+  app::services::AppInfo info;
   info.name = context.product.name;
   info.version = context.product.version.to_string();
   info.identifier = context.config.identifier;
   if (const auto kind = installer_kind(); kind != update::BundleType::none) {
     info.bundle_type = std::string(update::bundle_type_word(kind));
   }
-  info.shell_version = std::string(host::services::shell_version());
+  info.shell_version = std::string(app::services::shell_version());
 
-  auto builtin = host::services::make_builtin_services(host::services::host_builtin_options(app.host(), port, std::move(info)));
+  auto builtin = app::services::make_builtin_services(app::services::host_builtin_options(app.host(), std::move(port), std::move(info)));
 
   auto updater_host = make_app_updater_host(app);
   if (!updater_host) return unexpected(std::move(updater_host).error());
@@ -37,8 +37,8 @@ result<PageServices> make_page_services(const AppHandle& app, std::shared_ptr<br
   for (auto& service : builtin.ordered) services.registry->add(std::move(service));
   services.registry->add(std::make_shared<update::UpdaterService>(*updater_host, services.resources));
   opener::OpenerOptions opener_options;
-  opener_options.base_directories = host::services::scope_variable_resolver(
-      host::services::system_folder_lookup(), context.config.identifier, host::services::native_path_style());
+  opener_options.base_directories = app::services::scope_variable_resolver(
+      app::services::system_folder_lookup(), context.config.identifier, app::services::native_path_style());
   services.opener = std::make_shared<opener::OpenerService>(std::move(opener_options));
   services.registry->add(services.opener);
 

@@ -7,11 +7,16 @@
 #include "base/free_memory.hpp"
 #include "base/http/http_client.hpp"
 #include "base/task_pool.hpp"
+#include "update/leftover_installers.hpp"
 #include "update/startup_update.hpp"
 
 namespace quillbox::app {
 
 void startup_update(const AppHandle& app) {
+  // An earlier update's installer folder stays in the temporary folder when the installer cannot
+  // remove itself (an MSI package): it is removed here, before this start may hand off its own.
+  const ProductInfo& product = app.context().product;
+  update::remove_own_leftover_installers(product.name, product.version);
   auto host = make_app_updater_host(app);
   if (!host) {
     // The settings were read once already when the service was initialised, so this cannot
@@ -20,6 +25,9 @@ void startup_update(const AppHandle& app) {
     return;
   }
   update::startup_update(*host);
+  // Started by an installer, this program may have come up while the installer was still ending
+  // and holding its package; the check has given it time to let go.
+  update::remove_own_leftover_installers(product.name, product.version);
   // The check's buffers and TLS state are freed by now, and its network code has run; an idle
   // program should keep neither.
   base::release_free_memory();

@@ -15,7 +15,9 @@
 
 #include "app/greet.hpp"
 #include "base/http/scheme_message.hpp"
+#include "base/url/url.hpp"
 #include "app/page_services.hpp"
+#include "app/services/base_directory.hpp"
 #include "bridge/command/message_handler.hpp"
 #include "bridge/command/scheme_handler.hpp"
 #include "bridge/scripts/script_bundle.hpp"
@@ -74,10 +76,15 @@ class WebViewTable final : public bridge::WebViewPort {
     return found == m_entries.end() ? nullptr : found->second.view;
   }
 
-  result<void> eval_script(std::string_view webview_label, std::string script) override {
+  result<void> eval_script(std::string_view webview_label, bridge::DocumentId document, std::string script) override {
     auto view = find(webview_label);
     if (!view) return fail("webview not found");
-    return view->eval_script(std::move(script));
+    return view->eval_script(document, std::move(script));
+  }
+
+  bridge::DocumentId document(std::string_view webview_label) const override {
+    auto view = find(webview_label);
+    return view && view->exists() ? view->document() : bridge::any_document;
   }
 
   bool exists(std::string_view webview_label) const override {
@@ -173,7 +180,10 @@ result<Wiring> build_wiring(const AppHandle& app, std::string_view invoke_key) {
   // gone holds nothing.
   app.host().set_close_guard([events = parts.events, table = wiring.table](const std::string& window_label) {
     for (const std::string& label : table->live_views_of_window(window_label)) {
-      if (!events->registry().listeners(label, "shell://close-requested").empty()) return true;
+      const bridge::DocumentId shown = table->document(label);
+      for (const auto& listener : events->registry().listeners(label, "shell://close-requested")) {
+        if (listener.document == shown) return true;
+      }
     }
     return false;
   });
@@ -233,6 +243,14 @@ std::string_view header_value(const base::HttpHeaders& headers, std::string_view
   return value ? std::string_view(*value) : std::string_view();
 }
 
+// Whether the web view shows a document of `origin` now. Thread: UI.
+bool shows_origin(const std::shared_ptr<WebViewTable>& table, const std::string& label, const std::string& origin) {
+  const auto url = table ? table->current_url(label) : std::nullopt;
+  if (!url) return false;
+  const auto parsed = base::Url::parse(*url);
+  return parsed && parsed->origin() != "null" && parsed->origin() == origin;
+}
+
 std::string page_address(const WindowSettings& settings) {
   if (settings.url.kind == WindowUrl::Kind::external && settings.url.external) return settings.url.external->href();
   return bridge::custom_scheme_root(bridge::asset_scheme, settings.use_https_scheme) + "/" + settings.url.app_path;
@@ -282,6 +300,8 @@ result<void> create_web_view(const AppHandle& app, std::string_view invoke_key, 
   options.label = label;
   options.url = page_address(settings);
   options.data_directory = user_data_folder(context.config.identifier);
+  options.download_directory =
+      app::services::system_folder_lookup()(app::services::BaseDirectory::download).value_or(std::string());
   options.https_schemes = settings.use_https_scheme;
   for (const std::string& script : early_page_scripts()) options.scripts.push_back(script);
   for (auto& script : bridge::ScriptBundle::build(bundle)) options.scripts.push_back(std::move(script.source));
@@ -309,7 +329,11 @@ result<void> create_web_view(const AppHandle& app, std::string_view invoke_key, 
   };
   if (settings.drag_drop_enabled) {
     options.file_drop_handler = [events = parts.events, scopes = wiring.file_scopes,
-                                 window_label](const host::FileDragEvent& event) {
+                                 table = std::weak_ptr<WebViewTable>(wiring.table), label, window_label,
+                                 app_origin = context.config.frontend_url.origin()](const host::FileDragEvent& event) {
+      // What the user drops on a page that is not the application's is the application's
+      // business neither now nor later: it is neither admitted nor announced.
+      if (!shows_origin(table.lock(), label, app_origin)) return;
       // The page may read what the user dropped, and only once it was dropped: a drag that
       // merely passes over the window grants nothing.
       if (event.kind == host::FileDragEvent::Kind::drop) scopes->admit(event.paths);

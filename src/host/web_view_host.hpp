@@ -3,6 +3,7 @@
 // The web view that fills a window. Created and destroyed on the UI thread; eval_script,
 // exists and current_url are safe from any thread.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,13 @@ class WebViewHost {
   // has committed. The result and any script failure are ignored. Fails once the web view is
   // gone. Thread: any.
   result<void> eval_script(std::string script);
+  // The same, for the main-frame document numbered `document` only (see document()): dropped
+  // when another document is shown by the time it would run. Thread: any.
+  result<void> eval_script(std::uint64_t document, std::string script);
+  // The number of the main-frame document now shown; a new one at every main-frame commit and
+  // whenever the shown document ends. Read on the UI thread while handling what a document
+  // sent, it names that document. Thread: any.
+  std::uint64_t document() const;
   // False after the page closed itself or the window was destroyed. Thread: any.
   bool exists() const;
   // The page URL including query and fragment; nothing once gone. Thread: any.

@@ -79,6 +79,9 @@ struct WebViewOptions {
   // The engine's persistent profile (cookies, local storage, cache); created with its
   // parents when missing.
   std::filesystem::path data_directory;
+  // Where downloads are saved: the user's download folder, the same the page is told. Empty: the
+  // engine's own choice.
+  std::filesystem::path download_directory;
   // Installed at document start in the main frame, in this order, before the page's scripts.
   std::vector<std::string> scripts;
   // Registered as secure and CORS-enabled. A scheme without a handler answers 404.

@@ -15,10 +15,11 @@
 #include "host/window_event.hpp"
 #include "host/window_listeners.hpp"
 #include "host/window_options.hpp"
+#include "host/window_view.hpp"
 
 namespace quillbox::host {
 
-class WindowHost {
+class WindowHost final : public WindowView {
  public:
   using ListenerId = WindowListeners::ListenerId;
   using Listener = WindowListeners::Listener;
@@ -30,17 +31,21 @@ class WindowHost {
   static result<std::unique_ptr<WindowHost>> create(EventLoop& loop, const WindowOptions& options);
 
   // Destroys the native window if it still exists, without reporting events. Thread: UI.
-  ~WindowHost();
+  ~WindowHost() override;
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
 
   // All below: Thread: UI.
   const std::string& label() const;
-  std::string title() const;
-  double scale_factor() const;
-  PhysicalSize inner_size() const;
-  PhysicalPosition inner_position() const;  // of the client area, relative to the screen
-  Theme theme() const;
+  std::string title() const override;
+  double scale_factor() const override;
+  PhysicalSize inner_size() const override;
+  PhysicalPosition inner_position() const override;  // of the client area, relative to the screen
+  PhysicalSize outer_size() const override;
+  PhysicalPosition outer_position() const override;  // of the frame, relative to the screen
+  PhysicalRect webview_bounds() const override;
+  WindowFlags flags() const override;
+  Theme theme() const override;
   bool is_destroyed() const;
 
   ListenerId add_listener(Listener listener);
@@ -58,8 +63,12 @@ class WindowHost {
   // Shows the window if it is minimized or hidden and brings it to the front with the keyboard
   // focus, as far as the window system lets a program do that.
   void bring_to_front();
+  // Restores a maximized window and maximizes any other.
+  void toggle_maximize() override;
+  // Starts the system's move of the window with the mouse; fails when no button is held.
+  result<void> start_dragging() override;
   // Destroys the window without asking; reports WindowDestroyed.
-  void destroy();
+  void destroy() override;
 
   // The back end's part of the window; a complete type only inside the back end, which reaches
   // its native window through it.

@@ -135,6 +135,57 @@ TEST(EventService, ListenEvaluatesThenRecordsWithIdsFromZero) {
   EXPECT_EQ(f.service->registry().listeners("main", "other")[0].target, EmitTarget::window("main"));
 }
 
+// The listen is handled only after its document was replaced (listen is answered on the
+// calling thread, so the document goes between the call and its handling): its script is
+// addressed to the old document (and dropped there), and the registration is refused, so the
+// new document hears nothing of the old one's events. Nothing of it waits for the pool.
+TEST(EventService, AListenWhoseDocumentWentMeanwhileRegistersNothing) {
+  auto views = std::make_shared<testing::FakeWebViews>();
+  views->add("main", "main");
+  std::vector<std::function<void()>> pool;
+  auto service = std::make_shared<EventService>(views, [&pool](std::function<void()> task) { pool.push_back(std::move(task)); });
+  std::optional<CommandResponse> reply;
+  CommandInvocation invocation(CommandInvocation::Parts{
+      .webview = WebViewRef(views, "main").for_current_document(),
+      .command = "listen",
+      .service = "event",
+      .payload = json{{"event", "shell://close-requested"}, {"target", EmitTarget::any().to_json()}, {"handler", 5}},
+      .headers = {},
+      .responder = CommandResponder([&](CommandResponse r) { reply = r; }),
+      .grants = std::nullopt,
+      .access = nullptr,
+      .channel_queue = nullptr});
+  views->next_document("main");
+  ASSERT_TRUE(service->handle(invocation));
+  EXPECT_TRUE(pool.empty());
+
+  ASSERT_TRUE(reply);
+  EXPECT_TRUE(reply->is_failure());
+  EXPECT_TRUE(service->registry().listeners("main", "shell://close-requested").empty());
+  EXPECT_TRUE(views->evaluated().empty());
+  EXPECT_EQ(views->dropped(), 1U) << "the listen script went to the old document";
+  ASSERT_TRUE(service->emit("shell://close-requested", nullptr));
+  EXPECT_TRUE(views->evaluated().empty());
+}
+
+// Each listener's event goes to the document that registered it, not to whichever is shown.
+TEST(EventService, DeliveryIsAddressedToTheListenersDocument) {
+  EventFixture f;
+  const WebViewRef first = WebViewRef(f.views, "main").for_current_document();
+  ASSERT_TRUE(f.service->registry().add_for_document("main", "tick", 1, EmitTarget::any(), first.document(),
+                                                     [&] { return first.is_current_document(); }));
+  ASSERT_TRUE(f.service->emit("tick", 1));
+  ASSERT_EQ(f.views->evaluated().size(), 1U);
+  EXPECT_EQ(f.views->evaluated()[0].document, first.document());
+  f.views->next_document("main");
+  EXPECT_FALSE(first.is_current_document());
+  EXPECT_FALSE(f.service->registry().add_for_document("main", "tick", 2, EmitTarget::any(), first.document(),
+                                                      [&] { return first.is_current_document(); }));
+  ASSERT_TRUE(f.service->emit("tick", 2));
+  EXPECT_EQ(f.views->evaluated().size(), 1U);
+  EXPECT_EQ(f.views->dropped(), 1U);
+}
+
 TEST(EventService, ArgumentFailures) {
   EventFixture f;
   const std::string cause = "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";

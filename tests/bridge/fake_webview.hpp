@@ -20,6 +20,7 @@ class FakeWebViews final : public WebViewPort {
   struct Evaluated {
     std::string label;
     std::string script;
+    DocumentId document = any_document;
   };
 
   void add(std::string label, std::string window_label, std::string url = "https://app.example.com/") {
@@ -30,17 +31,37 @@ class FakeWebViews final : public WebViewPort {
     std::lock_guard lock(m_mutex);
     m_views.erase(std::string(label));
   }
+  // The view shows a new document, as after a navigation: scripts addressed to the old one are
+  // dropped (and counted) like the host drops them at delivery.
+  void next_document(std::string_view label) {
+    std::lock_guard lock(m_mutex);
+    if (const auto it = m_views.find(std::string(label)); it != m_views.end()) ++it->second.document;
+  }
+  std::size_t dropped() const {
+    std::lock_guard lock(m_mutex);
+    return m_dropped;
+  }
   void fail_evaluations(bool fail_them) {
     std::lock_guard lock(m_mutex);
     m_fail = fail_them;
   }
 
-  result<void> eval_script(std::string_view label, std::string script) override {
+  result<void> eval_script(std::string_view label, DocumentId document, std::string script) override {
     std::lock_guard lock(m_mutex);
     if (m_fail) return fail("script evaluation failed");
-    if (!m_views.contains(std::string(label))) return fail("failed to acquire webview reference");
-    m_evaluated.push_back({std::string(label), std::move(script)});
+    const auto it = m_views.find(std::string(label));
+    if (it == m_views.end()) return fail("failed to acquire webview reference");
+    if (document != any_document && document != it->second.document) {
+      ++m_dropped;
+      return {};
+    }
+    m_evaluated.push_back({std::string(label), std::move(script), document});
     return {};
+  }
+  DocumentId document(std::string_view label) const override {
+    std::lock_guard lock(m_mutex);
+    const auto it = m_views.find(std::string(label));
+    return it == m_views.end() ? any_document : it->second.document;
   }
   bool exists(std::string_view label) const override {
     std::lock_guard lock(m_mutex);
@@ -78,11 +99,13 @@ class FakeWebViews final : public WebViewPort {
   struct View {
     std::string window;
     std::string url;
+    DocumentId document = 1;
   };
   mutable std::mutex m_mutex;
   std::map<std::string, View> m_views;
   std::vector<Evaluated> m_evaluated;
   bool m_fail = false;
+  std::size_t m_dropped = 0;
 };
 
 // Makes a port with one web view "main" in window "main", and a reference to it.

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "bridge/channel/reply_channel.hpp"
 #include "bridge/scripts/callback_script.hpp"
 #include "fake_webview.hpp"
 
@@ -40,6 +41,28 @@ json message(std::string cmd = "greet", bool blocked = false) {
               {"payload", {{"name", "Ada"}}},
               {"options", {{"headers", {{"X-One", "1"}}}, {"customProtocolIpcBlocked", blocked}}},
               {"__BRIDGE_INVOKE_KEY__", "key"}};
+}
+
+// The request belongs to the document that posted it: an answer given once another document is
+// shown, and whatever the command sends on the request's channel then, is dropped.
+TEST(MessageHandler, AnswersAfterTheDocumentWentAreDropped) {
+  MessageFixture f;
+  std::optional<CommandResponder> later;
+  std::optional<WebViewRef> asking;
+  BridgeMessageHandler handler(f.webview,
+                               [&](const WebViewRef& webview, CommandRequest, CommandResponder responder) {
+                                 asking = webview;
+                                 later = std::move(responder);
+                               },
+                               f.queue);
+  handler("https://app.example.com/page", message().dump());
+  ASSERT_TRUE(later && asking);
+  EXPECT_EQ(asking->document(), f.views->document("main"));
+  f.views->next_document("main");
+  later->respond(CommandResponse::json_text("\"late\""));
+  ReplyChannel(ReplyChannel::Kind::ordered, 33, *asking, f.queue).send_json("1").value();
+  EXPECT_TRUE(f.views->evaluated().empty());
+  EXPECT_EQ(f.views->dropped(), 3U) << "the reply, the channel message and its end";
 }
 
 TEST(MessageHandler, BuildsTheRequest) {

@@ -163,7 +163,7 @@ TEST(ScriptBundle, PageSideBehaviourUnderNode) {
       PageListenerRegistry registry;
       registry.add("main", "app:ready/1", 0, EmitTarget{});
       registry.deliver("app:ready/1", nlohmann::json::parse(payload).dump(), std::nullopt,
-                       [&](const std::string&, std::string script) { add("event" + tag, 0, "event", std::move(script), payload); });
+                       [&](const std::string&, DocumentId, std::string script) { add("event" + tag, 0, "event", std::move(script), payload); });
     }
     std::ofstream(dir / "bundle.js.proto") << cases.dump();
   }

@@ -7,7 +7,11 @@
 //   "probe_count" {count, onMessage}: sends 0..count-1 through the channel, then answers null;
 //   "probe_echo" {value, onMessage}: sends `value` through the channel, then answers with it;
 //   "probe_emit" {event, count}: emits `count` events named `event` with the payloads {"n": i},
-//                       all in this one turn of the UI thread, then answers null.
+//                       all in this one turn of the UI thread, then answers null;
+//   "probe_later" {delayMs, value, count?, onMessage?}: on the task pool, after `delayMs`, sends
+//                 0..count-1 through the channel (when given), then answers with `value`;
+//   "probe_busy" {ms}: keeps every worker of the task pool busy for `ms`, answering at once, so
+//                 that the asynchronous commands sent meanwhile run only after it.
 // Environment read by the probe alone:
 //   QUILLBOX_PROBE_RECOVERY "notice_ms,commit_ms,retry_s,max_reloads,crash_window_s": shorter
 //     waits of the load supervisor;
@@ -23,10 +27,12 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "app/app_context.hpp"
 #include "app/run.hpp"
 #include "app/webview_wiring.hpp"
+#include "base/task_pool.hpp"
 #include "bridge/command/command_invocation.hpp"
 
 namespace {
@@ -68,6 +74,38 @@ bool probe_commands(CommandInvocation& invocation) {
     if (!value || !channel) return invocation.reject("bad probe_echo arguments");
     (void)channel->send(*value);
     return invocation.resolve(*value);
+  }
+  if (invocation.command() == "probe_later") {
+    auto delay = argument<std::uint32_t>(invocation, "delayMs");
+    auto value = argument<nlohmann::json>(invocation, "value");
+    auto count = argument<std::optional<std::uint32_t>>(invocation, "count");
+    auto given = argument<std::optional<nlohmann::json>>(invocation, "onMessage");
+    if (!delay || !value || !count || !given) return invocation.reject("bad probe_later arguments");
+    std::optional<Channel> channel;
+    if (*given) {
+      auto made = argument<Channel>(invocation, "onMessage");
+      if (!made) return invocation.reject("bad probe_later arguments");
+      channel = std::move(*made);
+    }
+    quillbox::base::shared_task_pool().spawn(
+        [invocation, delay = *delay, value = *value, count = count->value_or(0), channel = std::move(channel)]() mutable {
+          std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+          if (channel) {
+            for (std::uint32_t i = 0; i < count; ++i) (void)channel->send(i);
+          }
+          channel.reset();
+          invocation.resolve(value);
+        });
+    return true;
+  }
+  if (invocation.command() == "probe_busy") {
+    auto ms = argument<std::uint32_t>(invocation, "ms");
+    if (!ms) return invocation.reject("bad probe_busy arguments");
+    quillbox::base::TaskPool& pool = quillbox::base::shared_task_pool();
+    for (std::size_t i = 0; i < pool.size(); ++i) {
+      pool.spawn([ms = *ms] { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
+    }
+    return invocation.resolve(nullptr);
   }
   return false;
 }

@@ -17,14 +17,14 @@
 #include "gtk/glib_owned.hpp"
 #include "gtk/host/native_window.hpp"
 #include "host/application.hpp"
-#include "app/services/host_window_backend.hpp"
+#include "host/application_windows.hpp"
 #include "app/services/menu_service.hpp"
 #include "app/services/webview_service.hpp"
 #include "app/services/window_service.hpp"
 #include "host/web_view_host.hpp"
 #include "services_harness.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 namespace {
 
 using namespace std::chrono_literals;
@@ -75,10 +75,10 @@ result<void> run_here(std::function<void()> task) {
 class GtkServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto created = Application::create();
+    auto created = host::Application::create();
     if (!created) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     application = std::move(*created);
-    WindowOptions options;
+    host::WindowOptions options;
     options.label = "main";
     options.title = "Quillbox";
     options.width = 640;
@@ -87,7 +87,7 @@ class GtkServicesTest : public ::testing::Test {
     ASSERT_TRUE(window) << window.error().text;
     widget = GTK_WIDGET(host::gtk::native_window(**window));
     ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(widget); }));
-    backend = make_host_window_backend(*application);
+    backend = std::make_shared<host::ApplicationWindows>(*application);
     harness.add(std::make_shared<WindowService>(backend, &run_here));
   }
 
@@ -105,14 +105,14 @@ class GtkServicesTest : public ::testing::Test {
   // A real web view in the window, showing `url` once this returns.
   void add_web_view(const std::string& url) {
     data_dir = std::filesystem::temp_directory_path() / ("quillbox-services-gtk-" + std::to_string(::getpid()));
-    WebViewOptions options;
+    host::WebViewOptions options;
     options.label = "main";
     options.url = url;
     options.data_directory = data_dir;
-    auto created = WebViewHost::create(application->loop(), *application->window("main"), std::move(options));
+    auto created = host::WebViewHost::create(application->loop(), *application->window("main"), std::move(options));
     ASSERT_TRUE(created) << created.error().text;
     web_view = std::move(*created);
-    view = gtk::find_web_view(widget);
+    view = host::gtk::find_web_view(widget);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(pump_until([&] { return !webkit_web_view_is_loading(view) && gtk_widget_get_realized(GTK_WIDGET(view)); }));
   }
@@ -129,13 +129,13 @@ class GtkServicesTest : public ::testing::Test {
     return children && GTK_IS_MENU_BAR(children->data) ? GTK_WIDGET(children->data) : nullptr;
   }
 
-  std::unique_ptr<Application> application;
-  std::unique_ptr<WebViewHost> web_view;
+  std::unique_ptr<host::Application> application;
+  std::unique_ptr<host::WebViewHost> web_view;
   WebKitWebView* view = nullptr;
   std::filesystem::path data_dir;
   std::vector<std::string> menu_events;
   GtkWidget* widget = nullptr;
-  std::shared_ptr<WindowBackend> backend;
+  std::shared_ptr<host::WindowSystem> backend;
   ServiceHarness harness;
 };
 
@@ -317,4 +317,4 @@ TEST_F(GtkServicesTest, MenuItemsActNatively) {
 }
 
 }  // namespace
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

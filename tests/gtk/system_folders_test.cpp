@@ -12,7 +12,7 @@
 
 #include "app/services/base_directory.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 namespace {
 
 // Without the user's folder list (a fresh account, a minimal desktop) the web view still saves
@@ -37,4 +37,4 @@ TEST(SystemFolders, DownloadFolderWithoutTheUsersFolderList) {
 }
 
 }  // namespace
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

@@ -3,6 +3,8 @@
 // A folder of its own per case for running quillbox-release and Debian's minisign, and the
 // updater's own signature check.
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -37,8 +39,10 @@ inline void write(const fs::path& path, const std::string& text) { std::ofstream
 class ReleaseTool : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process id keeps two checkouts that test at once out of each other's folders.
     m_dir = fs::temp_directory_path() /
-            ("quillbox-release-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("quillbox-release-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+             std::to_string(getpid()));
     fs::remove_all(m_dir);
     fs::create_directories(m_dir);
     write(m_dir / "package.exe", "MZ pretend installer bytes\n");

@@ -289,7 +289,8 @@ TEST_F(UpdateAttackTest, RedirectFromHttpsToHttpOnlyWithTheInsecureSetting) {
 // A page port that accepts every script.
 class SilentWebViews final : public bridge::WebViewPort {
  public:
-  quillbox::result<void> eval_script(std::string_view, std::string) override { return {}; }
+  quillbox::result<void> eval_script(std::string_view, bridge::DocumentId, std::string) override { return {}; }
+  bridge::DocumentId document(std::string_view) const override { return 1; }
   bool exists(std::string_view) const override { return true; }
   std::optional<std::string> window_label(std::string_view) const override { return "main"; }
   std::optional<std::string> current_url(std::string_view) const override { return "https://app.example/"; }

@@ -35,7 +35,8 @@ std::string read_file(const fs::path& path) {
 // Records the scripts sent to the web view "main".
 class RecordingWebViews final : public bridge::WebViewPort {
  public:
-  quillbox::result<void> eval_script(std::string_view, std::string script) override {
+  bridge::DocumentId document(std::string_view) const override { return 1; }
+  quillbox::result<void> eval_script(std::string_view, bridge::DocumentId, std::string script) override {
     std::lock_guard lock(m_mutex);
     m_scripts.push_back(std::move(script));
     return {};

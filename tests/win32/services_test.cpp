@@ -16,7 +16,7 @@
 #include "win32/host/message_hook.hpp"
 #include "services_harness.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 namespace {
 
 using testing::ServiceHarness;
@@ -43,7 +43,7 @@ bool press(HWND window, WORD key, bool control) {
   message.message = WM_KEYDOWN;
   message.wParam = key;
   message.lParam = 1;
-  const bool consumed = win32::offer_to_message_hooks(message);
+  const bool consumed = host::win32::offer_to_message_hooks(message);
   state[VK_CONTROL] = 0;
   SetKeyboardState(state);
   return consumed;
@@ -52,11 +52,11 @@ bool press(HWND window, WORD key, bool control) {
 class Win32MenusTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto created = Application::create();
+    auto created = host::Application::create();
     if (!created && !std::getenv("DISPLAY")) GTEST_SKIP() << "no X display: " << created.error().text;
     ASSERT_TRUE(created) << created.error().text;
     application = std::move(*created);
-    WindowOptions options;
+    host::WindowOptions options;
     options.label = "main";
     options.title = "Quillbox";
     options.width = 640;
@@ -72,7 +72,7 @@ class Win32MenusTest : public ::testing::Test {
         .about = {}}));
   }
 
-  std::unique_ptr<Application> application;
+  std::unique_ptr<host::Application> application;
   HWND hwnd = nullptr;
   std::vector<std::string> events;
   ServiceHarness harness;
@@ -176,4 +176,4 @@ TEST_F(Win32MenusTest, AContextMenuWithoutAPositionOpensAtTheCursorAndItsItemAct
 }
 
 }  // namespace
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

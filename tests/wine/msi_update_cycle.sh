@@ -9,7 +9,9 @@
 #      it to msiexec (passive, AUTOLAUNCHAPP, LAUNCHAPPARGS) and ends with 0; B replaces A (major
 #      upgrade) and its launch action starts B with A's arguments, read from the relaunched
 #      process's own argument vector;
-#   3. B finds A's data, and reports itself up to date against the same server;
+#   3. B finds A's data, removes the folder A wrote B's package into under %TEMP% (msiexec cannot
+#      remove its own package) and leaves every folder there that is not a finished hand-off's of
+#      its own product, and reports itself up to date against the same server;
 #   4. msiexec removes B and leaves the user's data folder.
 # Wine's msiexec drops the doubled quotes that stand for one quote inside a quoted property value,
 # so an argument with a space or a quote comes back split there (tests/wine/msi_handoff.sh shows
@@ -53,6 +55,26 @@ last_visit() {
   echo "${rest%% indexeddb=*} ${rest#* indexeddb=}"
 }
 
+temp_folder=$(unix_path "$(windows_variable TEMP)")
+# Folders in %TEMP% that only look like a finished hand-off's: each start of the program keeps them.
+declare -A decoys=(
+  [Quillbox-$a_version-updater-Keep01]="Quillbox-$a_version-installer.msi notes.txt"
+  [Other-$a_version-updater-abc123]="Other-$a_version-installer.msi"
+  [Quillbox-9.0.0-updater-Newer1]="Quillbox-9.0.0-installer.msi"
+)
+for folder in "${!decoys[@]}"; do
+  mkdir -p "$temp_folder/$folder"
+  for file in ${decoys[$folder]}; do echo "$folder" >"$temp_folder/$folder/$file"; done
+done
+decoys_kept() {
+  local folder file
+  for folder in "${!decoys[@]}"; do
+    for file in ${decoys[$folder]}; do
+      [ "$(cat "$temp_folder/$folder/$file" 2>/dev/null)" = "$folder" ] || { echo "$folder/$file"; return 1; }
+    done
+  done
+}
+
 # --- 1. A from its package ---
 "$wine_run" msiexec /i "$(winpath "$a_msi")" /passive >/dev/null 2>&1 || fail "msiexec did not install A"
 cmp -s "$installed" "$a_exe" || fail "A is not installed in $install_dir"
@@ -88,6 +110,9 @@ relaunch_args=(--open 'C:\Files\a.pdf' -name=value --safe)
 app_pid=$!
 wait_for_exit 1200 || fail "A did not end after handing over"
 [ "$status" -eq 0 ] || { cat "$work/update.err"; fail "A ended with $status after handing over"; }
+# The folder stays while msiexec runs: the package is read from it.
+find "$temp_folder" -mindepth 2 -maxdepth 2 -path "*/Quillbox-$b_version-updater-*/Quillbox-$b_version-installer.msi" |
+  grep -q . || fail "A did not leave B's package in %TEMP% for msiexec"
 # What A's page stored by the time A ended (A may end before its web view is made).
 visits=$(tr -d '\r' <"$local_store" | awk -F= '{print $2; exit}')
 own_lines "$work/update.err" >"$work/update.err.own"
@@ -124,6 +149,17 @@ done
 own_argv=$(grep -a '^argv ' "$storage_log" | tail -n 1 | tr -d '\r')
 [[ $own_argv == "argv ["*"\quillbox.exe]$(printf ' [%s]' "${relaunch_args[@]}")" ]] ||
   fail "the relaunched B read its arguments as: $own_argv"
+# B's start-up removes the folder A handed B's package over in, once msiexec has let go of it.
+leftovers=
+for _ in $(seq 1 150); do
+  leftovers=$(find "$temp_folder" -maxdepth 1 -name "Quillbox-*-updater-*" ! -name Quillbox-$a_version-updater-Keep01 \
+    ! -name Quillbox-9.0.0-updater-Newer1 2>/dev/null)
+  [ -z "$leftovers" ] && break
+  sleep 0.1
+done
+[ -z "$leftovers" ] || fail "the relaunched B left $(du -sh $leftovers | tr '\n' ' ')"
+missing=$(decoys_kept) || fail "the relaunched B removed $missing, which no hand-off of its own wrote"
+ok "the relaunched B removed A's installer folder from %TEMP% and kept the others: ${!decoys[*]}"
 close_window "relaunched B"
 for _ in $(seq 1 600); do
   pgrep -f 'Programs\\Quillbox\\quillbox\.exe' >/dev/null || break
@@ -149,5 +185,6 @@ ok "B read its arguments as ${own_argv#argv }, found A's page data; one product 
 [ "$(products)" -eq 0 ] || fail "msiexec /x left $(products) products named Quillbox"
 [ "$(cat "$data_folder/marker" 2>/dev/null)" = "the user's own file" ] || fail "the uninstall removed the user's marker file"
 [ -d "$data_folder/EBWebView" ] || fail "the uninstall removed the page's data"
+missing=$(decoys_kept) || fail "a start of B removed $missing"
 ok "msiexec /x removed B and kept the user's data folder with its marker"
 echo "PASS"

@@ -5,7 +5,7 @@
 
 #include "app/services/command_reply.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 
 using bridge::argument;
 
@@ -87,4 +87,4 @@ std::size_t AppService::listener_count(std::string_view event) const {
   return found == m_listeners.end() ? 0 : found->second.size();
 }
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

@@ -16,7 +16,7 @@
 #include "bridge/command/command_invocation.hpp"
 #include "bridge/service.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 
 inline constexpr std::string_view app_service_name = "app";
 
@@ -54,4 +54,4 @@ class AppService final : public bridge::Service {
   std::map<std::string, std::map<std::uint32_t, bridge::Channel>, std::less<>> m_listeners;
 };
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

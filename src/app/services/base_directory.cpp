@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/services/base_directory.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 
 std::optional<BaseDirectory> base_directory_from_number(std::uint64_t number) noexcept {
   if (number < static_cast<std::uint64_t>(BaseDirectory::audio) ||
@@ -69,4 +69,4 @@ ScopeVariableResolver scope_variable_resolver(FolderLookup lookup, std::string i
   };
 }
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

@@ -11,7 +11,7 @@
 #include "base/result.hpp"
 #include "app/services/path_rules.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 
 // The numbers are the page's wire values.
 enum class BaseDirectory : std::uint16_t {
@@ -69,4 +69,4 @@ std::optional<BaseDirectory> base_directory_from_variable(std::string_view varia
 using ScopeVariableResolver = std::function<std::optional<std::string>(std::string_view variable)>;
 ScopeVariableResolver scope_variable_resolver(FolderLookup lookup, std::string identifier, PathStyle style);
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

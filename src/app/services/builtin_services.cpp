@@ -3,15 +3,15 @@
 
 #include <utility>
 
-#include "app/services/host_window_backend.hpp"
 #include "app/services/image_service.hpp"
 #include "app/services/menu_service.hpp"
 #include "app/services/path_service.hpp"
 #include "app/services/resources_service.hpp"
 #include "app/services/webview_service.hpp"
 #include "app/services/window_service.hpp"
+#include "host/application_windows.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 
 std::string_view shell_version() noexcept { return QUILLBOX_SHELL_VERSION; }
 
@@ -58,12 +58,12 @@ BuiltinServices make_builtin_services(const BuiltinServicesOptions& options) {
   return out;
 }
 
-BuiltinServicesOptions host_builtin_options(Application& application, std::shared_ptr<bridge::WebViewPort> port, AppInfo app) {
-  EventLoop* loop = &application.loop();
+BuiltinServicesOptions host_builtin_options(host::Application& application, std::shared_ptr<bridge::WebViewPort> port, AppInfo app) {
+  host::EventLoop* loop = &application.loop();
   return BuiltinServicesOptions{
       .port = std::move(port),
       .app = std::move(app),
-      .windows = make_host_window_backend(application),
+      .windows = std::make_shared<host::ApplicationWindows>(application),
       .menus = make_native_menus(application),
       .post_to_ui = [loop](std::function<void()> task) { return loop->post(std::move(task)); },
       .folders = system_folder_lookup(),
@@ -72,4 +72,4 @@ BuiltinServicesOptions host_builtin_options(Application& application, std::share
   };
 }
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

@@ -14,13 +14,13 @@
 #include "bridge/service.hpp"
 #include "bridge/webview_port.hpp"
 #include "host/application.hpp"
+#include "host/window_system.hpp"
 #include "app/services/app_service.hpp"
 #include "app/services/base_directory.hpp"
 #include "app/services/command_reply.hpp"
 #include "app/services/native_menus.hpp"
-#include "app/services/window_backend.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 
 // The version of the shell itself (the project version), for the app service.
 std::string_view shell_version() noexcept;
@@ -34,7 +34,7 @@ struct BuiltinServicesOptions {
   // `app.bundle_type` comes from the executable's installer-kind marker, and
   // `app.identifier` also names the per-application folders of the path service.
   AppInfo app;
-  std::shared_ptr<WindowBackend> windows;
+  std::shared_ptr<host::WindowSystem> windows;
   std::shared_ptr<NativeMenus> menus;  // may be null: no native menus
   UiPoster post_to_ui;
   FolderLookup folders = system_folder_lookup();
@@ -62,6 +62,6 @@ BuiltinServices make_builtin_services(const BuiltinServicesOptions& options);
 // The options for the running application: its windows and menus through the back end, and
 // the UI thread reached through its event loop. `application` must outlive the services.
 // Thread: UI.
-BuiltinServicesOptions host_builtin_options(Application& application, std::shared_ptr<bridge::WebViewPort> port, AppInfo app);
+BuiltinServicesOptions host_builtin_options(host::Application& application, std::shared_ptr<bridge::WebViewPort> port, AppInfo app);
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

@@ -8,7 +8,7 @@
 #include "base/result.hpp"
 #include "bridge/command/command_invocation.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 
 using JsonResult = result<nlohmann::json>;
 
@@ -24,4 +24,4 @@ inline void answer(const bridge::CommandInvocation& invocation, const JsonResult
 // Runs a task on the UI thread; fails when the event loop has ended. Thread: any.
 using UiPoster = std::function<result<void>(std::function<void()>)>;
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 
 Image fit_icon(const Image& image, std::uint32_t side) {
   Image out;
@@ -63,4 +63,4 @@ std::vector<std::uint8_t> premultiplied_bgra(const Image& image) {
   return out;
 }
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

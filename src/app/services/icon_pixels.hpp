@@ -7,7 +7,7 @@
 
 #include "app/services/image.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 
 // `image` scaled to fit a `side` x `side` square, keeping its aspect ratio and centred on a
 // transparent background. Downscaling averages the covered source pixels (weighted by their
@@ -19,4 +19,4 @@ Image fit_icon(const Image& image, std::uint32_t side);
 // of a 32-bit Windows bitmap. Thread: any.
 std::vector<std::uint8_t> premultiplied_bgra(const Image& image);
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

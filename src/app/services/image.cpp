@@ -11,7 +11,7 @@
 
 #include "app/services/image_decoder.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 namespace {
 
 constexpr std::array<std::uint8_t, 8> png_signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -266,4 +266,4 @@ result<Image> decode_image(std::span<const std::uint8_t> bytes) {
   return decode_checked(bytes, *format);
 }
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

@@ -10,7 +10,7 @@
 
 #include "base/result.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 
 // Larger images are refused rather than decoded: their pixels alone would take gigabytes.
 inline constexpr std::uint32_t max_image_side = 16384;
@@ -38,4 +38,4 @@ result<void> check_decoded_size(std::uint64_t width, std::uint64_t height);
 // BMP), BMP, JPEG or GIF (first frame), with the system's own decoders. Thread: any.
 result<Image> decode_image(std::span<const std::uint8_t> bytes);
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

@@ -9,7 +9,7 @@
 #include "base/result.hpp"
 #include "app/services/image.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 
 enum class EncodedFormat { png, jpeg, gif, bmp };
 
@@ -19,4 +19,4 @@ enum class EncodedFormat { png, jpeg, gif, bmp };
 // Thread: any.
 result<Image> decode_with_system(std::span<const std::uint8_t> bytes, EncodedFormat format);
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

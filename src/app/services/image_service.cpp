@@ -5,7 +5,7 @@
 
 #include "app/services/command_reply.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 namespace {
 
 using bridge::argument;
@@ -66,4 +66,4 @@ bool ImageService::handle(CommandInvocation& invocation) {
   return true;
 }
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

@@ -12,7 +12,7 @@
 #include "app/services/image.hpp"
 #include "app/services/scoped_file.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 
 inline constexpr std::string_view image_service_name = "image";
 
@@ -35,4 +35,4 @@ class ImageService final : public bridge::Service {
   ReadScope m_files;
 };
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

@@ -10,7 +10,7 @@
 
 #include "base/result.hpp"
 
-namespace quillbox::host::services::detail {
+namespace quillbox::app::services::detail {
 
 // True for a name this system maps to a device in every folder (Windows' NUL, COM1, ...),
 // decided from the text. Thread: any.
@@ -27,4 +27,4 @@ result<std::filesystem::path> real_path(const std::filesystem::path& path);
 // "not a regular file", "larger than N bytes" or "cannot read it". Thread: any.
 result<std::vector<std::uint8_t>> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes);
 
-}  // namespace quillbox::host::services::detail
+}  // namespace quillbox::app::services::detail

@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 namespace {
 
 std::string lower(std::string_view text) {
@@ -131,4 +131,4 @@ std::string display_accelerator_text(const Accelerator& accelerator) {
   return out + key;
 }
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

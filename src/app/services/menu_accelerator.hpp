@@ -10,7 +10,7 @@
 
 #include "base/result.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 
 struct Accelerator {
   bool control = false;  // "Ctrl", "Control", "CmdOrCtrl", "CommandOrControl"
@@ -34,4 +34,4 @@ std::string display_accelerator_text(const Accelerator& accelerator);
 // The Windows virtual-key code of the key (VK_*), for an accelerator table. Thread: any.
 std::uint16_t windows_virtual_key(const Accelerator& accelerator);
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 namespace {
 
 constexpr std::array<std::pair<MenuNode::Kind, std::string_view>, 6> kind_names = {{
@@ -93,4 +93,4 @@ std::vector<NativeMenuItem> native_items(const MenuNode& node) {
   return out;
 }
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

@@ -15,7 +15,7 @@
 #include "app/services/native_menus.hpp"
 #include "app/services/predefined_item.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 
 struct MenuNode {
   enum class Kind { menu, submenu, item, check, icon, predefined };
@@ -49,4 +49,4 @@ std::shared_ptr<MenuNode> find_menu_item(const MenuNode& node, std::string_view 
 // left out; the others get their usual shortcut unless the page gave one.
 std::vector<NativeMenuItem> native_items(const MenuNode& node);
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

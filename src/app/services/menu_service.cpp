@@ -6,7 +6,7 @@
 
 #include "app/services/menu_accelerator.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 namespace {
 
 using bridge::argument;
@@ -415,4 +415,4 @@ void MenuService::refresh_window_menus() {
   }
 }
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

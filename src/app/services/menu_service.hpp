@@ -17,7 +17,7 @@
 #include "app/services/native_menus.hpp"
 #include "app/services/predefined_item.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 
 inline constexpr std::string_view menu_service_name = "menu";
 
@@ -65,4 +65,4 @@ class MenuService final : public bridge::Service, public std::enable_shared_from
   std::map<std::string, std::shared_ptr<MenuNode>, std::less<>> m_window_menus;
 };
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

@@ -16,7 +16,7 @@
 #include "app/services/image.hpp"
 #include "app/services/predefined_item.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 
 struct NativeMenuItem {
   enum class Kind { item, check, separator, submenu };
@@ -63,6 +63,6 @@ class NativeMenus {
 };
 
 // The back end's menus for the application's windows; `application` must outlive it.
-std::shared_ptr<NativeMenus> make_native_menus(Application& application);
+std::shared_ptr<NativeMenus> make_native_menus(host::Application& application);
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

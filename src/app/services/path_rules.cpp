@@ -5,7 +5,7 @@
 
 #include "base/path_separators.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 namespace {
 
 bool is_separator(char c, PathStyle style) { return c == '/' || (style == PathStyle::windows && c == '\\'); }
@@ -168,4 +168,4 @@ result<std::string> basename(std::string_view path, const std::optional<std::str
   return name;
 }
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

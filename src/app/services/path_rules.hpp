@@ -10,7 +10,7 @@
 
 #include "base/result.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 
 // POSIX: "/" separates and roots. Windows: "\" and "/" separate, "C:" and "\\server\share"
 // prefix, and results are written with "\".
@@ -48,4 +48,4 @@ result<std::string> extname(std::string_view path, PathStyle style);
 // "Couldn't get the basename" when there is no last component.
 result<std::string> basename(std::string_view path, const std::optional<std::string>& ext, PathStyle style);
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

@@ -9,7 +9,7 @@
 
 #include "app/services/command_reply.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 namespace {
 
 using bridge::argument;
@@ -86,4 +86,4 @@ bool PathService::handle(CommandInvocation& invocation) {
   return true;
 }
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

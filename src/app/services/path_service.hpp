@@ -10,7 +10,7 @@
 #include "app/services/base_directory.hpp"
 #include "app/services/path_rules.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 
 inline constexpr std::string_view path_service_name = "path";
 
@@ -34,4 +34,4 @@ class PathService final : public bridge::Service {
   PathServiceOptions m;
 };
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

@@ -8,13 +8,13 @@
 #include "host/application.hpp"
 #include "app/services/predefined_item.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 
 // Carries out `item`, chosen in a menu of the window `window_label`, once the current event
 // has been handled (the menu has closed and focus is back in the window). Nothing happens
 // when the window has gone by then. `application` must outlive the posted work.
 // Thread: UI.
-void run_predefined_item(Application& application, std::string_view window_label, PredefinedItem item,
+void run_predefined_item(host::Application& application, std::string_view window_label, PredefinedItem item,
                          const AboutInfo& about);
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

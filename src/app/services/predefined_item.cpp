@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 namespace {
 
 struct Entry {
@@ -73,4 +73,4 @@ bool predefined_item_shown(PredefinedItem item) noexcept {
          item != PredefinedItem::services;
 }
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

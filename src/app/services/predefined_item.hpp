@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 
 enum class PredefinedItem {
   separator,
@@ -81,4 +81,4 @@ PredefinedShortcut redo_shortcut();
 // False for the macOS-only items, which the native menus of Windows and Linux leave out.
 bool predefined_item_shown(PredefinedItem item) noexcept;
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

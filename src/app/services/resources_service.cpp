@@ -5,7 +5,7 @@
 
 #include "app/services/command_reply.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 
 ResourcesService::ResourcesService(std::shared_ptr<bridge::ResourceTables> tables) : m_tables(std::move(tables)) {}
 
@@ -24,4 +24,4 @@ bool ResourcesService::handle(bridge::CommandInvocation& invocation) {
   return true;
 }
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

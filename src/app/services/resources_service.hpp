@@ -8,7 +8,7 @@
 #include "bridge/resource_table.hpp"
 #include "bridge/service.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 
 inline constexpr std::string_view resources_service_name = "resources";
 
@@ -25,4 +25,4 @@ class ResourcesService final : public bridge::Service {
   std::shared_ptr<bridge::ResourceTables> m_tables;
 };
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

@@ -7,7 +7,7 @@
 #include "base/local_path.hpp"
 #include "app/services/local_file.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 namespace {
 
 namespace fs = std::filesystem;
@@ -46,4 +46,4 @@ result<std::vector<std::uint8_t>> read_scoped_file(std::string_view text, const 
   return detail::read_regular_file(*real, max_bytes);
 }
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

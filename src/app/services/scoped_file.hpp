@@ -15,7 +15,7 @@
 #include "base/file_scopes.hpp"
 #include "base/result.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 
 struct ReadScope {
   // Null: nothing was dropped.
@@ -35,4 +35,4 @@ struct ReadScope {
 // Each failure is the reason alone; the caller words the message. Thread: any.
 result<std::vector<std::uint8_t>> read_scoped_file(std::string_view path, const ReadScope& scope, std::size_t max_bytes);
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

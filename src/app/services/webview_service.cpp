@@ -3,13 +3,13 @@
 
 #include <utility>
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 
 using bridge::argument;
 using bridge::CommandInvocation;
 
-WebViewService::WebViewService(std::shared_ptr<WindowBackend> backend, UiPoster post_to_ui)
-    : m_backend(std::move(backend)), m_post(std::move(post_to_ui)) {}
+WebViewService::WebViewService(std::shared_ptr<host::WindowSystem> windows, UiPoster post_to_ui)
+    : m_windows(std::move(windows)), m_post(std::move(post_to_ui)) {}
 
 bool WebViewService::handle(CommandInvocation& invocation) {
   const std::string& command = invocation.command();
@@ -29,7 +29,7 @@ JsonResult WebViewService::run(const CommandInvocation& invocation) {
   const std::string& command = invocation.command();
   if (command == "get_all_webviews") {
     nlohmann::json list = nlohmann::json::array();
-    for (const std::string& label : m_backend->window_labels()) {
+    for (const std::string& label : m_windows->window_labels()) {
       if (!port || !port->exists(label)) continue;
       list.push_back({{"label", label}, {"windowLabel", port->window_label(label).value_or(label)}});
     }
@@ -39,11 +39,11 @@ JsonResult WebViewService::run(const CommandInvocation& invocation) {
   if (!label) return unexpected(label.error());
   const std::string webview_label = label->value_or(invocation.webview().label());
   if (!port || !port->exists(webview_label)) return fail("webview not found");
-  auto window = m_backend->find_window(port->window_label(webview_label).value_or(webview_label));
+  host::WindowView* window = m_windows->find_window(port->window_label(webview_label).value_or(webview_label));
   if (!window) return fail("webview not found");
-  const PhysicalRect bounds = window->webview_bounds();
+  const host::PhysicalRect bounds = window->webview_bounds();
   if (command == "webview_position") return nlohmann::json{{"x", bounds.position.x}, {"y", bounds.position.y}};
   return nlohmann::json{{"width", bounds.size.width}, {"height", bounds.size.height}};
 }
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

@@ -8,9 +8,9 @@
 
 #include "bridge/service.hpp"
 #include "app/services/command_reply.hpp"
-#include "app/services/window_backend.hpp"
+#include "host/window_system.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 
 inline constexpr std::string_view webview_service_name = "webview";
 
@@ -19,7 +19,7 @@ class WebViewService final : public bridge::Service, public std::enable_shared_f
   // Each window holds one web view with the window's label that fills its client area, less
   // a menu bar where the bar is part of it; a web view counts when the calling web view's
   // port knows it. Create with std::make_shared.
-  WebViewService(std::shared_ptr<WindowBackend> backend, UiPoster post_to_ui);
+  WebViewService(std::shared_ptr<host::WindowSystem> windows, UiPoster post_to_ui);
   std::string_view name() const override { return webview_service_name; }
   // get_all_webviews answers [{"label", "windowLabel"}]; webview_position and webview_size
   // take an optional "label" (the caller when absent) and answer physical pixels relative to
@@ -30,8 +30,8 @@ class WebViewService final : public bridge::Service, public std::enable_shared_f
  private:
   JsonResult run(const bridge::CommandInvocation& invocation);
 
-  std::shared_ptr<WindowBackend> m_backend;
+  std::shared_ptr<host::WindowSystem> m_windows;
   UiPoster m_post;
 };
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

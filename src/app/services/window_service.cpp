@@ -4,15 +4,17 @@
 #include <array>
 #include <utility>
 
-namespace quillbox::host::services {
+#include "app/services/monitor_choice.hpp"
+
+namespace quillbox::app::services {
 namespace {
 
 using bridge::argument;
 using bridge::CommandInvocation;
 
-nlohmann::json position_json(PhysicalPosition position) { return {{"x", position.x}, {"y", position.y}}; }
-nlohmann::json size_json(PhysicalSize size) { return {{"width", size.width}, {"height", size.height}}; }
-nlohmann::json optional_monitor_json(const std::optional<MonitorInfo>& monitor) {
+nlohmann::json position_json(host::PhysicalPosition position) { return {{"x", position.x}, {"y", position.y}}; }
+nlohmann::json size_json(host::PhysicalSize size) { return {{"width", size.width}, {"height", size.height}}; }
+nlohmann::json optional_monitor_json(const std::optional<host::MonitorInfo>& monitor) {
   return monitor ? monitor_json(*monitor) : nlohmann::json(nullptr);
 }
 
@@ -38,7 +40,7 @@ bool contains(const std::array<std::string_view, N>& list, std::string_view name
 
 }  // namespace
 
-nlohmann::json monitor_json(const MonitorInfo& monitor) {
+nlohmann::json monitor_json(const host::MonitorInfo& monitor) {
   return {{"name", monitor.name ? nlohmann::json(*monitor.name) : nlohmann::json(nullptr)},
           {"position", position_json(monitor.bounds.position)},
           {"size", size_json(monitor.bounds.size)},
@@ -46,8 +48,8 @@ nlohmann::json monitor_json(const MonitorInfo& monitor) {
           {"scaleFactor", monitor.scale_factor}};
 }
 
-WindowService::WindowService(std::shared_ptr<WindowBackend> backend, UiPoster post_to_ui)
-    : m_backend(std::move(backend)), m_post(std::move(post_to_ui)) {}
+WindowService::WindowService(std::shared_ptr<host::WindowSystem> windows, UiPoster post_to_ui)
+    : m_windows(std::move(windows)), m_post(std::move(post_to_ui)) {}
 
 bool WindowService::handle(CommandInvocation& invocation) {
   const std::string& command = invocation.command();
@@ -59,22 +61,22 @@ bool WindowService::handle(CommandInvocation& invocation) {
 
 JsonResult WindowService::run(const CommandInvocation& invocation) {
   const std::string& command = invocation.command();
-  if (command == "get_all_windows") return m_backend->window_labels();
+  if (command == "get_all_windows") return m_windows->window_labels();
   if (command == "available_monitors") {
     nlohmann::json list = nlohmann::json::array();
-    for (const MonitorInfo& monitor : m_backend->monitors()) list.push_back(monitor_json(monitor));
+    for (const host::MonitorInfo& monitor : m_windows->monitors()) list.push_back(monitor_json(monitor));
     return list;
   }
-  if (command == "primary_monitor") return optional_monitor_json(m_backend->primary_monitor());
+  if (command == "primary_monitor") return optional_monitor_json(m_windows->primary_monitor());
   if (command == "monitor_from_point") {
     auto x = argument<double>(invocation, "x");
     if (!x) return unexpected(x.error());
     auto y = argument<double>(invocation, "y");
     if (!y) return unexpected(y.error());
-    return optional_monitor_json(monitor_containing(m_backend->monitors(), *x, *y));
+    return optional_monitor_json(monitor_containing(m_windows->monitors(), *x, *y));
   }
   if (command == "cursor_position") {
-    auto position = m_backend->cursor_position();
+    auto position = m_windows->cursor_position();
     if (!position) return unexpected(position.error());
     return position_json(*position);
   }
@@ -84,7 +86,7 @@ JsonResult WindowService::run(const CommandInvocation& invocation) {
   auto label = argument<std::optional<std::string>>(invocation, "label");
   if (!label) return unexpected(label.error());
   const std::string window_label = label->value_or(invocation.webview().window_label());
-  auto window = m_backend->find_window(window_label);
+  host::WindowView* window = m_windows->find_window(window_label);
   if (!window) return fail("window not found");
 
   if (command == "title") return window->title();
@@ -93,10 +95,10 @@ JsonResult WindowService::run(const CommandInvocation& invocation) {
   if (command == "outer_position") return position_json(window->outer_position());
   if (command == "inner_size") return size_json(window->inner_size());
   if (command == "outer_size") return size_json(window->outer_size());
-  if (command == "theme") return window->theme() == Theme::dark ? "dark" : "light";
+  if (command == "theme") return window->theme() == host::Theme::dark ? "dark" : "light";
   if (command == "current_monitor") {
     return optional_monitor_json(
-        monitor_of_window(m_backend->monitors(), PhysicalRect{window->outer_position(), window->outer_size()}));
+        monitor_of_window(m_windows->monitors(), host::PhysicalRect{window->outer_position(), window->outer_size()}));
   }
   if (command == "internal_toggle_maximize") {
     if (window->flags().resizable) window->toggle_maximize();
@@ -113,7 +115,7 @@ JsonResult WindowService::run(const CommandInvocation& invocation) {
     if (!started) return unexpected(started.error());
     return nullptr;
   }
-  const WindowFlags flags = window->flags();
+  const host::WindowFlags flags = window->flags();
   if (command == "is_fullscreen") return flags.fullscreen;
   if (command == "is_minimized") return flags.minimized;
   if (command == "is_maximized") return flags.maximized;
@@ -128,4 +130,4 @@ JsonResult WindowService::run(const CommandInvocation& invocation) {
   return flags.always_on_top;  // is_always_on_top, the last one in window_commands
 }
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

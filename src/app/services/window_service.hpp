@@ -8,17 +8,18 @@
 
 #include "bridge/service.hpp"
 #include "app/services/command_reply.hpp"
-#include "app/services/window_backend.hpp"
+#include "host/monitor_info.hpp"
+#include "host/window_system.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 
 inline constexpr std::string_view window_service_name = "window";
 
 class WindowService final : public bridge::Service, public std::enable_shared_from_this<WindowService> {
  public:
-  // Create with std::make_shared. `backend` is used on the UI thread only, inside tasks run by
+  // Create with std::make_shared. `windows` is used on the UI thread only, inside tasks run by
   // `post_to_ui`.
-  WindowService(std::shared_ptr<WindowBackend> backend, UiPoster post_to_ui);
+  WindowService(std::shared_ptr<host::WindowSystem> windows, UiPoster post_to_ui);
   std::string_view name() const override { return window_service_name; }
   // Posts the command to the UI thread and answers from there. Window commands take an
   // optional "label" (the calling web view's window when absent) and fail with
@@ -28,11 +29,11 @@ class WindowService final : public bridge::Service, public std::enable_shared_fr
  private:
   JsonResult run(const bridge::CommandInvocation& invocation);
 
-  std::shared_ptr<WindowBackend> m_backend;
+  std::shared_ptr<host::WindowSystem> m_windows;
   UiPoster m_post;
 };
 
 // {"name", "position": {"x", "y"}, "size": {"width", "height"}, "workArea": {...}, "scaleFactor"}.
-nlohmann::json monitor_json(const MonitorInfo& monitor);
+nlohmann::json monitor_json(const host::MonitorInfo& monitor);
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

@@ -120,10 +120,13 @@ BridgeMessageHandler::BridgeMessageHandler(WebViewRef webview, DispatchFn dispat
 
 void BridgeMessageHandler::operator()(std::string_view page_url, std::string_view text) const {
   if (!m_webview.exists()) return;
+  // The web view hands a message over in the turn that it arrived, while its sender is the
+  // document shown: the reply and all that the command sends later belong to that document.
+  const WebViewRef webview = m_webview.for_current_document();
   auto parsed = parse_bridge_message(text);
   if (!parsed) {
     const std::string reason = json(parsed.error().text).dump(-1, ' ', false, json::error_handler_t::replace);
-    (void)m_webview.eval("console.error(" + reason + ")");
+    (void)webview.eval("console.error(" + reason + ")");
     return;
   }
   BridgeMessage& message = *parsed;
@@ -139,10 +142,10 @@ void BridgeMessageHandler::operator()(std::string_view page_url, std::string_vie
   request.headers = std::move(message.headers);
   request.invoke_key = std::move(message.invoke_key);
 
-  CommandResponder responder([webview = m_webview, queue = m_queue, reply_to, channel_allowed](CommandResponse response) {
+  CommandResponder responder([webview, queue = m_queue, reply_to, channel_allowed](CommandResponse response) {
     deliver(webview, queue, reply_to, channel_allowed, response);
   });
-  m_dispatch(m_webview, std::move(request), std::move(responder));
+  m_dispatch(webview, std::move(request), std::move(responder));
 }
 
 }  // namespace quillbox::bridge

@@ -159,7 +159,9 @@ void BridgeSchemeHandler::operator()(base::SchemeRequest request, base::SchemeRe
   CommandResponder command_responder([responder = std::move(responder)](CommandResponse response) {
     send_with_cors(responder, scheme_reply(std::move(response)));
   });
-  m_dispatch(m_webview, std::move(*parsed), std::move(command_responder));
+  // The request arrives in the turn that its document sent it: what the command sends into the
+  // page later (events, channel messages) belongs to that document.
+  m_dispatch(m_webview.for_current_document(), std::move(*parsed), std::move(command_responder));
 }
 
 }  // namespace quillbox::bridge

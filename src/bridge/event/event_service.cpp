@@ -115,11 +115,18 @@ void EventService::listen(const CommandInvocation& invocation, const std::string
                                                              {"listener_id", id_literal},
                                                              {"target", target_json},
                                                              {"handler_id", handler_text}});
-  if (auto evaluated = invocation.webview().eval(std::move(script)); !evaluated) {
+  // Both belong to the document that asked: the script is dropped at delivery and the
+  // registration refused once that document is no longer shown.
+  const WebViewRef& webview = invocation.webview();
+  if (auto evaluated = webview.eval(std::move(script)); !evaluated) {
     invocation.reject(evaluated.error().text);
     return;
   }
-  m_registry.add(invocation.webview().label(), event, id, std::move(*target));
+  if (!m_registry.add_for_document(webview.label(), event, id, std::move(*target), webview.document(),
+                                   [&webview] { return webview.is_current_document(); })) {
+    invocation.reject(std::string(document_gone_text));
+    return;
+  }
   invocation.resolve(id);
 }
 
@@ -163,10 +170,11 @@ void EventService::listen_batch(const CommandInvocation& invocation) {
 }
 
 void EventService::deliver(std::string_view event, const nlohmann::json& payload, const std::optional<EmitTarget>& filter) {
-  m_registry.deliver(event, payload_text(payload), filter, [this](const std::string& label, std::string script) {
-    // Delivery to a page that cannot take the script is not retried.
-    if (m_port) (void)m_port->eval_script(label, std::move(script));
-  });
+  m_registry.deliver(event, payload_text(payload), filter,
+                     [this](const std::string& label, DocumentId document, std::string script) {
+                       // Delivery to a page that cannot take the script is not retried.
+                       if (m_port) (void)m_port->eval_script(label, document, std::move(script));
+                     });
 
   std::vector<std::shared_ptr<HostListener>> receivers;
   {

@@ -27,6 +27,8 @@ inline constexpr std::string_view event_service_name = "event";
 // The most listeners that one listen call may register ({"listeners": [...]}, the page's
 // listeners of one task); the page scripts send at most this many in one.
 inline constexpr std::size_t max_listen_batch = 256;
+// Why a listen fails whose document was replaced before it could register; no page reads it.
+inline constexpr std::string_view document_gone_text = "the document that asked to listen is gone";
 
 // Runs a task off the UI thread.
 using Spawner = std::function<void(std::function<void()>)>;

@@ -56,6 +56,16 @@ void PageListenerRegistry::add(std::string_view webview_label, std::string_view 
   by_event[std::string(event)].push_back(Listener{id, std::move(target)});
 }
 
+bool PageListenerRegistry::add_for_document(std::string_view webview_label, std::string_view event, std::uint32_t id,
+                                            EmitTarget target, DocumentId document,
+                                            const std::function<bool()>& still_current) {
+  std::lock_guard lock(m_mutex);
+  if (still_current && !still_current()) return false;
+  auto& by_event = m_listeners[std::string(webview_label)];
+  by_event[std::string(event)].push_back(Listener{id, std::move(target), document});
+  return true;
+}
+
 void PageListenerRegistry::remove(std::string_view event, std::uint32_t id) {
   std::lock_guard lock(m_mutex);
   for (auto& [label, by_event] : m_listeners) {
@@ -73,16 +83,18 @@ void PageListenerRegistry::clear(std::string_view webview_label) {
 
 void PageListenerRegistry::deliver(std::string_view event, std::string_view payload_json,
                                    const std::optional<EmitTarget>& filter,
-                                   const std::function<void(const std::string&, std::string)>& eval) const {
+                                   const std::function<void(const std::string&, DocumentId, std::string)>& eval) const {
   std::lock_guard lock(m_mutex);
   for (const auto& [label, by_event] : m_listeners) {
     const auto it = by_event.find(event);
     if (it == by_event.end()) continue;
-    std::vector<std::uint32_t> ids;
+    // Every document gets its own ids only; a web view's listeners are normally all of one.
+    std::map<DocumentId, std::vector<std::uint32_t>> ids;
     for (const Listener& listener : it->second) {
-      if (!filter || emit_target_matches(*filter, listener.target)) ids.push_back(listener.id);
+      auto& of_document = ids[listener.document];
+      if (!filter || emit_target_matches(*filter, listener.target)) of_document.push_back(listener.id);
     }
-    eval(label, event_delivery_script(event, payload_json, ids));
+    for (const auto& [document, listed] : ids) eval(label, document, event_delivery_script(event, payload_json, listed));
   }
 }
 

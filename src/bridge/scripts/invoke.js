@@ -12,23 +12,14 @@
   // for it.
   let invokeKey = __TEMPLATE_invoke_key__;
   const waiting = [];
-  const apply = Reflect.apply;
-  const ownKeys = Reflect.ownKeys;
-  const create = Object.create;
+  __TEMPLATE_captured_natives__
   const fromEntries = Object.fromEntries;
   const assign = Object.assign;
   const stringify = JSON.stringify;
-  const toText = String;
   const stringIndexOf = String.prototype.indexOf;
   const stringSlice = String.prototype.slice;
-  const stringToLower = String.prototype.toLowerCase;
-  const fetchNative = window.fetch;
-  const HeadersNative = window.Headers;
-  const headersForEach = HeadersNative.prototype.forEach;
-  const responseHeaders = Object.getOwnPropertyDescriptor(Response.prototype, 'headers').get;
   const responseJson = Response.prototype.json;
   const responseText = Response.prototype.text;
-  const responseBytes = Response.prototype.arrayBuffer;
   const responseBody = Object.getOwnPropertyDescriptor(Response.prototype, 'body').get;
   const getReader = window.ReadableStream && ReadableStream.prototype.getReader;
   const readerRead = window.ReadableStreamDefaultReader && ReadableStreamDefaultReader.prototype.read;
@@ -39,18 +30,14 @@
   const PromiseNative = Promise;
   const toNumber = Number;
   const isSafeInteger = Number.isSafeInteger;
-  const headersGet = HeadersNative.prototype.get;
   const promiseThen = Promise.prototype.then;
   const Uint8ArrayNative = Uint8Array;
   const uint8From = Uint8Array.from;
   const arrayFrom = Array.from;
-  const isArray = Array.isArray;
   const arraySplice = Array.prototype.splice;
-  const isView = ArrayBuffer.isView;
   const mapEntries = Map.prototype.entries;
   const mapSize = Object.getOwnPropertyDescriptor(Map.prototype, 'size').get;
   const typedTag = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(Uint8Array.prototype), Symbol.toStringTag).get;
-  const bufferLength = Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'byteLength').get;
   const warn = console.warn;
   const consoleObject = console;
   let customProtocolIpcFailed = false;

@@ -5,6 +5,7 @@
 #include "bridge/platform_form.hpp"
 #include "bridge/scripts/script_template.hpp"
 #include "embedded/bootstrap_js.hpp"
+#include "embedded/captured_natives_js.hpp"
 #include "embedded/core_js.hpp"
 #include "embedded/event_internals_js.hpp"
 #include "embedded/event_js.hpp"
@@ -20,7 +21,8 @@ std::string ScriptBundle::bootstrap() { return std::string(embedded::bootstrap_j
 
 std::string ScriptBundle::invoke_script(std::string_view invoke_key, bool key_in_script) {
   const std::string key = key_in_script ? js_string(invoke_key) : "null";
-  return render_template(embedded::invoke_js, {{"invoke_key", key}});
+  return render_template(embedded::invoke_js,
+                         {{"invoke_key", key}, {"captured_natives", embedded::captured_natives_js}});
 }
 
 std::string ScriptBundle::invoke_key_delivery(std::string_view invoke_key) {

@@ -51,10 +51,12 @@ std::optional<Theme> PortalColorScheme::from_color_scheme(unsigned value) {
 PortalColorScheme::PortalColorScheme(std::function<void()> on_change) : m_on_change(std::move(on_change)) {
   m_bus.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
   if (!m_bus) return;
-  if (const auto scheme = read_color_scheme(m_bus.get())) m_preference = from_color_scheme(*scheme);
+  // Subscribed before the read: the bus takes the match rule before it passes the read on, so every
+  // change the portal sends after its answer reaches us; read first, a change in between was lost.
   m_subscription = g_dbus_connection_signal_subscribe(
       m_bus.get(), nullptr, settings_interface, "SettingChanged", portal_path, appearance_namespace,
       G_DBUS_SIGNAL_FLAGS_NONE, &PortalColorScheme::on_setting_changed, this, nullptr);
+  if (const auto scheme = read_color_scheme(m_bus.get())) m_preference = from_color_scheme(*scheme);
 }
 
 PortalColorScheme::~PortalColorScheme() {

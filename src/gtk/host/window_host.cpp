@@ -13,6 +13,7 @@
 #include "gtk/glib_owned.hpp"
 #include "gtk/host/native_window.hpp"
 #include "gtk/host/desktop_theme.hpp"
+#include "gtk/host/gdk_screen.hpp"
 #include "gtk/host/portal_color_scheme.hpp"
 #include "host/window_geometry.hpp"
 
@@ -150,7 +151,7 @@ struct WindowHost::Impl {
     gtk_window_resize(GTK_WINDOW(window), inner.width, inner.height);
     if (centred) {
       // The frame's corner is what GTK moves (north-west gravity).
-      const PhysicalPosition corner = centred_position(logical_area, outer_size(inner, insets));
+      const PhysicalPosition corner = centred_position(logical_area, host::outer_size(inner, insets));
       gtk_window_move(GTK_WINDOW(window), corner.x, corner.y);
     }
   }
@@ -212,6 +213,27 @@ namespace {
 GdkMonitor* primary_monitor(GdkDisplay* display) {
   if (GdkMonitor* primary = gdk_display_get_primary_monitor(display)) return primary;
   return gdk_display_get_monitor(display, 0);
+}
+
+// The window's web view; without one, what fills the window under its menu bar.
+GtkWidget* page_widget(GtkWindow* window) {
+  if (WebKitWebView* view = gtk::find_web_view(GTK_WIDGET(window))) return GTK_WIDGET(view);
+  GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
+  if (!child || !GTK_IS_BOX(child)) return child;
+  GtkWidget* content = nullptr;
+  const glib::list parts(gtk_container_get_children(GTK_CONTAINER(child)));
+  for (GList* part = parts.get(); part; part = part->next) {
+    if (!GTK_IS_MENU_BAR(part->data) && gtk_widget_get_visible(GTK_WIDGET(part->data))) content = GTK_WIDGET(part->data);
+  }
+  return content ? content : child;
+}
+
+PhysicalRect frame_of(GtkWidget* window) {
+  GdkWindow* gdk = window ? gtk_widget_get_window(window) : nullptr;
+  if (!gdk) return {};
+  GdkRectangle extents{};
+  gdk_window_get_frame_extents(gdk, &extents);
+  return gtk::scaled(extents, gdk_window_get_scale_factor(gdk));
 }
 
 }  // namespace
@@ -347,6 +369,44 @@ PhysicalPosition WindowHost::inner_position() const {
   return {to_physical(x, m_impl->last_scale), to_physical(y, m_impl->last_scale)};
 }
 
+PhysicalSize WindowHost::outer_size() const { return frame_of(m_impl->window).size; }
+
+PhysicalPosition WindowHost::outer_position() const { return frame_of(m_impl->window).position; }
+
+PhysicalRect WindowHost::webview_bounds() const {
+  GtkWidget* window = m_impl->window;
+  GtkWidget* page = window ? page_widget(GTK_WINDOW(window)) : nullptr;
+  if (!page || !gtk_widget_get_realized(page)) return WindowView::webview_bounds();
+  gint x = 0;
+  gint y = 0;
+  // Widget coordinates of the window are those of its client area.
+  if (!gtk_widget_translate_coordinates(page, window, 0, 0, &x, &y)) return WindowView::webview_bounds();
+  const int scale = gtk_widget_get_scale_factor(window);
+  return gtk::scaled(GdkRectangle{x, y, gtk_widget_get_allocated_width(page), gtk_widget_get_allocated_height(page)},
+                     scale);
+}
+
+WindowFlags WindowHost::flags() const {
+  WindowFlags flags;
+  if (!m_impl->window) return flags;
+  GtkWindow* window = GTK_WINDOW(m_impl->window);
+  GdkWindow* gdk = gtk_widget_get_window(m_impl->window);
+  const GdkWindowState state = gdk ? gdk_window_get_state(gdk) : GdkWindowState{};
+  flags.fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  flags.minimized = (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  flags.maximized = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  flags.always_on_top = (state & GDK_WINDOW_STATE_ABOVE) != 0;
+  flags.focused = gtk_window_is_active(window) != FALSE;
+  flags.decorated = gtk_window_get_decorated(window) != FALSE;
+  flags.resizable = gtk_window_get_resizable(window) != FALSE;
+  flags.maximizable = flags.resizable;
+  flags.minimizable = true;
+  flags.closable = gtk_window_get_deletable(window) != FALSE;
+  flags.visible = gtk_widget_get_visible(m_impl->window) != FALSE;
+  flags.enabled = gtk_widget_get_sensitive(m_impl->window) != FALSE;
+  return flags;
+}
+
 Theme WindowHost::theme() const { return m_impl->theme; }
 
 bool WindowHost::is_destroyed() const { return m_impl->window == nullptr; }
@@ -374,6 +434,30 @@ void WindowHost::bring_to_front() {
   // Present maps, deiconifies, raises and focuses; with the current time a window manager's
   // focus-stealing rules see the request as the user's own (it follows a second start).
   gtk_window_present_with_time(GTK_WINDOW(m_impl->window), GDK_CURRENT_TIME);
+}
+
+void WindowHost::toggle_maximize() {
+  if (!m_impl->window) return;
+  GtkWindow* window = GTK_WINDOW(m_impl->window);
+  if (gtk_window_is_maximized(window)) {
+    gtk_window_unmaximize(window);
+  } else {
+    gtk_window_maximize(window);
+  }
+}
+
+result<void> WindowHost::start_dragging() {
+  GdkDevice* pointer = gtk::pointer_device();
+  GdkWindow* gdk = m_impl->window ? gtk_widget_get_window(m_impl->window) : nullptr;
+  if (!pointer || !gdk) return fail("the window cannot be dragged");
+  GdkModifierType mask{};
+  gdk_device_get_state(pointer, gdk_get_default_root_window(), nullptr, &mask);
+  if ((mask & GDK_BUTTON1_MASK) == 0) return fail("no mouse button is held down");
+  gint x = 0;
+  gint y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gtk_window_begin_move_drag(GTK_WINDOW(m_impl->window), 1, x, y, gtk_get_current_event_time());
+  return {};
 }
 
 void WindowHost::destroy() {

@@ -298,8 +298,12 @@ class CurlTransport final : public HttpTransport {
     const TransferSettings settings{hop.url.href(), &request, &hop.headers, &hop.proxy, remaining, &m_options};
     if (auto started = transfer->start(settings); !started) return unexpected(std::move(started).error());
     if (auto head = transfer->read_head(); !head) return unexpected(std::move(head).error());
-    return HttpHopResponse{.status = transfer->status(), .reason = transfer->reason(), .headers = transfer->take_headers(),
-                           .body = std::move(transfer)};
+    HttpHopResponse response;
+    response.status = transfer->status();
+    response.reason = transfer->reason();
+    response.headers = transfer->take_headers();
+    response.body = std::move(transfer);
+    return response;
   }
 
  private:

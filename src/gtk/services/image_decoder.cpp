@@ -9,7 +9,7 @@
 
 #include "gtk/glib_owned.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 namespace {
 
 // gdk-pixbuf's own module names. Naming the module keeps page bytes away from every other
@@ -100,4 +100,4 @@ result<Image> decode_with_system(std::span<const std::uint8_t> bytes, EncodedFor
   return to_rgba(pixbuf);
 }
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-namespace quillbox::host::services::detail {
+namespace quillbox::app::services::detail {
 namespace {
 
 class unique_fd {
@@ -84,4 +84,4 @@ result<std::vector<std::uint8_t>> read_regular_file(const std::filesystem::path&
   return bytes;
 }
 
-}  // namespace quillbox::host::services::detail
+}  // namespace quillbox::app::services::detail

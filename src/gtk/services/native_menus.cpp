@@ -12,7 +12,7 @@
 #include "app/services/menu_accelerator.hpp"
 #include "app/services/predefined_actions.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 namespace {
 
 constexpr char menu_box_key[] = "quillbox-menu-box";
@@ -26,7 +26,7 @@ struct Activation {
   std::shared_ptr<MenuActivation> activate;
   std::optional<PredefinedItem> predefined;
   AboutInfo about;
-  Application* application = nullptr;
+  host::Application* application = nullptr;
   std::string window_label;
 };
 
@@ -49,7 +49,7 @@ void release_activation(gpointer data, GClosure*) { delete static_cast<Activatio
 struct FillContext {
   std::shared_ptr<MenuActivation> activate;
   GtkAccelGroup* accelerators = nullptr;  // null: accelerators are only shown (a context menu)
-  Application* application = nullptr;
+  host::Application* application = nullptr;
   std::string window_label;
   int scale = 1;  // the window's scale factor, for sharp icons
 };
@@ -138,9 +138,9 @@ void fill(GtkMenuShell* shell, const std::vector<NativeMenuItem>& items, const F
   }
 }
 
-GtkWindow* window_of(Application& application, std::string_view label) {
-  WindowHost* host = application.live_window(label);
-  return host ? gtk::native_window(*host) : nullptr;
+GtkWindow* window_of(host::Application& application, std::string_view label) {
+  host::WindowHost* host = application.live_window(label);
+  return host ? host::gtk::native_window(*host) : nullptr;
 }
 
 // The popup is destroyed once it has closed and its activation (which comes after) has run.
@@ -172,7 +172,7 @@ std::optional<GdkRectangle> pointer_rect(GdkWindow* gdk) {
 
 class GtkNativeMenus final : public NativeMenus {
  public:
-  explicit GtkNativeMenus(Application& application) : m_application(application) {}
+  explicit GtkNativeMenus(host::Application& application) : m_application(application) {}
 
   result<void> popup(std::string_view window_label, const std::vector<NativeMenuItem>& items,
                      std::optional<PopupPosition> position, MenuActivation activate) override {
@@ -247,13 +247,13 @@ class GtkNativeMenus final : public NativeMenus {
                        .scale = gtk_widget_get_scale_factor(GTK_WIDGET(window))};
   }
 
-  Application& m_application;
+  host::Application& m_application;
 };
 
 }  // namespace
 
-std::shared_ptr<NativeMenus> make_native_menus(Application& application) {
+std::shared_ptr<NativeMenus> make_native_menus(host::Application& application) {
   return std::make_shared<GtkNativeMenus>(application);
 }
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 namespace {
 
 const char* webkit_command(PredefinedItem item) {
@@ -67,12 +67,12 @@ void show_about(GtkWindow* window, const AboutInfo& about) {
   gtk_widget_show(dialog);
 }
 
-void run_now(Application& application, const std::string& label, PredefinedItem item, const AboutInfo& about) {
-  WindowHost* host = application.live_window(label);
+void run_now(host::Application& application, const std::string& label, PredefinedItem item, const AboutInfo& about) {
+  host::WindowHost* host = application.live_window(label);
   if (!host) return;
-  GtkWindow* window = gtk::native_window(*host);
+  GtkWindow* window = host::gtk::native_window(*host);
   if (const char* command = webkit_command(item)) {
-    if (WebKitWebView* view = gtk::find_web_view(GTK_WIDGET(window))) {
+    if (WebKitWebView* view = host::gtk::find_web_view(GTK_WIDGET(window))) {
       webkit_web_view_execute_editing_command(view, command);
     } else {
       edit_focus_widget(window, item);
@@ -116,10 +116,10 @@ void run_now(Application& application, const std::string& label, PredefinedItem 
 
 }  // namespace
 
-void run_predefined_item(Application& application, std::string_view window_label, PredefinedItem item,
+void run_predefined_item(host::Application& application, std::string_view window_label, PredefinedItem item,
                          const AboutInfo& about) {
   struct Pending {
-    Application* application;
+    host::Application* application;
     std::string label;
     PredefinedItem item;
     AboutInfo about;
@@ -137,4 +137,4 @@ void run_predefined_item(Application& application, std::string_view window_label
       [](gpointer data) { delete static_cast<Pending*>(data); });
 }
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

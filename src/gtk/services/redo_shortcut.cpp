@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/services/predefined_item.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 
 PredefinedShortcut redo_shortcut() { return PredefinedShortcut{"Ctrl+Shift+Z", false}; }
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

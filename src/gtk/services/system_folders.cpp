@@ -6,7 +6,7 @@
 #include "host/process.hpp"
 #include "app/services/base_directory.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 namespace {
 
 std::optional<std::string> text(const char* value) {
@@ -72,7 +72,7 @@ std::optional<std::string> lookup(BaseDirectory directory) {
       return join({*data, "fonts"}, PathStyle::posix);
     }
     case BaseDirectory::resource: {
-      auto executable = current_executable();
+      auto executable = host::current_executable();
       if (!executable) return std::nullopt;
       return executable->parent_path().string();
     }
@@ -85,4 +85,4 @@ std::optional<std::string> lookup(BaseDirectory directory) {
 
 FolderLookup system_folder_lookup() { return &lookup; }
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

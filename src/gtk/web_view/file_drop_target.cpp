@@ -49,7 +49,7 @@ PhysicalPosition FileDropTarget::to_view(gint x, gint y) const {
           static_cast<std::int32_t>(std::lround(vy * static_cast<double>(scale)))};
 }
 
-void FileDropTarget::report(FileDragEvent event) {
+void FileDropTarget::report(const FileDragEvent& event) {
   if (m_handler) m_handler(event);
 }
 

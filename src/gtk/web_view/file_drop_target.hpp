@@ -29,7 +29,7 @@ class FileDropTarget {
   static gboolean on_idle_leave(gpointer data);
 
   PhysicalPosition to_view(gint x, gint y) const;
-  void report(FileDragEvent event);
+  void report(const FileDragEvent& event);
   void reset();
 
   GtkWidget* m_toplevel;

@@ -18,40 +18,27 @@
   const token = '__BODY_TOKEN__';
   const tokenHeader = '__BODY_HEADER__';
   const schemes = __SCHEMES__;
-  const apply = Reflect.apply;
-  const ownKeys = Reflect.ownKeys;
+  __CAPTURED_NATIVES__
   const getPrototypeOf = Object.getPrototypeOf;
-  const create = Object.create;
-  const toText = String;
-  const toLower = String.prototype.toLowerCase;
   const indexOf = Array.prototype.indexOf;
-  const isArray = Array.isArray;
-  const origFetch = window.fetch;
   const OrigRequest = window.Request;
-  const OrigHeaders = window.Headers;
   const OrigResponse = window.Response;
   const OrigURL = window.URL;
   const OrigBlob = window.Blob;
   const OrigFormData = window.FormData;
-  const headersForEach = OrigHeaders.prototype.forEach;
-  const headersGet = OrigHeaders.prototype.get;
   const urlProtocol = Object.getOwnPropertyDescriptor(OrigURL.prototype, 'protocol').get;
   const requestUrl = Object.getOwnPropertyDescriptor(OrigRequest.prototype, 'url').get;
   const requestMethod = Object.getOwnPropertyDescriptor(OrigRequest.prototype, 'method').get;
   const requestHeaders = Object.getOwnPropertyDescriptor(OrigRequest.prototype, 'headers').get;
   const requestSignal = Object.getOwnPropertyDescriptor(OrigRequest.prototype, 'signal').get;
-  const responseHeaders = Object.getOwnPropertyDescriptor(OrigResponse.prototype, 'headers').get;
   const blobType = Object.getOwnPropertyDescriptor(OrigBlob.prototype, 'type').get;
   const blobBytes = OrigBlob.prototype.arrayBuffer;
   const requestBytes = OrigRequest.prototype.arrayBuffer;
-  const responseBytes = OrigResponse.prototype.arrayBuffer;
   const xhrOpen = XMLHttpRequest.prototype.open;
   const xhrSend = XMLHttpRequest.prototype.send;
   const xhrSetHeader = XMLHttpRequest.prototype.setRequestHeader;
   const formDataHas = OrigFormData.prototype.has;
   const blobSize = Object.getOwnPropertyDescriptor(OrigBlob.prototype, 'size').get;
-  const bufferLength = Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'byteLength').get;
-  const isView = ArrayBuffer.isView;
   const searchParamsHas = URLSearchParams.prototype.has;
   const ownUrls = new WeakMap();
   const weakGet = WeakMap.prototype.get;
@@ -107,7 +94,7 @@
     const names = create(null);  // lower-case name -> the name as it is in `record`
     const put = (value, name) => {
       const text = toText(name);
-      const lower = apply(toLower, text, []);
+      const lower = apply(stringToLower, text, []);
       if (names[lower] !== undefined) delete record[names[lower]];
       names[lower] = text;
       record[text] = toText(value);
@@ -127,7 +114,7 @@
 
   function hasHeader(record, name) {
     const keys = ownKeys(record);
-    for (let i = 0; i < keys.length; i++) if (apply(toLower, keys[i], []) === apply(toLower, name, [])) return true;
+    for (let i = 0; i < keys.length; i++) if (apply(stringToLower, keys[i], []) === apply(stringToLower, name, [])) return true;
     return false;
   }
 
@@ -168,7 +155,7 @@
     if (body !== undefined && body !== null) sent.body = body;
     headers.put(token, tokenHeader);
     sent.headers = headers.record;
-    return apply(origFetch, window, [href, sent]);
+    return apply(fetchNative, window, [href, sent]);
   }
 
   async function fetchRequest(input, options) {
@@ -206,7 +193,7 @@
 
   window.fetch = function fetch(input, init) {
     const url = typeof input !== 'string' && isRequest(input) ? apply(requestUrl, input, []) : input;
-    if (!isOwn(url)) return apply(origFetch, this, arguments);
+    if (!isOwn(url)) return apply(fetchNative, this, arguments);
     return ownFetch(input, init);
   };
 

@@ -17,6 +17,7 @@
 #include "gtk/glib_owned.hpp"
 #include "gtk/host/native_window.hpp"
 #include "base/random_bytes.hpp"
+#include "embedded/captured_natives_js.hpp"
 #include "embedded/host_message_channel_js.hpp"
 #include "embedded/host_message_relay_js.hpp"
 #include "embedded/host_scheme_body_guard_js.hpp"
@@ -116,11 +117,6 @@ std::filesystem::path unique_download_path(const std::filesystem::path& folder, 
   return candidate;
 }
 
-std::filesystem::path download_folder() {
-  if (const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD)) return dir;
-  return std::filesystem::path(g_get_home_dir()) / "Downloads";
-}
-
 }  // namespace
 
 struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<WebViewHost::State> {
@@ -128,6 +124,9 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
   WebViewOptions options;
   std::string body_token;
   std::string relay_key;
+  // The mark of the committed document (see evaluate_for_document); empty without one.
+  std::string document_mark;
+  std::string document_mark_value;
 
   // UI thread only.
   GtkWidget* view = nullptr;
@@ -171,10 +170,19 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
     relay_key.clear();
     close_unresponsive_question();
     view = nullptr;
-    if (was_alive) end_document();
+    if (was_alive) {
+      end_document();
+    } else {
+      next_document();
+    }
   }
 
+  // The shown document is over (replaced, its process gone, the web view gone): what is
+  // addressed to it from now on is dropped, and what it registered with the host goes.
   void end_document() {
+    next_document();
+    document_mark.clear();
+    document_mark_value.clear();
     if (options.document_ended) options.document_ended();
   }
 
@@ -293,6 +301,31 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
   }
 
+  // The engine's process commits a document a moment before this thread hears of it: a script
+  // sent in that moment would run in the document that replaced the one it is for. So each
+  // document is marked, in its own main world, with a name and value that no other document
+  // knows, and a script for it runs only where the mark is.
+  void evaluate_for_document(std::uint64_t document_number, const std::string& script) override {
+    if (document_number != document() || document_mark.empty()) {
+      evaluate(script);
+      return;
+    }
+    evaluate("if (window[" + js_string(document_mark) + "] === " + js_string(document_mark_value) + ") {\n" +
+             script + "\n}");
+  }
+
+  void mark_document() {
+    document_mark.clear();
+    document_mark_value.clear();
+    auto name = random_token();
+    auto value = random_token();
+    if (!name || !value) return;
+    document_mark = "__quillbox_document_" + *name;
+    document_mark_value = *value;
+    evaluate("Object.defineProperty(window, " + js_string(document_mark) + ", { value: " +
+             js_string(document_mark_value) + " });");
+  }
+
   // Each committed document gets a key of its own, handed to its relay in the isolated world;
   // see message_relay.js. It holds for the life of that document: a navigation that never
   // commits (an answer without content, a download) leaves it in place, and the next commit
@@ -340,7 +373,8 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
         // is this document's own.
         self->load_failed = false;
         self->relay_key.clear();
-        if (self->options.document_ended) self->options.document_ended();
+        self->end_document();
+        self->mark_document();
         self->start_relay();
         if (!self->options.committed_script.empty()) self->evaluate(self->options.committed_script);
         self->page_committed();
@@ -413,8 +447,10 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
     }
   }
 
-  static gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
-    const std::filesystem::path folder = download_folder();
+  static gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) {
+    const auto& folder = *static_cast<const std::filesystem::path*>(data);
+    // Without a download folder the engine chooses, as it does for any browser.
+    if (folder.empty()) return FALSE;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     const std::filesystem::path target = unique_download_path(folder, suggested ? suggested : "");
@@ -424,8 +460,12 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
     return TRUE;
   }
 
+  // The download may outlive this web view: it keeps its own copy of the folder.
   static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
-    g_signal_connect(download, "decide-destination", G_CALLBACK(&State::on_decide_destination), data);
+    auto* folder = new std::filesystem::path(static_cast<State*>(data)->options.download_directory);
+    g_signal_connect_data(
+        download, "decide-destination", G_CALLBACK(&State::on_decide_destination), folder,
+        [](gpointer copy, GClosure*) { delete static_cast<std::filesystem::path*>(copy); }, GConnectFlags(0));
   }
 
   void handle_scheme_request(WebKitURISchemeRequest* request, const WebCustomScheme& scheme) {
@@ -538,6 +578,7 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
   guard = replace_all(std::move(guard), "'__BODY_TOKEN__'", js_string(s.body_token));
   guard = replace_all(std::move(guard), "'__BODY_HEADER__'", js_string(detail::body_token_header));
   guard = replace_all(std::move(guard), "__SCHEMES__", scheme_list);
+  guard = replace_all(std::move(guard), "__CAPTURED_NATIVES__", std::string(embedded::captured_natives_js));
   WebKitUserContentManager* content = s.content.get();
   add_script(content, gate.check_script(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, relay_world);
   // First, in every frame: the host's own scripts then send through the guard like everyone
@@ -652,8 +693,14 @@ WebViewHost::~WebViewHost() {
 const std::string& WebViewHost::label() const { return m_state->label; }
 
 result<void> WebViewHost::eval_script(std::string script) {
-  return detail::eval_script_on_ui(m_state, std::move(script));
+  return detail::eval_script_on_ui(m_state, detail::WebViewCore::any_document, std::move(script));
 }
+
+result<void> WebViewHost::eval_script(std::uint64_t document, std::string script) {
+  return detail::eval_script_on_ui(m_state, document, std::move(script));
+}
+
+std::uint64_t WebViewHost::document() const { return m_state->document(); }
 
 bool WebViewHost::exists() const { return m_state->is_alive(); }
 

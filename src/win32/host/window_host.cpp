@@ -112,6 +112,13 @@ InnerSizeLimits limits_of(const WindowOptions& options) {
   return {options.min_width, options.min_height, options.max_width, options.max_height};
 }
 
+// The window's frame, relative to the screen; nothing once the window is gone.
+PhysicalRect outer_rect_of(HWND window) {
+  RECT r{};
+  if (!window || !GetWindowRect(window, &r)) return {};
+  return {{r.left, r.top}, {r.right - r.left, r.bottom - r.top}};
+}
+
 }  // namespace
 
 struct WindowHost::Impl {
@@ -183,7 +190,7 @@ struct WindowHost::Impl {
     scale = scale_factor_for_dpi(dpi);
     // The logical inner size stays; the suggested rectangle only gives the new position.
     const PhysicalSize inner = rescale_inner_size(client_size(), old_scale, scale);
-    const PhysicalSize outer = outer_size(inner, frame());
+    const PhysicalSize outer = host::outer_size(inner, frame());
     SetWindowPos(window, nullptr, suggested.left, suggested.top, outer.width, outer.height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     emit(WindowScaleFactorChanged{scale, client_size()});
@@ -332,7 +339,7 @@ result<std::unique_ptr<WindowHost>> WindowHost::create(EventLoop& loop, const Wi
   }
 
   const PhysicalSize inner = to_physical(clamp_inner_size(fitted.inner, impl->limits), impl->scale);
-  const PhysicalSize outer = outer_size(inner, impl->frame());
+  const PhysicalSize outer = host::outer_size(inner, impl->frame());
   const int left = x ? to_physical(*x, impl->scale) : CW_USEDEFAULT;
   const int top = y ? to_physical(*y, impl->scale) : CW_USEDEFAULT;
 
@@ -407,6 +414,45 @@ PhysicalPosition WindowHost::inner_position() const {
   return {origin.x, origin.y};
 }
 
+PhysicalSize WindowHost::outer_size() const { return outer_rect_of(m_impl->window).size; }
+
+PhysicalPosition WindowHost::outer_position() const { return outer_rect_of(m_impl->window).position; }
+
+PhysicalRect WindowHost::webview_bounds() const { return WindowView::webview_bounds(); }
+
+WindowFlags WindowHost::flags() const {
+  WindowFlags flags;
+  HWND window = m_impl->window;
+  if (!window) return flags;
+  const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
+  const auto ex_style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
+  flags.minimized = IsIconic(window) != FALSE;
+  flags.maximized = IsZoomed(window) != FALSE;
+  flags.focused = GetForegroundWindow() == window;
+  flags.decorated = (style & WS_CAPTION) == WS_CAPTION;
+  flags.resizable = (style & WS_SIZEBOX) != 0;
+  flags.maximizable = (style & WS_MAXIMIZEBOX) != 0;
+  flags.minimizable = (style & WS_MINIMIZEBOX) != 0;
+  flags.closable = true;
+  if (HMENU menu = GetSystemMenu(window, FALSE)) {
+    const UINT state = GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND);
+    flags.closable = state == static_cast<UINT>(-1) || (state & (MF_GRAYED | MF_DISABLED)) == 0;
+  }
+  flags.visible = IsWindowVisible(window) != FALSE;
+  flags.enabled = IsWindowEnabled(window) != FALSE;
+  flags.always_on_top = (ex_style & WS_EX_TOPMOST) != 0;
+  // Full screen here means a frameless window that covers its whole monitor.
+  if (!flags.decorated && !flags.minimized) {
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    RECT window_rect{};
+    if (GetWindowRect(window, &window_rect) && GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info)) {
+      flags.fullscreen = EqualRect(&window_rect, &info.rcMonitor) != FALSE;
+    }
+  }
+  return flags;
+}
+
 Theme WindowHost::theme() const { return m_impl->theme; }
 
 bool WindowHost::is_destroyed() const { return m_impl->window == nullptr; }
@@ -439,6 +485,23 @@ void WindowHost::bring_to_front() {
   }
   // Allowed when the process that asked (the second start, in the foreground) let us take it.
   SetForegroundWindow(window);
+}
+
+void WindowHost::toggle_maximize() {
+  if (m_impl->window) ShowWindow(m_impl->window, IsZoomed(m_impl->window) ? SW_RESTORE : SW_MAXIMIZE);
+}
+
+result<void> WindowHost::start_dragging() {
+  // The system's move loop needs the button that is still held down.
+  if ((GetAsyncKeyState(GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON) & 0x8000) == 0) {
+    return fail("no mouse button is held down");
+  }
+  if (!m_impl->window) return fail("the window cannot be dragged");
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  ReleaseCapture();
+  PostMessageW(m_impl->window, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(cursor.x, cursor.y));
+  return {};
 }
 
 void WindowHost::destroy() {

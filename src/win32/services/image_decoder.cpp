@@ -11,10 +11,10 @@
 #include "win32/base/system_error.hpp"
 #include "win32/webview2/com_ptr.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 namespace {
 
-using win32::webview2::com_ptr;
+using host::win32::webview2::com_ptr;
 
 // Decoding runs on task-pool threads, which may not have entered COM yet; a thread that has
 // (in either model) keeps its own.
@@ -95,4 +95,4 @@ result<Image> decode_with_system(std::span<const std::uint8_t> bytes, EncodedFor
   return Image::from_rgba(std::move(rgba), width, height);
 }
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

@@ -9,7 +9,7 @@
 #include "base/local_path.hpp"
 #include "win32/base/wide_text.hpp"
 
-namespace quillbox::host::services::detail {
+namespace quillbox::app::services::detail {
 namespace {
 
 class unique_file {
@@ -90,4 +90,4 @@ result<std::vector<std::uint8_t>> read_regular_file(const std::filesystem::path&
   return bytes;
 }
 
-}  // namespace quillbox::host::services::detail
+}  // namespace quillbox::app::services::detail

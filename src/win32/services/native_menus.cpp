@@ -18,7 +18,7 @@
 #include "win32/host/wide_text.hpp"
 #include "win32/base/unique_handle.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 namespace {
 
 // Our subclass of a window that carries a menu bar; WM_COMMAND from the bar arrives there.
@@ -133,7 +133,7 @@ class MenuBuilder {
 };
 
 // Runs the chosen item: the shell's own for a predefined one, else the page is told.
-void choose(Application& application, const std::string& window_label, const Command& command,
+void choose(host::Application& application, const std::string& window_label, const Command& command,
             const MenuActivation& activate) {
   if (command.predefined) {
     run_predefined_item(application, window_label, *command.predefined, command.about);
@@ -144,7 +144,7 @@ void choose(Application& application, const std::string& window_label, const Com
 
 // The menu bar of one window: the native menu and what it needs while it is shown.
 struct WindowMenu {
-  Application* application = nullptr;
+  host::Application* application = nullptr;
   std::string window_label;
   std::vector<unique_bitmap> bitmaps;  // released after the menu (declared before it)
   unique_menu menu;
@@ -162,7 +162,7 @@ LRESULT CALLBACK menu_subclass(HWND window, UINT message, WPARAM wparam, LPARAM 
       // Copies: the callback may replace this very menu bar.
       const MenuActivation activate = bar->activate;
       const Command command = found->second;
-      Application& application = *bar->application;
+      host::Application& application = *bar->application;
       const std::string label = bar->window_label;
       choose(application, label, command, activate);
       return 0;
@@ -175,11 +175,11 @@ LRESULT CALLBACK menu_subclass(HWND window, UINT message, WPARAM wparam, LPARAM 
 }
 
 // The icons' side: the small-icon size of 16 at 96 dpi, scaled with the window.
-int icon_side(const WindowHost& host) { return static_cast<int>(std::lround(16.0 * host.scale_factor())); }
+int icon_side(const host::WindowHost& host) { return static_cast<int>(std::lround(16.0 * host.scale_factor())); }
 
 class Win32NativeMenus final : public NativeMenus {
  public:
-  explicit Win32NativeMenus(Application& application) : m_application(application) {
+  explicit Win32NativeMenus(host::Application& application) : m_application(application) {
     m_hook = host::win32::add_message_hook([this](MSG& message) { return translate_accelerator(message); });
   }
 
@@ -195,9 +195,9 @@ class Win32NativeMenus final : public NativeMenus {
 
   result<void> popup(std::string_view window_label, const std::vector<NativeMenuItem>& items,
                      std::optional<PopupPosition> position, MenuActivation activate) override {
-    WindowHost* host = m_application.live_window(window_label);
+    host::WindowHost* host = m_application.live_window(window_label);
     if (!host) return fail("window not found");
-    const auto window = win32::native_window(*host);
+    const auto window = host::win32::native_window(*host);
     unique_menu menu(CreatePopupMenu());
     if (!menu) return fail("failed to create a menu");
     MenuBuilder builder(icon_side(*host));
@@ -231,9 +231,9 @@ class Win32NativeMenus final : public NativeMenus {
 
   result<void> set_window_menu(std::string_view window_label, const std::vector<NativeMenuItem>& items,
                                MenuActivation activate) override {
-    WindowHost* host = m_application.live_window(window_label);
+    host::WindowHost* host = m_application.live_window(window_label);
     if (!host) return fail("window not found");
-    const auto window = win32::native_window(*host);
+    const auto window = host::win32::native_window(*host);
     auto bar = std::make_unique<WindowMenu>();
     bar->application = &m_application;
     bar->window_label = std::string(window_label);
@@ -268,15 +268,15 @@ class Win32NativeMenus final : public NativeMenus {
     return TranslateAcceleratorW(window, found->second->accelerators.get(), &message) != 0;
   }
 
-  Application& m_application;
+  host::Application& m_application;
   host::win32::MessageHookId m_hook = 0;
   std::map<HWND, std::unique_ptr<WindowMenu>> m_bars;
 };
 
 }  // namespace
 
-std::shared_ptr<NativeMenus> make_native_menus(Application& application) {
+std::shared_ptr<NativeMenus> make_native_menus(host::Application& application) {
   return std::make_shared<Win32NativeMenus>(application);
 }
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

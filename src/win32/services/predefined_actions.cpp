@@ -11,7 +11,7 @@
 #include "win32/host/native_window.hpp"
 #include "win32/host/wide_text.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 namespace {
 
 // The key that the web view itself answers with each editing command.
@@ -91,14 +91,14 @@ void show_about(HWND window, const AboutInfo& about) {
     text += "\n\n";
     for (std::size_t i = 0; i < about.authors.size(); ++i) text += (i == 0 ? "" : ", ") + about.authors[i];
   }
-  const std::wstring title = win32::to_wide(about.name.empty() ? "About" : "About " + about.name);
-  MessageBoxW(window, win32::to_wide(text).c_str(), title.c_str(), MB_OK | MB_ICONINFORMATION);
+  const std::wstring title = host::win32::to_wide(about.name.empty() ? "About" : "About " + about.name);
+  MessageBoxW(window, host::win32::to_wide(text).c_str(), title.c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
-void run_now(Application& application, const std::string& label, PredefinedItem item, const AboutInfo& about) {
-  WindowHost* host = application.live_window(label);
+void run_now(host::Application& application, const std::string& label, PredefinedItem item, const AboutInfo& about) {
+  host::WindowHost* host = application.live_window(label);
   if (!host) return;
-  const auto window = win32::native_window(*host);
+  const auto window = host::win32::native_window(*host);
   if (const WORD key = editing_key(item)) {
     send_editing_key(window, key);
     return;
@@ -134,7 +134,7 @@ void run_now(Application& application, const std::string& label, PredefinedItem 
 
 }  // namespace
 
-void run_predefined_item(Application& application, std::string_view window_label, PredefinedItem item,
+void run_predefined_item(host::Application& application, std::string_view window_label, PredefinedItem item,
                          const AboutInfo& about) {
   // Later, once the menu has closed and the window has the keyboard again.
   (void)application.post([&application, label = std::string(window_label), item, about] {
@@ -142,4 +142,4 @@ void run_predefined_item(Application& application, std::string_view window_label
   });
 }
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

@@ -8,7 +8,7 @@
 #include "app/services/base_directory.hpp"
 #include "win32/host/wide_text.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 namespace {
 
 std::optional<std::string> known_folder(REFKNOWNFOLDERID id) {
@@ -60,7 +60,7 @@ std::optional<std::string> lookup(BaseDirectory directory) {
     case BaseDirectory::temp:
       return temp_folder();
     case BaseDirectory::resource: {
-      auto executable = current_executable();
+      auto executable = host::current_executable();
       if (!executable) return std::nullopt;
       return host::win32::to_utf8(executable->parent_path().wstring());
     }
@@ -74,4 +74,4 @@ std::optional<std::string> lookup(BaseDirectory directory) {
 
 FolderLookup system_folder_lookup() { return &lookup; }
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

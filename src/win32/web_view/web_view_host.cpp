@@ -278,7 +278,10 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
     (void)webview->ExecuteScript(win32::to_wide(script).c_str(), ignore.get());
   }
 
+  // The shown document is over (replaced, its process gone, the web view gone): what is
+  // addressed to it from now on is dropped, and what it registered with the host goes.
   void document_ended() {
+    next_document();
     if (options.document_ended) options.document_ended();
   }
 
@@ -1141,8 +1144,14 @@ WebViewHost::~WebViewHost() { m_state->tear_down(); }
 const std::string& WebViewHost::label() const { return m_state->label; }
 
 result<void> WebViewHost::eval_script(std::string script) {
-  return detail::eval_script_on_ui(m_state, std::move(script));
+  return detail::eval_script_on_ui(m_state, detail::WebViewCore::any_document, std::move(script));
 }
+
+result<void> WebViewHost::eval_script(std::uint64_t document, std::string script) {
+  return detail::eval_script_on_ui(m_state, document, std::move(script));
+}
+
+std::uint64_t WebViewHost::document() const { return m_state->document(); }
 
 bool WebViewHost::exists() const { return m_state->is_alive(); }
 

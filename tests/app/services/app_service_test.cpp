@@ -4,7 +4,7 @@
 #include "app/services/app_service.hpp"
 #include "services_harness.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 namespace {
 
 using testing::invalid_args;
@@ -72,4 +72,4 @@ TEST_F(AppServiceTest, ListenersReceiveApplicationEventsUntilRemoved) {
 }
 
 }  // namespace
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

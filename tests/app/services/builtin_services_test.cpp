@@ -4,18 +4,18 @@
 #include "app/services/builtin_services.hpp"
 #include "services_harness.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 namespace {
 
 using testing::ServiceHarness;
 
-class NoWindows final : public WindowBackend {
+class NoWindows final : public host::WindowSystem {
  public:
   std::vector<std::string> window_labels() const override { return {}; }
-  std::unique_ptr<NativeWindowView> find_window(std::string_view) override { return nullptr; }
-  std::vector<MonitorInfo> monitors() const override { return {}; }
-  std::optional<MonitorInfo> primary_monitor() const override { return std::nullopt; }
-  result<PhysicalPosition> cursor_position() const override { return fail("no pointer device"); }
+  host::WindowView* find_window(std::string_view) override { return nullptr; }
+  std::vector<host::MonitorInfo> monitors() const override { return {}; }
+  std::optional<host::MonitorInfo> primary_monitor() const override { return std::nullopt; }
+  result<host::PhysicalPosition> cursor_position() const override { return fail("no pointer device"); }
 };
 
 TEST(BuiltinServices, RegisteredInOrderWithoutTray) {
@@ -60,4 +60,4 @@ TEST(BuiltinServices, RegisteredInOrderWithoutTray) {
 }
 
 }  // namespace
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

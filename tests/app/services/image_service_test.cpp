@@ -21,7 +21,7 @@
 #include "png_writer.hpp"
 #include "services_harness.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 namespace {
 
 using testing::encode_png;
@@ -488,4 +488,4 @@ TEST(IconPixels, PremultipliedBgra) {
 }
 
 }  // namespace
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

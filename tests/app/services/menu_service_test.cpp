@@ -6,7 +6,7 @@
 #include "app/services/menu_service.hpp"
 #include "services_harness.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 namespace {
 
 using testing::invalid_args;
@@ -304,4 +304,4 @@ TEST(MenuAccelerator, ParsesThePageSpelling) {
 }
 
 }  // namespace
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

@@ -7,7 +7,7 @@
 #include "app/services/path_service.hpp"
 #include "services_harness.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 namespace {
 
 using testing::invalid_args;
@@ -214,4 +214,4 @@ TEST(ScopeVariables, NameTheFoldersThePageGetsByNumber) {
 }
 
 }  // namespace
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

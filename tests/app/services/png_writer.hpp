@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quillbox::host::services::testing {
+namespace quillbox::app::services::testing {
 
 inline std::uint32_t png_crc32(const std::uint8_t* data, std::size_t size, std::uint32_t crc = 0) {
   crc = ~crc;
@@ -78,4 +78,4 @@ inline std::vector<std::uint8_t> encode_png(const std::vector<std::uint8_t>& rgb
   return forge_png(rgba, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), static_cast<std::uint32_t>(width));
 }
 
-}  // namespace quillbox::host::services::testing
+}  // namespace quillbox::app::services::testing

@@ -18,7 +18,7 @@
 #include "app/permission_grant.hpp"
 #include "bridge/command/dispatcher.hpp"
 
-namespace quillbox::host::services::testing {
+namespace quillbox::app::services::testing {
 
 inline constexpr std::string_view key = "0123456789abcdefghij";
 inline constexpr std::string_view app_url = "https://app.example.com/";
@@ -104,4 +104,4 @@ inline std::string invalid_args(std::string_view key_name, std::string_view comm
   return "invalid args `" + std::string(key_name) + "` for command `" + std::string(command) + "`: " + std::string(cause);
 }
 
-}  // namespace quillbox::host::services::testing
+}  // namespace quillbox::app::services::testing

@@ -4,51 +4,54 @@
 #include <deque>
 #include <map>
 
+#include "app/services/monitor_choice.hpp"
 #include "app/services/webview_service.hpp"
 #include "app/services/window_service.hpp"
 #include "services_harness.hpp"
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 namespace {
 
+using host::MonitorInfo;
+using host::WindowFlags;
 using testing::invalid_args;
 using testing::ServiceHarness;
 
 struct FakeWindow {
   std::string title;
   double scale = 1.5;
-  PhysicalPosition inner_position;
-  PhysicalSize inner_size;
-  PhysicalPosition outer_position;
-  PhysicalSize outer_size;
+  host::PhysicalPosition inner_position;
+  host::PhysicalSize inner_size;
+  host::PhysicalPosition outer_position;
+  host::PhysicalSize outer_size;
   WindowFlags flags;
-  Theme theme = Theme::light;
-  std::optional<PhysicalRect> webview;  // nothing: the whole client area
+  host::Theme theme = host::Theme::light;
+  std::optional<host::PhysicalRect> webview;  // nothing: the whole client area
   int drags = 0;
   int destroyed = 0;
 };
 
-class FakeBackend final : public WindowBackend {
+class FakeBackend final : public host::WindowSystem {
  public:
   std::map<std::string, FakeWindow, std::less<>> windows;
   std::vector<MonitorInfo> screens;
   bool on_ui = false;
 
-  class View final : public NativeWindowView {
+  class View final : public host::WindowView {
    public:
     View(FakeWindow& window, const bool& on_ui) : m_window(window), m_on_ui(on_ui) {}
     std::string title() const override { return check(), m_window.title; }
     double scale_factor() const override { return check(), m_window.scale; }
-    PhysicalPosition inner_position() const override { return check(), m_window.inner_position; }
-    PhysicalSize inner_size() const override { return check(), m_window.inner_size; }
-    PhysicalPosition outer_position() const override { return check(), m_window.outer_position; }
-    PhysicalSize outer_size() const override { return check(), m_window.outer_size; }
-    PhysicalRect webview_bounds() const override {
+    host::PhysicalPosition inner_position() const override { return check(), m_window.inner_position; }
+    host::PhysicalSize inner_size() const override { return check(), m_window.inner_size; }
+    host::PhysicalPosition outer_position() const override { return check(), m_window.outer_position; }
+    host::PhysicalSize outer_size() const override { return check(), m_window.outer_size; }
+    host::PhysicalRect webview_bounds() const override {
       check();
-      return m_window.webview.value_or(NativeWindowView::webview_bounds());
+      return m_window.webview.value_or(host::WindowView::webview_bounds());
     }
     WindowFlags flags() const override { return check(), m_window.flags; }
-    Theme theme() const override { return check(), m_window.theme; }
+    host::Theme theme() const override { return check(), m_window.theme; }
     void toggle_maximize() override { check(), m_window.flags.maximized = !m_window.flags.maximized; }
     result<void> start_dragging() override {
       check();
@@ -69,17 +72,22 @@ class FakeBackend final : public WindowBackend {
     for (const auto& [label, window] : windows) out.push_back(label);
     return out;
   }
-  std::unique_ptr<NativeWindowView> find_window(std::string_view label) override {
+  host::WindowView* find_window(std::string_view label) override {
     const auto it = windows.find(label);
     if (it == windows.end()) return nullptr;
-    return std::make_unique<View>(it->second, on_ui);
+    auto& view = m_views[it->first];
+    if (!view) view = std::make_unique<View>(it->second, on_ui);
+    return view.get();
   }
   std::vector<MonitorInfo> monitors() const override { return screens; }
   std::optional<MonitorInfo> primary_monitor() const override {
     if (screens.empty()) return std::nullopt;
     return screens.front();
   }
-  result<PhysicalPosition> cursor_position() const override { return PhysicalPosition{640, 360}; }
+  result<host::PhysicalPosition> cursor_position() const override { return host::PhysicalPosition{640, 360}; }
+
+ private:
+  std::map<std::string, std::unique_ptr<View>, std::less<>> m_views;
 };
 
 class WindowServiceTest : public ::testing::Test {
@@ -92,7 +100,7 @@ class WindowServiceTest : public ::testing::Test {
     main.outer_position = {2000, 100};
     main.outer_size = {1936, 1269};
     main.flags.focused = true;
-    main.theme = Theme::dark;
+    main.theme = host::Theme::dark;
     backend->windows["main"] = main;
     FakeWindow other;
     other.title = "Other";
@@ -100,7 +108,7 @@ class WindowServiceTest : public ::testing::Test {
     other.outer_position = {-50, 10};
     other.outer_size = {100, 100};
     other.inner_size = {100, 100};
-    other.webview = PhysicalRect{{0, 24}, {100, 76}};  // under a menu bar
+    other.webview = host::PhysicalRect{{0, 24}, {100, 76}};  // under a menu bar
     backend->windows["other"] = other;
     backend->screens = {
         MonitorInfo{"Left", {{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1040}}, 1.0},
@@ -297,4 +305,4 @@ TEST(MonitorChoice, LargestOverlapThenNearest) {
 }
 
 }  // namespace
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "app/services/window_backend.hpp"
+#include "app/services/monitor_choice.hpp"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 
-namespace quillbox::host::services {
+namespace quillbox::app::services {
 namespace {
 
 std::int64_t overlap(std::int64_t a_start, std::int64_t a_length, std::int64_t b_start, std::int64_t b_length) {
@@ -14,9 +14,10 @@ std::int64_t overlap(std::int64_t a_start, std::int64_t a_length, std::int64_t b
 
 }  // namespace
 
-std::optional<MonitorInfo> monitor_containing(const std::vector<MonitorInfo>& monitors, double x, double y) {
-  for (const MonitorInfo& monitor : monitors) {
-    const PhysicalRect& r = monitor.bounds;
+std::optional<host::MonitorInfo> monitor_containing(const std::vector<host::MonitorInfo>& monitors, double x,
+                                                    double y) {
+  for (const host::MonitorInfo& monitor : monitors) {
+    const host::PhysicalRect& r = monitor.bounds;
     if (x >= r.position.x && x < static_cast<double>(r.position.x) + r.size.width && y >= r.position.y &&
         y < static_cast<double>(r.position.y) + r.size.height) {
       return monitor;
@@ -25,11 +26,12 @@ std::optional<MonitorInfo> monitor_containing(const std::vector<MonitorInfo>& mo
   return std::nullopt;
 }
 
-std::optional<MonitorInfo> monitor_of_window(const std::vector<MonitorInfo>& monitors, const PhysicalRect& window) {
-  const MonitorInfo* best = nullptr;
+std::optional<host::MonitorInfo> monitor_of_window(const std::vector<host::MonitorInfo>& monitors,
+                                                   const host::PhysicalRect& window) {
+  const host::MonitorInfo* best = nullptr;
   std::int64_t best_area = 0;
-  for (const MonitorInfo& monitor : monitors) {
-    const PhysicalRect& r = monitor.bounds;
+  for (const host::MonitorInfo& monitor : monitors) {
+    const host::PhysicalRect& r = monitor.bounds;
     const std::int64_t area = overlap(window.position.x, window.size.width, r.position.x, r.size.width) *
                               overlap(window.position.y, window.size.height, r.position.y, r.size.height);
     if (area > best_area) {
@@ -42,8 +44,8 @@ std::optional<MonitorInfo> monitor_of_window(const std::vector<MonitorInfo>& mon
   const double cx = window.position.x + window.size.width / 2.0;
   const double cy = window.position.y + window.size.height / 2.0;
   double best_distance = std::numeric_limits<double>::max();
-  for (const MonitorInfo& monitor : monitors) {
-    const PhysicalRect& r = monitor.bounds;
+  for (const host::MonitorInfo& monitor : monitors) {
+    const host::PhysicalRect& r = monitor.bounds;
     const double dx = r.position.x + r.size.width / 2.0 - cx;
     const double dy = r.position.y + r.size.height / 2.0 - cy;
     if (dx * dx + dy * dy < best_distance) {
@@ -55,4 +57,4 @@ std::optional<MonitorInfo> monitor_of_window(const std::vector<MonitorInfo>& mon
   return std::nullopt;
 }
 
-}  // namespace quillbox::host::services
+}  // namespace quillbox::app::services
