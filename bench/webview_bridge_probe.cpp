@@ -5,6 +5,8 @@
 //   "bench_bytes" {size}: answers with `size` raw bytes (the kept body when it has that size);
 //   "bench_channel_bytes" {size, channel}: sends `size` raw bytes the same way on the channel,
 //   answers null;
+//   "bench_emit" {event, count}: emits `count` events named `event` from the UI thread, each
+//   with the payload {"n": i}, answers null;
 //   "bench_memory" {reset}: answers {rss, peak} of this process in bytes; with reset, the peak
 //   starts again from the current size.
 //   "bench_transport": answers {scheme, message}, how many calls (this one aside) came on each
@@ -94,6 +96,16 @@ bool bench_commands(CommandInvocation& invocation) {
     const auto channel = argument<quillbox::bridge::Channel>(invocation, "channel");
     if (!size || !channel) return invocation.reject("bad bench_channel_bytes arguments");
     if (!channel->send_raw(body_of(*size))) return invocation.reject("channel send failed");
+    return invocation.resolve(nullptr);
+  }
+  if (invocation.command() == "bench_emit") {
+    const auto event = argument<std::string>(invocation, "event");
+    const auto count = argument<std::uint32_t>(invocation, "count");
+    const auto* parts = quillbox::app::bridge_parts();
+    if (!event || !count || !parts || !parts->events) return invocation.reject("bad bench_emit arguments");
+    for (std::uint32_t i = 0; i < *count; ++i) {
+      if (!parts->events->emit(*event, {{"n", i}})) return invocation.reject("emit failed");
+    }
     return invocation.resolve(nullptr);
   }
   if (invocation.command() == "bench_memory") {

@@ -266,6 +266,11 @@ void add_page_script(std::string source) { extra_page_scripts().push_back(std::m
 
 void add_early_page_script(std::string source) { early_page_scripts().push_back(std::move(source)); }
 
+const BridgeParts* bridge_parts() {
+  auto& wiring = wiring_storage();
+  return wiring ? &wiring->parts : nullptr;
+}
+
 result<void> create_web_view(const AppHandle& app, std::string_view invoke_key, host::WindowHost& window,
                              const WindowSettings& settings) {
   auto& storage = wiring_storage();

@@ -47,4 +47,8 @@ void add_early_page_script(std::string source);
 result<void> create_web_view(const AppHandle& app, std::string_view invoke_key, host::WindowHost& window,
                              const WindowSettings& settings);
 
+// The parts built by the first create_web_view; empty before. For programs built on this one
+// (test and bench programs emit host events through them). Thread: UI.
+const BridgeParts* bridge_parts();
+
 }  // namespace quillbox::app

@@ -6,6 +6,8 @@
 //                       "onChunk", then answers null;
 //   "probe_count" {count, onMessage}: sends 0..count-1 through the channel, then answers null;
 //   "probe_echo" {value, onMessage}: sends `value` through the channel, then answers with it;
+//   "probe_emit" {event, count}: emits `count` events named `event` with the payloads {"n": i},
+//                       all in this one turn of the UI thread, then answers null;
 //   "probe_later" {delayMs, value, count?, onMessage?}: on the task pool, after `delayMs`, sends
 //                 0..count-1 through the channel (when given), then answers with `value`;
 //   "probe_busy" {ms}: keeps every worker of the task pool busy for `ms`, answering at once, so
@@ -54,6 +56,16 @@ bool probe_commands(CommandInvocation& invocation) {
     auto channel = argument<Channel>(invocation, "onMessage");
     if (!count || !channel) return invocation.reject("bad probe_count arguments");
     for (std::uint32_t i = 0; i < *count; ++i) (void)channel->send(i);
+    return invocation.resolve(nullptr);
+  }
+  if (invocation.command() == "probe_emit") {
+    auto event = argument<std::string>(invocation, "event");
+    auto count = argument<std::uint32_t>(invocation, "count");
+    const auto* parts = quillbox::app::bridge_parts();
+    if (!event || !count || !parts || !parts->events) return invocation.reject("bad probe_emit arguments");
+    for (std::uint32_t i = 0; i < *count; ++i) {
+      if (!parts->events->emit(*event, {{"n", i}})) return invocation.reject("emit failed");
+    }
     return invocation.resolve(nullptr);
   }
   if (invocation.command() == "probe_echo") {
