@@ -45,10 +45,11 @@ using namespace quillbox::bridge;
 
 class StaticWebView final : public WebViewPort {
  public:
-  result<void> eval_script(std::string_view, std::string script) override {
+  result<void> eval_script(std::string_view, DocumentId, std::string script) override {
     evaluated += script.size();
     return {};
   }
+  DocumentId document(std::string_view) const override { return 1; }
   bool exists(std::string_view) const override { return true; }
   std::optional<std::string> window_label(std::string_view) const override { return "main"; }
   std::optional<std::string> current_url(std::string_view) const override { return "https://app.example.com/"; }

@@ -5,11 +5,13 @@
 // webview_bridge_probe answers them through Quillbox's bridge. Each measure runs in a fresh
 // process, the small ones alone and before the large ones, the programs in turn. Measured: sequential
 // latency (p50, p99) and bursts of 1,000 calls over the scheme and over the message channel,
-// 1/16/64 MiB raw replies (as a command's reply and through a reply channel) with the host's
+// calls with 100 in flight, host events emitted to 1, 100 and 1,000 page listeners (events per
+// second) and the registering of 1,000 listeners in one loop (per listener), 1/16/64 MiB raw replies (as a command's reply and through a reply channel) with the host's
 // peak memory, and, as information only, bare fetch() calls to a loopback HTTP server and the
 // bridge's own page scripts run by the floor program, which split the gap between page and host.
 //
-// Usage: bench_webview_bridge <probe> <floor> <pages dir> <work dir> [--rounds N]  (needs $DISPLAY)
+// Usage: bench_webview_bridge <probe> <floor> <pages dir> <work dir> [--rounds N] [--parts small,events,large]
+// (needs $DISPLAY; every part by default)
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -123,14 +125,18 @@ void report_small(const Samples& s) {
   };
   latency_row("scheme small p50 vs floor", p_of("scheme", "sequential", "bridge", 0.5), p_of("floor", "sequential", "scheme", 0.5), 1.2);
   latency_row("scheme small p99 vs floor", p_of("scheme", "sequential", "bridge", 0.99), p_of("floor", "sequential", "scheme", 0.99), 1.5);
-  latency_row("scheme burst 1000 vs floor", p_of("scheme", "burst", "bridge", 0.5), p_of("floor", "burst", "scheme", 0.5), 1.3);
+  latency_row("scheme burst 1000 vs floor", p_of("scheme", "burst", "bridge", 0.5), p_of("floor", "burst", "scheme", 0.5), 1.1);
+  latency_row("scheme 100 in flight, per call, vs floor", p_of("scheme", "inflight", "bridge", 0.5),
+              p_of("floor", "inflight", "scheme", 0.5), std::nullopt);
   if (s.has("channel")) {
     latency_row("message small p50 vs floor", p_of("channel", "sequential", "bridge", 0.5),
                 p_of("floor-channel", "sequential", "message", 0.5), 1.2);
     latency_row("message small p99 vs floor", p_of("channel", "sequential", "bridge", 0.99),
                 p_of("floor-channel", "sequential", "message", 0.99), std::nullopt);
     latency_row("message burst 1000 vs floor", p_of("channel", "burst", "bridge", 0.5), p_of("floor-channel", "burst", "message", 0.5),
-                std::nullopt);
+                1.1);
+    latency_row("message 100 in flight, per call, vs floor", p_of("channel", "inflight", "bridge", 0.5),
+                p_of("floor-channel", "inflight", "message", 0.5), 1.2);
   }
   // Where each gap sits: the bridge's page scripts over the floor's bare scheme or message echo,
   // against the floor (their cost in this engine), and the bridge against them (the host's share).
@@ -148,6 +154,29 @@ void report_small(const Samples& s) {
   };
   split("scheme", "scheme", "floor", "scheme");
   split("message", "channel", "floor-channel", "message");
+}
+
+// Host events: 1,000 emits, each to every one of N page listeners, as events per second against
+// the floor's (higher is better), and the registering of listeners, per listener.
+void report_events(const Samples& s) {
+  if (!s.has("scheme-events") || !s.has("floor-events")) return;
+  for (const std::string count : {"1", "100", "1000"}) {
+    const double bridge = 1000 / (s.at("scheme-events", {"events", "emits", count}, 0.5) / 1000);
+    const double floor = 1000 / (s.at("floor-events", {"events", "emits", count}, 0.5) / 1000);
+    report_row("1000 host emits to " + count + " page listeners vs floor", fixed(bridge, 0) + " events/s", fixed(floor, 0) + " events/s",
+               bridge / floor, ">= 0.90x", bridge / floor >= 0.9);
+  }
+  // Where the time of an event goes: the page's delivery function called in a loop, without
+  // the host or the engine's evaluation, against the floor's plain loop over its listeners.
+  for (const std::string count : {"1", "100", "1000"}) {
+    const double bridge = 1000 / (s.at("scheme-events", {"events", "direct", count}, 0.5) / 1000);
+    const double floor = 1000 / (s.at("floor-events", {"events", "direct", count}, 0.5) / 1000);
+    report_row("page side alone: 1000 events to " + count + " listeners vs floor", fixed(bridge, 0) + " events/s",
+               fixed(floor, 0) + " events/s", bridge / floor, "", std::nullopt);
+  }
+  // The floor's listeners are a plain array: there is no host registration to compare with.
+  const double each = s.at("scheme-events", {"events", "register"}, 0.5);
+  report_row("registering 1000 listeners in one loop, per listener", ms(each), "", each / 0.05, "<= 0.050 ms", each <= 0.05);
 }
 
 void report_large(const Samples& s) {
@@ -242,7 +271,12 @@ int main(int argc, char** argv) {
   const fs::path pages = argv[3];
   const fs::path work = argv[4];
   int rounds = 2;
-  if (argc >= 7 && std::string(argv[5]) == "--rounds") rounds = std::max(1, std::stoi(argv[6]));
+  std::string parts = "small,events,large";
+  for (int i = 5; i + 1 < argc; i += 2) {
+    if (std::string(argv[i]) == "--rounds") rounds = std::max(1, std::stoi(argv[i + 1]));
+    if (std::string(argv[i]) == "--parts") parts = argv[i + 1];
+  }
+  const auto runs = [&](const std::string& part) { return ("," + parts + ",").find("," + part + ",") != std::string::npos; };
   fs::remove_all(work);
   fs::create_directories(work / "home");
 
@@ -348,6 +382,7 @@ int main(int argc, char** argv) {
       return true;
     };
     for (const std::string transport : {"scheme", "channel"}) {
+      if (!runs("small")) break;
       const std::string query = transport == "scheme" ? "" : "&transport=channel";
       const std::string floor_name = transport == "scheme" ? "floor" : "floor-channel";
       if (!in_order({{{floor_program, base + "?mode=floor" + query, page_scripts}, floor_name},
@@ -356,7 +391,11 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
-    if (!in_order({{{floor_program, base + "?mode=floor&part=large", page_scripts}, "floor-large"},
+    if (runs("events") && !in_order({{{floor_program, base + "?mode=floor&part=events", page_scripts}, "floor-events"},
+                   {{probe, base + "?part=events"}, "scheme-events"}})) {
+      return 1;
+    }
+    if (runs("large") && !in_order({{{floor_program, base + "?mode=floor&part=large", page_scripts}, "floor-large"},
                    {{probe, base + "?part=large"}, "scheme-large"}})) {
       return 1;
     }
@@ -364,8 +403,9 @@ int main(int argc, char** argv) {
 
   // Every sample, so that a run's rows can be read again another way.
   std::ofstream(work / "samples.json") << samples.all().dump();
-  report_small(samples);
-  report_large(samples);
+  if (samples.has("scheme")) report_small(samples);
+  report_events(samples);
+  if (samples.has("floor-large")) report_large(samples);
   report_bare_fetch(samples);
   report_row("page clock step", fixed(samples.clock_step() * 1000, 1) + " us", "", NAN, "", std::nullopt);
   return 0;

@@ -12,6 +12,8 @@
 //       POST /memory[?reset=1] with {rss, peak} of this process in bytes, as the probe does;
 //       POST /bench_prepare with null, the probe's command that readies a body (the floor's is);
 //       POST /bench_bytes  {"size":N}, the probe's command, with N bytes as one stream;
+//       POST /emit?count=N&event=E with null, after evaluating N scripts in the page that each
+//                          hand one event to the page's own listeners of E (window.floorEvent);
 //   - a script-message handler in an isolated world, reached through the same CustomEvent relay
 //     as ours, that echoes each message back by evaluating a script in the page (a bridge
 //     message from the bridge's scripts, through window.ipc, on its callback id).
@@ -152,6 +154,28 @@ static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     const char* size_at = strstr(body, "\"size\":");
     const guint64 size = size_at ? MIN(g_ascii_strtoull(size_at + strlen("\"size\":"), NULL, 10), PATTERN_SIZE) : 0;
     finish(request, pattern_stream(0, size, 0), (gint64)size, "application/octet-stream", TRUE);
+    return;
+  }
+  if (path && strcmp(path, "/emit") == 0) {
+    // The host's side of N events: one script each, as small as an event can be said in.
+    GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, NULL);
+    const char* query = uri ? g_uri_get_query(uri) : NULL;
+    const guint64 count = MIN(query_number(query, "count", 0), 100000);
+    const char* event_at = query ? strstr(query, "event=") : NULL;
+    char event[64] = "";
+    if (event_at) {
+      gsize n = 0;
+      for (const char* c = event_at + strlen("event="); *c && n + 1 < sizeof event && (g_ascii_isalnum(*c) || *c == '-'); ++c) event[n++] = *c;
+      event[n] = '\0';
+    }
+    for (guint64 i = 0; i < count; ++i) {
+      char* script = g_strdup_printf("window.floorEvent('%s', {\"n\":%" G_GUINT64_FORMAT "})", event, i);
+      webkit_web_view_evaluate_javascript(view, script, -1, NULL, NULL, NULL, NULL, NULL);
+      g_free(script);
+    }
+    if (uri) g_uri_unref(uri);
+    static const char nothing[] = "null";
+    finish(request, g_memory_input_stream_new_from_data(nothing, sizeof nothing - 1, NULL), sizeof nothing - 1, "application/json", TRUE);
     return;
   }
   if (path && strcmp(path, "/bytes") == 0) {

@@ -5,6 +5,8 @@
 //   "bench_bytes" {size}: answers with `size` raw bytes (the kept body when it has that size);
 //   "bench_channel_bytes" {size, channel}: sends `size` raw bytes the same way on the channel,
 //   answers null;
+//   "bench_emit" {event, count}: emits `count` events named `event` from the UI thread, each
+//   with the payload {"n": i}, answers null;
 //   "bench_memory" {reset}: answers {rss, peak} of this process in bytes; with reset, the peak
 //   starts again from the current size.
 //   "bench_transport": answers {scheme, message}, how many calls (this one aside) came on each
@@ -16,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -30,6 +33,9 @@ namespace {
 using quillbox::bridge::argument;
 using quillbox::bridge::Bytes;
 using quillbox::bridge::CommandInvocation;
+
+// The bridge's event service, handed over once the first web view has built it. Thread: UI.
+std::shared_ptr<quillbox::bridge::EventService> bench_events;
 
 // Filled before the page starts, so that building a body costs one copy and nothing more, and
 // the pattern is not counted in a reply's peak memory.
@@ -96,6 +102,15 @@ bool bench_commands(CommandInvocation& invocation) {
     if (!channel->send_raw(body_of(*size))) return invocation.reject("channel send failed");
     return invocation.resolve(nullptr);
   }
+  if (invocation.command() == "bench_emit") {
+    const auto event = argument<std::string>(invocation, "event");
+    const auto count = argument<std::uint32_t>(invocation, "count");
+    if (!event || !count || !bench_events) return invocation.reject("bad bench_emit arguments");
+    for (std::uint32_t i = 0; i < *count; ++i) {
+      if (!bench_events->emit(*event, {{"n", i}})) return invocation.reject("emit failed");
+    }
+    return invocation.resolve(nullptr);
+  }
   if (invocation.command() == "bench_memory") {
     const auto reset = argument<bool>(invocation, "reset");
     // Writing 5 to clear_refs sets the peak resident size back to the current one.
@@ -129,6 +144,7 @@ int main(int argc, char** argv) {
   (void)pattern();
   quillbox::app::WebViewExtras extras;
   extras.own_commands.push_back(&bench_commands);
+  extras.events_built = [](const std::shared_ptr<quillbox::bridge::EventService>& events) { bench_events = events; };
   quillbox::app::detail::run_with([] {
     quillbox::app::ContextInputs inputs = quillbox::app::compiled_context_inputs();
     inputs.frontend_url = url;

@@ -117,8 +117,8 @@ struct EventFixture {
 };
 
 std::string delivery(const std::string& event, const std::string& payload, const std::string& ids) {
-  return "(function () { const fn = window['__internal_unstable_listeners_function_id__']; fn && fn({event: '" + event +
-         "', payload: " + payload + "}, " + ids + ") })()";
+  return "window.__internal_unstable_listeners_function_id__ && window.__internal_unstable_listeners_function_id__({event: '" +
+         event + "', payload: " + payload + "}, " + ids + ")";
 }
 
 TEST(EventService, ListenEvaluatesThenRecordsWithIdsFromZero) {
@@ -135,9 +135,10 @@ TEST(EventService, ListenEvaluatesThenRecordsWithIdsFromZero) {
   EXPECT_EQ(f.service->registry().listeners("main", "other")[0].target, EmitTarget::window("main"));
 }
 
-// The listen's task runs only after its document was replaced: its script is addressed to the
-// old document (and dropped there), and the registration is refused, so the new document
-// hears nothing of the old one's events.
+// The listen is handled only after its document was replaced (listen is answered on the
+// calling thread, so the document goes between the call and its handling): its script is
+// addressed to the old document (and dropped there), and the registration is refused, so the
+// new document hears nothing of the old one's events. Nothing of it waits for the pool.
 TEST(EventService, AListenWhoseDocumentWentMeanwhileRegistersNothing) {
   auto views = std::make_shared<testing::FakeWebViews>();
   views->add("main", "main");
@@ -154,9 +155,9 @@ TEST(EventService, AListenWhoseDocumentWentMeanwhileRegistersNothing) {
       .grants = std::nullopt,
       .access = nullptr,
       .channel_queue = nullptr});
-  ASSERT_TRUE(service->handle(invocation));
   views->next_document("main");
-  for (auto& task : std::exchange(pool, {})) task();
+  ASSERT_TRUE(service->handle(invocation));
+  EXPECT_TRUE(pool.empty());
 
   ASSERT_TRUE(reply);
   EXPECT_TRUE(reply->is_failure());
@@ -217,6 +218,73 @@ TEST(EventService, ArgumentFailures) {
   EXPECT_EQ(f.service->registry().next_listener_id(), 0U);  // no argument failure took an id
 }
 
+TEST(EventService, RunsOfIdsInDeliveryScripts) {
+  struct Case {
+    std::vector<std::uint32_t> ids;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{}, "[]"},
+      {{7}, "[7]"},
+      {{7, 8}, "[7,8]"},
+      {{7, 8, 9}, "[[7,9]]"},
+      {{1, 2, 3, 4, 9, 5, 6, 7, 4294967294U, 4294967295U, 0}, "[[1,4],9,[5,7],4294967294,4294967295,0]"},
+      {{3, 2, 1}, "[3,2,1]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(event_delivery_script("e", "1", c.ids), delivery("e", "1", c.expected));
+  }
+}
+
+// The page's listens of one task arrive as one call; each is checked and answered as its own
+// call would be, in order, and only those that succeed are registered.
+TEST(EventService, ListenBatchAnswersEachAsItsOwnCall) {
+  EventFixture f;
+  const std::string cause = "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
+  const json batch = json::array({
+      {{"event", "a"}, {"target", {{"kind", "Any"}}}, {"handler", 10}},
+      {{"event", "has blank"}, {"target", {{"kind", "Any"}}}, {"handler", 1}},
+      {{"target", {{"kind", "Any"}}}, {"handler", 1}},
+      {{"event", "ok"}, {"target", {{"kind", "Window"}}}, {"handler", 1}},
+      {{"event", "ok"}, {"target", {{"kind", "Any"}}}, {"handler", -1}},
+      "not an object",
+      {{"event", "b"}, {"target", {{"kind", "Window"}, {"label", "main"}}}, {"handler", 11}},
+  });
+  const auto reply = f.call("listen", {{"listeners", batch}});
+  ASSERT_TRUE(reply && !reply->is_failure());
+  EXPECT_EQ(json::parse(reply->json()),
+            json::array({
+                {{"id", 0}},
+                {{"error", "invalid args `event` for command `listen`: " + cause}},
+                {{"error", "invalid args `event` for command `listen`: command listen missing required key event"}},
+                {{"error", "invalid args `target` for command `listen`: missing field `label`"}},
+                {{"error", "invalid args `handler` for command `listen`: invalid value: integer `-1`, expected u32"}},
+                {{"error", "invalid args `event` for command `listen`: command listen missing required key event"}},
+                {{"id", 1}},
+            }));
+  const auto scripts = f.views->evaluated();
+  ASSERT_EQ(scripts.size(), 2U);
+  EXPECT_NE(scripts[0].script.find("const eventName = \"a\";"), std::string::npos) << scripts[0].script;
+  EXPECT_NE(scripts[0].script.find("handlerId: 10 }"), std::string::npos);
+  EXPECT_NE(scripts[1].script.find("const eventName = \"b\";"), std::string::npos) << scripts[1].script;
+  EXPECT_NE(scripts[1].script.find("handlerId: 11 }"), std::string::npos);
+  ASSERT_EQ(f.service->registry().listeners("main", "a").size(), 1U);
+  ASSERT_EQ(f.service->registry().listeners("main", "b").size(), 1U);
+  EXPECT_EQ(f.service->registry().listeners("main", "b")[0].target, EmitTarget::window("main"));
+  EXPECT_TRUE(f.service->registry().listeners("main", "ok").empty());
+
+  // More than one call may carry is refused whole, and registers nothing.
+  f.views->clear();
+  json many = json::array();
+  for (std::size_t i = 0; i <= max_listen_batch; ++i) many.push_back({{"event", "c"}, {"target", {{"kind", "Any"}}}, {"handler", 1}});
+  const auto refused = f.call("listen", {{"listeners", many}});
+  ASSERT_TRUE(refused && refused->is_failure());
+  EXPECT_EQ(refused->failure_value(), "invalid args `listeners` for command `listen`: too many listeners in one call");
+  EXPECT_TRUE(f.views->scripts().empty());
+  EXPECT_TRUE(f.service->registry().listeners("main", "c").empty());
+}
+
 TEST(EventService, FailedEvaluationRegistersNothing) {
   EventFixture f;
   f.views->fail_evaluations(true);
@@ -243,7 +311,11 @@ TEST(EventService, EmitToFiltersByTargetAndAlwaysEvaluates) {
   ASSERT_EQ(scripts.size(), 2U);  // both web views with listeners of "e", sorted by label here
   std::sort(scripts.begin(), scripts.end(), [](const auto& a, const auto& b) { return a.label < b.label; });
   EXPECT_EQ(scripts[0].label, "main");
-  const std::string main_ids = "[" + std::to_string(window_main) + "," + std::to_string(any_label_main) + "," + std::to_string(any) + "]";
+  // Three ids that follow each other travel as a run, [first, last].
+  ASSERT_EQ(any_label_main, window_main + 1);
+  ASSERT_EQ(any, window_main + 2);
+  ASSERT_EQ(webview_main, window_main + 3);
+  const std::string main_ids = "[[" + std::to_string(window_main) + "," + std::to_string(any) + "]]";
   EXPECT_EQ(scripts[0].script, delivery("e", "{\"n\":1}", main_ids));
   EXPECT_EQ(scripts[1].label, "second");
   EXPECT_EQ(scripts[1].script, delivery("e", "{\"n\":1}", "[]"));  // nothing passes the filter, still evaluated
@@ -253,8 +325,7 @@ TEST(EventService, EmitToFiltersByTargetAndAlwaysEvaluates) {
   scripts = f.views->evaluated();
   ASSERT_EQ(scripts.size(), 2U);
   std::sort(scripts.begin(), scripts.end(), [](const auto& a, const auto& b) { return a.label < b.label; });
-  EXPECT_EQ(scripts[0].script, delivery("e", "null", "[" + std::to_string(window_main) + "," + std::to_string(any_label_main) + "," +
-                                                         std::to_string(any) + "," + std::to_string(webview_main) + "]"));
+  EXPECT_EQ(scripts[0].script, delivery("e", "null", "[[" + std::to_string(window_main) + "," + std::to_string(webview_main) + "]]"));
   EXPECT_EQ(scripts[1].script, delivery("e", "null", "[" + std::to_string(in_second) + "]"));
 
   // emit_to Any is emit.

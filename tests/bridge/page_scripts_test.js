@@ -314,6 +314,57 @@ async function main() {
     assert.ok(Buffer.from(got).equals(Buffer.from(body.bytes)), what);
   }
 
+  // Runs of ids: each listener of the run, in the host's order, and an id the page never
+  // registered is passed over.
+  {
+    const runs = makePage(() => reply('null', true, 'application/json'));
+    vm.runInContext(fs.readFileSync(bundlePath, 'utf8'), runs);
+    const got = [];
+    const listenText = fs.readFileSync(bundlePath + '.listen', 'utf8').replace('"app:ready/1"', '"runs"');
+    for (const id of [0, 1, 2, 3]) {
+      const handler = runs.__BRIDGE_INTERNALS__.transformCallback((event) => got.push([id, event.id, event.payload.n]), false);
+      vm.runInContext(listenText.replace('"0"', '"' + id + '"').replace('HANDLER', String(handler)), runs);
+    }
+    vm.runInContext(fs.readFileSync(bundlePath + '.deliver-runs', 'utf8'), runs);
+    assert.deepStrictEqual(got, [[3, 3, 2], [0, 0, 2], [1, 1, 2], [2, 2, 2]]);
+  }
+
+  // Listens made in one task travel as one listen call, before any later command; each promise
+  // settles with its own answer. One alone travels as itself, and a batch that cannot be
+  // written as JSON goes out one by one, so that only the unwritable listen fails.
+  {
+    const sent = [];
+    const listens = makePage((url, init) => {
+      const command = decodeURIComponent(url.slice(url.lastIndexOf('/') + 1));
+      const body = JSON.parse(init.body);
+      sent.push([command, body]);
+      if (command !== 'plugin:event|listen') return reply(JSON.stringify(command), true, 'application/json');
+      if (!body.listeners) return reply(JSON.stringify(body.handler === 66 ? 'refused' : 40), body.handler !== 66, 'application/json');
+      return reply(JSON.stringify(body.listeners.map((l, i) => (l.handler === 66 ? { error: 'refused ' + i } : { id: 50 + i }))), true,
+                   'application/json');
+    });
+    vm.runInContext(fs.readFileSync(bundlePath, 'utf8'), listens);
+    const L = listens.__BRIDGE_INTERNALS__;
+    const settled = (p) => p.then((v) => ['ok', v], (e) => ['failed', e]);
+    const listen = (handler, target) => settled(L.invoke('plugin:event|listen', { event: 'e', target: target || { kind: 'Any' }, handler }));
+    const batch = [listen(1), listen(66), listen(3)];
+    const after = settled(L.invoke('other'));
+    assert.deepStrictEqual(await Promise.all([...batch, after]), [['ok', 50], ['failed', 'refused 1'], ['ok', 52], ['ok', 'other']]);
+    assert.deepStrictEqual(sent.map(([command, body]) => [command, body.listeners ? body.listeners.map((l) => l.handler) : body.handler]),
+                           [['plugin:event|listen', [1, 66, 3]], ['other', undefined]]);
+    sent.length = 0;
+    assert.deepStrictEqual(await listen(8), ['ok', 40]);
+    assert.deepStrictEqual(sent.map(([, body]) => body), [{ event: 'e', target: { kind: 'Any' }, handler: 8 }]);
+    sent.length = 0;
+    const unwritable = vm.runInContext('({ kind: 1n })', listens);
+    const mixed = await Promise.all([listen(4), listen(5, unwritable), listen(6)]);
+    assert.deepStrictEqual([mixed[0], mixed[2]], [['ok', 40], ['ok', 40]]);
+    assert.strictEqual(mixed[1][0], 'failed');
+    assert.strictEqual(mixed[1][1].name, 'TypeError');
+    assert.deepStrictEqual(sent.map(([, body]) => body.handler), [4, 6]);
+    assert.deepStrictEqual(Array.from(L.callbacks.keys()), []);
+  }
+
   // A random source that repeats itself: an id in use is not handed out again, so each answer
   // runs its own call's callback and a listener registered before stays.
   const repeating = makePage((url) => reply(JSON.stringify(url.slice(url.lastIndexOf('/') + 1)), true, 'application/json'));

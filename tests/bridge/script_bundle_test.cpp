@@ -110,6 +110,11 @@ TEST(ScriptBundle, PageSideBehaviourUnderNode) {
     out << event_delivery_script("app:ready/1", "{\"n\":1}", {0, 5});
   }
   {
+    // Ids in runs and alone, with one that the page never registered.
+    std::ofstream out(dir / "bundle.js.deliver-runs");
+    out << event_delivery_script("runs", "{\"n\":2}", {3, 9, 0, 1, 2});
+  }
+  {
     // Every path that pastes a JSON text into a script, each fed texts with a "__proto__" member:
     // a reply on the message channel (value and failure), plain and ordered channel messages and
     // an event. The page checks that the member arrived as a member.

@@ -109,5 +109,35 @@ TEST_F(WebViewBridge, EarlyCallsAreEachAnsweredEvenWhenOneCannotBeSent) {
   EXPECT_EQ(app.wait_for_exit(30s), 0) << app.stderr_text();
 }
 
+// Listeners registered in one loop each get their own answer (two of them the texts their own
+// calls fail with), and events that the host emits in one go reach every listener in order, on
+// both transports; a listener that throws stops the rest of its event only, as it always has.
+TEST_F(WebViewBridge, ListenersOfOneLoopAndEventsOfOneTurn) {
+  ChildProcess app({QUILLBOX_WEBVIEW_PROBE, "http://127.0.0.1:" + port + "/many_listeners.html"},
+                   {{"HOME", (dir / "home").string()}, {"XDG_DATA_HOME", std::nullopt}});
+  const auto window = x.wait_for_window("Quillbox", app.pid(), 60s);
+  ASSERT_TRUE(window) << app.stderr_text();
+  const auto many = wait_json("many", 90s);
+  ASSERT_TRUE(many) << "the page reported nothing; stderr: " << app.stderr_text();
+  ASSERT_FALSE(many->contains("crashed")) << many->dump();
+  EXPECT_EQ((*many)["switched"]["ok"], "Hello, Switch" + greeting_suffix);
+  const std::string cause = "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
+  nlohmann::json expected_seen = nlohmann::json::array();
+  for (int n = 0; n < 5; ++n) {
+    for (int i = 0; i < 300 && !(n == 2 && i > 150); ++i) expected_seen.push_back({n, i});
+  }
+  for (const char* transport : {"scheme", "channel"}) {
+    SCOPED_TRACE(transport);
+    const auto& round = (*many)[transport];
+    EXPECT_EQ(round["distinctIds"], 300);
+    EXPECT_EQ(round["failures"], nlohmann::json::array({"invalid args `event` for command `listen`: " + cause,
+                                                        "invalid args `target` for command `listen`: missing field `label`"}));
+    EXPECT_TRUE(round["emitted"].contains("ok")) << round["emitted"];
+    EXPECT_EQ(round["seen"], expected_seen);
+  }
+  x.request_close(*window);
+  EXPECT_EQ(app.wait_for_exit(30s), 0) << app.stderr_text();
+}
+
 }  // namespace
 }  // namespace quillbox::e2e

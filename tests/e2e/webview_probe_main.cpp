@@ -6,6 +6,8 @@
 //                       "onChunk", then answers null;
 //   "probe_count" {count, onMessage}: sends 0..count-1 through the channel, then answers null;
 //   "probe_echo" {value, onMessage}: sends `value` through the channel, then answers with it;
+//   "probe_emit" {event, count}: emits `count` events named `event` with the payloads {"n": i},
+//                       all in this one turn of the UI thread, then answers null;
 //   "probe_later" {delayMs, value, count?, onMessage?}: on the task pool, after `delayMs`, sends
 //                 0..count-1 through the channel (when given), then answers with `value`;
 //   "probe_busy" {ms}: keeps every worker of the task pool busy for `ms`, answering at once, so
@@ -22,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -39,6 +42,9 @@ using quillbox::bridge::argument;
 using quillbox::bridge::Channel;
 using quillbox::bridge::CommandInvocation;
 
+// The bridge's event service, handed over once the first web view has built it. Thread: UI.
+std::shared_ptr<quillbox::bridge::EventService> probe_events;
+
 bool probe_commands(CommandInvocation& invocation) {
   if (invocation.command() == "probe_big") {
     auto size = argument<std::uint32_t>(invocation, "size");
@@ -54,6 +60,15 @@ bool probe_commands(CommandInvocation& invocation) {
     auto channel = argument<Channel>(invocation, "onMessage");
     if (!count || !channel) return invocation.reject("bad probe_count arguments");
     for (std::uint32_t i = 0; i < *count; ++i) (void)channel->send(i);
+    return invocation.resolve(nullptr);
+  }
+  if (invocation.command() == "probe_emit") {
+    auto event = argument<std::string>(invocation, "event");
+    auto count = argument<std::uint32_t>(invocation, "count");
+    if (!event || !count || !probe_events) return invocation.reject("bad probe_emit arguments");
+    for (std::uint32_t i = 0; i < *count; ++i) {
+      if (!probe_events->emit(*event, {{"n", i}})) return invocation.reject("emit failed");
+    }
     return invocation.resolve(nullptr);
   }
   if (invocation.command() == "probe_echo") {
@@ -102,6 +117,7 @@ bool probe_commands(CommandInvocation& invocation) {
 quillbox::app::WebViewExtras probe_extras() {
   quillbox::app::WebViewExtras extras;
   extras.own_commands.push_back(&probe_commands);
+  extras.events_built = [](const std::shared_ptr<quillbox::bridge::EventService>& events) { probe_events = events; };
   if (const char* recovery = std::getenv("QUILLBOX_PROBE_RECOVERY")) {
     std::istringstream fields(recovery);
     long notice = 0, commit = 0, retry = 0, reloads = 0, window = 0;

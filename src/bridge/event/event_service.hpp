@@ -24,6 +24,9 @@
 namespace quillbox::bridge {
 
 inline constexpr std::string_view event_service_name = "event";
+// The most listeners that one listen call may register ({"listeners": [...]}, the page's
+// listeners of one task); the page scripts send at most this many in one.
+inline constexpr std::size_t max_listen_batch = 256;
 // Why a listen fails whose document was replaced before it could register; no page reads it.
 inline constexpr std::string_view document_gone_text = "the document that asked to listen is gone";
 
@@ -41,7 +44,8 @@ class EventService final : public Service, public std::enable_shared_from_this<E
   explicit EventService(std::shared_ptr<WebViewPort> port, Spawner spawn = shared_pool_spawner());
 
   std::string_view name() const override { return event_service_name; }
-  // Asynchronous: validates nothing on the calling thread; the task answers. Thread: UI.
+  // listen and unlisten are answered on the calling thread; emit and emit_to are validated and
+  // answered by a task of the spawner. Thread: UI.
   bool handle(CommandInvocation& invocation) override;
   std::string page_script() const override;
 
@@ -59,6 +63,9 @@ class EventService final : public Service, public std::enable_shared_from_this<E
 
  private:
   void run(CommandInvocation invocation);
+  void listen(const CommandInvocation& invocation, const std::string& event);
+  static bool is_listen_batch(const CommandInvocation& invocation);
+  void listen_batch(const CommandInvocation& invocation);
   void deliver(std::string_view event, const nlohmann::json& payload, const std::optional<EmitTarget>& filter);
 
   std::shared_ptr<WebViewPort> m_port;

@@ -11,18 +11,42 @@ namespace quillbox::bridge {
 
 std::string event_delivery_script(std::string_view event, std::string_view payload_json,
                                   const std::vector<std::uint32_t>& ids) {
-  std::string script = "(function () { const fn = window['";
+  // One call expression, without a function of its own: the page compiles every delivery
+  // script afresh (each has its own payload), and a function in it costs the engine a second
+  // parse. A document without the bridge's scripts has no such function, and nothing runs.
+  std::string script;
+  script.reserve(2 * listeners_function_name.size() + event.size() + payload_json.size() + 11 * ids.size() + 64);
+  script += "window.";
   script += listeners_function_name;
-  script += "']; fn && fn({event: '";
+  script += " && window.";
+  script += listeners_function_name;
+  script += "({event: '";
   script += event;  // event names hold no quote or backslash: checked before delivery
   script += "', payload: ";
   script += literal_expression(payload_json);
   script += "}, [";
-  for (std::size_t i = 0; i < ids.size(); ++i) {
+  // Listeners registered one after another have ids that follow each other: such a run is
+  // written as [first, last], which the page reads in the same order, so that an event for a
+  // thousand listeners is not a thousand numbers to parse.
+  for (std::size_t i = 0; i < ids.size();) {
+    std::size_t end = i + 1;
+    while (end < ids.size() && ids[end] == std::uint64_t{ids[end - 1]} + 1) ++end;
     if (i != 0) script += ',';
-    script += std::to_string(ids[i]);
+    if (end - i >= 3) {
+      script += '[';
+      script += std::to_string(ids[i]);
+      script += ',';
+      script += std::to_string(ids[end - 1]);
+      script += ']';
+    } else {
+      for (std::size_t at = i; at < end; ++at) {
+        if (at != i) script += ',';
+        script += std::to_string(ids[at]);
+      }
+    }
+    i = end;
   }
-  script += "]) })()";
+  script += "])";
   return script;
 }
 

@@ -82,27 +82,105 @@
     }
   }
 
+  // Listeners registered within one task (a page that sets up its listeners in a loop) go to
+  // the host as one listen message, which answers each of them; a single one goes alone, as any
+  // command does. Any other command flushes those waiting first, so the host still receives
+  // every message in the order the page made its calls.
+  const listenCommand = 'plugin:event|listen';
+  const maxListenBatch = 256;
+  // A microtask, with built-ins taken before the page's own scripts run.
+  const apply = Reflect.apply;
+  const promiseThen = Promise.prototype.then;
+  const resolved = Promise.resolve();
+  const schedule = function (task) {
+    apply(promiseThen, resolved, [task]);
+  };
+  let pendingListens = [];
+
+  function flushListens() {
+    const batch = pendingListens;
+    if (batch.length === 0) {
+      return;
+    }
+    pendingListens = [];
+    for (let start = 0; start < batch.length; start += maxListenBatch) {
+      sendListens(batch.slice(start, start + maxListenBatch));
+    }
+  }
+
+  function sendListens(batch) {
+    if (batch.length === 1) {
+      send(listenCommand, batch[0].args, undefined, batch[0].resolve, batch[0].reject);
+      return;
+    }
+    const listeners = [];
+    for (let i = 0; i < batch.length; i++) {
+      listeners.push(batch[i].args);
+    }
+    const each = function (results) {
+      for (let i = 0; i < batch.length; i++) {
+        const result = results[i];
+        if (result && 'id' in result) {
+          batch[i].resolve(result.id);
+        } else {
+          batch[i].reject(result ? result.error : undefined);
+        }
+      }
+    };
+    const all = function (failure) {
+      for (let i = 0; i < batch.length; i++) {
+        batch[i].reject(failure);
+      }
+    };
+    // A registration that cannot be sent (its target cannot be written as JSON) fails alone:
+    // the batch is then sent one by one.
+    send(listenCommand, { listeners: listeners }, undefined, each, all, function () {
+      for (let i = 0; i < batch.length; i++) {
+        send(listenCommand, batch[i].args, undefined, batch[i].resolve, batch[i].reject);
+      }
+    });
+  }
+
+  function send(cmd, args, options, resolve, reject, unsendable) {
+    let errorId = 0;
+    const callbackId = transformCallback(function (response) {
+      resolve(response);
+      unregisterCallback(errorId);
+    }, true);
+    errorId = transformCallback(function (failure) {
+      reject(failure);
+      unregisterCallback(callbackId);
+    }, true);
+    whenIpcReady(function () {
+      // A message that cannot be sent (its payload cannot be written as JSON) fails this call
+      // alone; calls queued after it still go out.
+      try {
+        internals.ipc({ cmd: cmd, callback: callbackId, error: errorId, payload: args, options: options });
+      } catch (reason) {
+        if (unsendable) {
+          unregisterCallback(callbackId);
+          unregisterCallback(errorId);
+          unsendable();
+          return;
+        }
+        runCallback(errorId, reason);
+      }
+    });
+  }
+
   function invoke(cmd, payload, options) {
     const args = payload === undefined ? {} : payload;
-    return new Promise(function (resolve, reject) {
-      let errorId = 0;
-      const callbackId = transformCallback(function (response) {
-        resolve(response);
-        unregisterCallback(errorId);
-      }, true);
-      errorId = transformCallback(function (failure) {
-        reject(failure);
-        unregisterCallback(callbackId);
-      }, true);
-      whenIpcReady(function () {
-        // A message that cannot be sent (its payload cannot be written as JSON) fails this call
-        // alone; calls queued after it still go out.
-        try {
-          internals.ipc({ cmd: cmd, callback: callbackId, error: errorId, payload: args, options: options });
-        } catch (reason) {
-          runCallback(errorId, reason);
+    if (cmd === listenCommand && options === undefined) {
+      return new Promise(function (resolve, reject) {
+        pendingListens.push({ args: args, resolve: resolve, reject: reject });
+        if (pendingListens.length === 1) {
+          schedule(flushListens);
         }
       });
+    }
+    flushListens();
+    return new Promise(function (resolve, reject) {
+      send(cmd, args, options, resolve, reject);
     });
   }
 

@@ -14,4 +14,9 @@
     value: { target: __TEMPLATE_target__, handlerId: __TEMPLATE_handler_id__ },
     configurable: true,
   });
+  // The delivery function keeps the records it has read: this one is new.
+  const deliver = window['__internal_unstable_listeners_function_id__'];
+  if (typeof deliver === 'function') {
+    deliver(null, eventName, +__TEMPLATE_listener_id__);
+  }
 })();

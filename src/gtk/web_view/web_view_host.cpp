@@ -27,6 +27,7 @@
 #include "host/web_view_core.hpp"
 #include "gtk/web_view/popup_windows.hpp"
 #include "gtk/web_view/scheme_request.hpp"
+#include "gtk/web_view/script_batch.hpp"
 #include "host/load_supervisor.hpp"
 
 namespace quillbox::host {
@@ -138,6 +139,8 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
   // Holds the web view and, above it, the loading indication; weak (nulled when destroyed).
   GtkWidget* overlay = nullptr;
   GtkWidget* loading_notice = nullptr;
+  // The host's scripts for the page, run together at the end of each turn of the loop.
+  detail::ScriptBatch scripts{[this](const std::string& script) { evaluate_now(script); }};
   // The question put while the page's process does not respond; weak, at most one.
   GtkWidget* unresponsive_dialog = nullptr;
   std::unique_ptr<LoadSupervisor> supervisor;
@@ -162,6 +165,7 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
     const bool was_alive = view != nullptr;
     set_alive(false);
     drop_held_scripts();
+    scripts.drop();
     drop_target.reset();
     relay_key.clear();
     close_unresponsive_question();
@@ -186,6 +190,7 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
   void show_status(const StatusScreen& screen) {
     if (!view || !options.render_status) return;
     const std::string html = options.render_status(screen);
+    scripts.flush();
     relay_key.clear();
     end_document();
     status_document = StatusDocument::requested;
@@ -193,6 +198,7 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
   }
 
   void load(const std::string& url) {
+    scripts.flush();
     if (view && !url.empty()) webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url.c_str());
   }
 
@@ -287,7 +293,10 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
 
   bool has_view() const override { return view != nullptr; }
 
-  void evaluate(const std::string& script) override {
+  void evaluate(const std::string& script) override { scripts.add(script); }
+
+  void evaluate_now(const std::string& script) {
+    if (!view) return;
     webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.c_str(), static_cast<gssize>(script.size()),
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
   }
@@ -335,6 +344,8 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
 
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<State*>(data);
+    // What the host queued for the page goes before the load moves on.
+    self->scripts.flush();
     const char* raw_uri = webkit_web_view_get_uri(view);
     const std::string_view uri = raw_uri ? raw_uri : "";
     self->set_url(raw_uri);
