@@ -25,6 +25,7 @@
 #include "bridge/command/message_handler.hpp"
 #include "bridge/event/event_service.hpp"
 #include "fake_webview2_runtime.hpp"
+#include "stand_in_runtime_test.hpp"
 #include "host/event_loop.hpp"
 #include "host/web_view_host.hpp"
 #include "host/window_host.hpp"
@@ -33,17 +34,6 @@
 
 namespace quillbox::host {
 namespace {
-
-constexpr wchar_t folder_variable[] = L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER";
-
-std::filesystem::path fake_runtime_dll() {
-  return std::filesystem::path(L"Z:" + std::filesystem::path(QUILLBOX_FAKE_RUNTIME_DLL).wstring());
-}
-
-template <class Function>
-Function runtime_function(HMODULE module, const char* name) {
-  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
 
 // The bridge's view of the one web view under test.
 class HostPort final : public bridge::WebViewPort {
@@ -63,48 +53,9 @@ class HostPort final : public bridge::WebViewPort {
   WebViewHost* m_view;
 };
 
-class DocumentIdentityOnFakeRuntime : public ::testing::Test {
+class DocumentIdentityOnFakeRuntime : public test::StandInRuntimeTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(init_window_system());
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    m_root = std::filesystem::path(temp) / (L"quillbox-doc-" + std::to_wstring(GetCurrentProcessId()));
-    const auto dll_folder = m_root / L"runtime" / L"EBWebView" / L"x64";
-    std::filesystem::create_directories(dll_folder);
-    m_dll = dll_folder / L"EmbeddedBrowserWebView.dll";
-    if (!GetModuleHandleW(m_dll.c_str()))
-      std::filesystem::copy_file(fake_runtime_dll(), m_dll, std::filesystem::copy_options::overwrite_existing);
-    SetEnvironmentVariableW(folder_variable, (m_root / L"runtime").make_preferred().c_str());
-    win32::webview2::check_runtime_presence();
-    ASSERT_TRUE(win32::webview2::runtime_present());
-
-    WindowOptions window_options;
-    window_options.label = "main";
-    window_options.title = "Quillbox document identity test";
-    window_options.width = 640;
-    window_options.height = 480;
-    auto created = WindowHost::create(m_loop, window_options);
-    if (!created && !std::getenv("DISPLAY")) GTEST_SKIP() << "no X display: " << created.error().text;
-    ASSERT_TRUE(created) << created.error().text;
-    m_window = std::move(*created);
-  }
-
-  void TearDown() override {
-    m_window.reset();
-    SetEnvironmentVariableW(folder_variable, nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(m_root, ignored);
-  }
-
-  template <class Function>
-  Function raise(const char* name) const {
-    const auto function = runtime_function<Function>(GetModuleHandleW(m_dll.c_str()), name);
-    EXPECT_NE(function, nullptr) << name;
-    return function;
-  }
-
-  const FakeRuntimeRecord& record() const { return *raise<FakeRuntimeRecordFunction>("fake_runtime_recorded")(); }
+  DocumentIdentityOnFakeRuntime() : StandInRuntimeTest(L"doc", "Quillbox document identity test") {}
 
   // Scripts handed to the runtime since `mark` that contain `needle`.
   std::size_t scripts_since(std::size_t mark, std::wstring_view needle) const {
@@ -115,11 +66,6 @@ class DocumentIdentityOnFakeRuntime : public ::testing::Test {
     }
     return count;
   }
-
-  EventLoop m_loop;
-  std::unique_ptr<WindowHost> m_window;
-  std::filesystem::path m_root;
-  std::filesystem::path m_dll;
 };
 
 TEST_F(DocumentIdentityOnFakeRuntime, WhatComesAfterANewDocumentIsDroppedAndBeforeItIsDelivered) {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "win32/host/wide_text.hpp"
+#include "win32/base/wide_text.hpp"
 
 namespace quillbox::host::win32 {
 namespace {
@@ -167,7 +167,7 @@ TEST(DroppedFilePaths, ReadsEveryPathOfTheFileDropAsUtf8) {
   Owned data(FakeDataObject::files(dropped));
   const auto paths = dropped_file_paths(data.pointer);
   ASSERT_TRUE(paths.has_value());
-  EXPECT_EQ(*paths, (std::vector<std::string>{to_utf8(dropped[0]), to_utf8(dropped[1])}));
+  EXPECT_EQ(*paths, (std::vector<std::string>{base::win32::to_utf8(dropped[0]), base::win32::to_utf8(dropped[1])}));
   EXPECT_EQ((*paths)[1], "C:\\Users\\test\\Dossier \u00e9t\u00e9\\\u65e5\u672c\u8a9e.pdf");
 
   Owned text(FakeDataObject::text(L"C:\\not\\a\\file\\drop.txt"));

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "win32/host/wide_text.hpp"
+#include "win32/base/wide_text.hpp"
 #include "update/installer.hpp"
 
 namespace {
@@ -30,7 +30,7 @@ std::wstring environment(const wchar_t* name) {
 
 int wmain(int argc, wchar_t** argv) {
   using namespace quillbox;
-  using host::win32::to_utf8;
+  using base::win32::to_utf8;
   if (argc < 3) {
     std::fputs("usage: installer_handoff_driver PACKAGE_FILE [INSTALL_MODE] -- [ARGUMENTS...]\n", stderr);
     return 2;

@@ -18,14 +18,14 @@
 
 #include "captured_run.hpp"
 #include "win32/host/command_line.hpp"
-#include "win32/host/wide_text.hpp"
+#include "win32/base/wide_text.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using quillbox::host::win32::quote_command_line;
-using quillbox::host::win32::to_utf8;
-using quillbox::host::win32::to_wide;
+using quillbox::base::win32::to_utf8;
+using quillbox::base::win32::to_wide;
 
 // The build tree is reached through Wine's drive for the Unix root.
 fs::path build_file(const char* unix_path) { return fs::path(L"Z:" + fs::path(unix_path).wstring()); }

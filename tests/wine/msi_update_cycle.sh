@@ -126,17 +126,7 @@ grep -qE "\"path\": \"http://updates\\.quillbox\\.test(:80)?/$package\"" "$site/
   fail "A did not download the MSI target's package"
 ok "A: Update available: $b_version, downloaded the MSI target's $size bytes, ended with 0"
 
-for _ in $(seq 1 1200); do
-  cmp -s "$installed" "$b_exe" && break
-  sleep 0.1
-done
-cmp -s "$installed" "$b_exe" || fail "msiexec did not replace A with B"
-relaunched_program 'Programs\\Quillbox\\quillbox\.exe' || fail "B's package did not start the program again"
-case "${argv[0]}" in *'\Programs\Quillbox\quillbox.exe') ;; *) fail "the program started again is ${argv[0]}" ;; esac
-[ "${#argv[@]}" -eq $((1 + ${#relaunch_args[@]})) ] || fail "the program was started again as $shown"
-for i in "${!relaunch_args[@]}"; do
-  [ "${argv[$((i + 1))]}" = "${relaunch_args[$i]}" ] || fail "the program was started again as $shown"
-done
+expect_replaced_and_relaunched "$installed" "$b_exe" "msiexec with B's package"
 ok "msiexec replaced A with B and B's launch action started it again with A's arguments: $shown"
 
 # --- 3. B on A's data ---

@@ -181,3 +181,22 @@ relaunched_program() {
   while [ "${#argv[@]}" -gt 0 ] && [ -z "${argv[-1]}" ]; do unset 'argv[-1]'; done
   shown=$(printf '[%s] ' "${argv[@]}")
 }
+
+# Waits up to two minutes until the installed program INSTALLED is the file NEW, then finds the
+# program the installer started again (relaunched_program) and checks its own argument vector:
+# the installed program, then exactly the array $relaunch_args. WHO names the installer in the
+# failure texts. Usage: expect_replaced_and_relaunched INSTALLED NEW WHO
+expect_replaced_and_relaunched() {
+  local installed=$1 new=$2 who=$3 i
+  for _ in $(seq 1 1200); do
+    cmp -s "$installed" "$new" && break
+    sleep 0.1
+  done
+  cmp -s "$installed" "$new" || fail "$who did not replace A with B"
+  relaunched_program 'Programs\\Quillbox\\quillbox\.exe' || fail "$who did not start the program again"
+  case "${argv[0]}" in *'\Programs\Quillbox\quillbox.exe') ;; *) fail "the program started again is ${argv[0]}" ;; esac
+  [ "${#argv[@]}" -eq $((1 + ${#relaunch_args[@]})) ] || fail "the program was started again as $shown"
+  for i in "${!relaunch_args[@]}"; do
+    [ "${argv[$((i + 1))]}" = "${relaunch_args[$i]}" ] || fail "the program was started again as $shown"
+  done
+}

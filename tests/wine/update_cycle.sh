@@ -148,18 +148,8 @@ downloaded=$(awk -v total="Some($size)" '
 ok "A: Update available: $b_version, $(grep -c '^Downloaded ' "$work/update.lines") progress lines adding up to $size bytes, download finished, ended with 0"
 
 # The installer replaces the program and starts it again with A's arguments.
-for _ in $(seq 1 1200); do
-  cmp -s "$installed" "$b_exe" && break
-  sleep 0.1
-done
-cmp -s "$installed" "$b_exe" || fail "B's installer did not replace A"
 # The relaunched process and its own argument vector.
-relaunched_program 'Programs\\Quillbox\\quillbox\.exe' || fail "the installer did not start the program again"
-case "${argv[0]}" in *'\Programs\Quillbox\quillbox.exe') ;; *) fail "the program started again is ${argv[0]}" ;; esac
-[ "${#argv[@]}" -eq $((1 + ${#relaunch_args[@]})) ] || fail "the program was started again as $shown"
-for i in "${!relaunch_args[@]}"; do
-  [ "${argv[$((i + 1))]}" = "${relaunch_args[$i]}" ] || fail "the program was started again as $shown"
-done
+expect_replaced_and_relaunched "$installed" "$b_exe" "B's installer"
 for _ in $(seq 1 600); do
   [ "$(last_visit)" = "$visits $visits" ] && break
   sleep 0.1

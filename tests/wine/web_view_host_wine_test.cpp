@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -28,6 +29,7 @@
 #include "app/status_page.hpp"
 #include "win32/host/native_window.hpp"
 #include "fake_webview2_runtime.hpp"
+#include "stand_in_runtime_test.hpp"
 #include "host/event_loop.hpp"
 #include "host/web_view_host.hpp"
 #include "win32/host/message_hook.hpp"
@@ -40,7 +42,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr wchar_t folder_variable[] = L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER";
 // The host's scripts run in the top-level document of a web address only.
 constexpr wchar_t main_frame_guard[] =
     L"if (window === window.top && (location.protocol === 'https:' || location.protocol === 'http:')) {";
@@ -51,54 +52,15 @@ std::filesystem::path unix_file(const char* path) { return std::filesystem::path
 // The page's message channel as the source tree has it (ASCII text).
 std::wstring message_channel_script() {
   std::ifstream in(unix_file(QUILLBOX_SOURCE_DIR "/src/win32/web_view/webview2_message_channel.js"), std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ostringstream read;
+  read << in.rdbuf();
+  const std::string text = read.str();
   return std::wstring(text.begin(), text.end());
 }
 
-std::filesystem::path fake_runtime_dll() {
-  // The build tree is reached through Wine's drive for the Unix root.
-  return std::filesystem::path(L"Z:" + std::filesystem::path(QUILLBOX_FAKE_RUNTIME_DLL).wstring());
-}
-
-template <class Function>
-Function runtime_function(HMODULE module, const char* name) {
-  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
-class WebViewHostOnFakeRuntime : public ::testing::Test {
+class WebViewHostOnFakeRuntime : public test::StandInRuntimeTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(init_window_system());
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    m_root = std::filesystem::path(temp) / (L"quillbox-wvh-" + std::to_wstring(GetCurrentProcessId()));
-    const auto dll_folder = m_root / L"runtime" / L"EBWebView" / L"x64";
-    std::filesystem::create_directories(dll_folder);
-    m_dll = dll_folder / L"EmbeddedBrowserWebView.dll";
-    // Once loaded, the runtime stays for the process (and its file cannot be replaced).
-    if (!GetModuleHandleW(m_dll.c_str()))
-      std::filesystem::copy_file(fake_runtime_dll(), m_dll, std::filesystem::copy_options::overwrite_existing);
-    SetEnvironmentVariableW(folder_variable, (m_root / L"runtime").make_preferred().c_str());
-    win32::webview2::check_runtime_presence();
-    ASSERT_TRUE(win32::webview2::runtime_present()) << "the stand-in runtime is found";
-
-    WindowOptions window_options;
-    window_options.label = "main";
-    window_options.title = "Quillbox web view test";
-    window_options.width = 640;
-    window_options.height = 480;
-    auto created = WindowHost::create(m_loop, window_options);
-    if (!created && !std::getenv("DISPLAY")) GTEST_SKIP() << "no X display: " << created.error().text;
-    ASSERT_TRUE(created) << created.error().text;
-    m_window = std::move(*created);
-  }
-
-  void TearDown() override {
-    m_window.reset();
-    SetEnvironmentVariableW(folder_variable, nullptr);
-    std::error_code ignored;  // the loaded runtime DLL stays; the rest goes
-    std::filesystem::remove_all(m_root, ignored);
-  }
+  WebViewHostOnFakeRuntime() : StandInRuntimeTest(L"wvh", "Quillbox web view test") {}
 
   WebViewOptions options() {
     WebViewOptions out;
@@ -113,22 +75,6 @@ class WebViewHostOnFakeRuntime : public ::testing::Test {
     };
     out.theme = Theme::dark;
     return out;
-  }
-
-  const FakeRuntimeRecord& record() const {
-    const HMODULE module = GetModuleHandleW(m_dll.c_str());
-    EXPECT_NE(module, nullptr) << "the runtime DLL is loaded";
-    const auto function = runtime_function<FakeRuntimeRecordFunction>(module, "fake_runtime_recorded");
-    return *function();
-  }
-
-  HMODULE runtime_module() const { return GetModuleHandleW(m_dll.c_str()); }
-
-  template <class Function>
-  Function raise(const char* name) const {
-    const auto function = runtime_function<Function>(runtime_module(), name);
-    EXPECT_NE(function, nullptr) << name;
-    return function;
   }
 
   // A view with the host's status screen and quick recovery: retries at once, a loading notice
@@ -218,10 +164,6 @@ class WebViewHostOnFakeRuntime : public ::testing::Test {
     return std::chrono::milliseconds(hold ? std::atoi(hold) : 0);
   }
 
-  EventLoop m_loop;
-  std::unique_ptr<WindowHost> m_window;
-  std::filesystem::path m_root;
-  std::filesystem::path m_dll;
   std::vector<std::pair<std::string, std::string>> m_messages;
   int m_documents_ended = 0;
 };
@@ -297,7 +239,7 @@ TEST_F(WebViewHostOnFakeRuntime, CreatesTheWebViewStepByStep) {
   }
 
   // The page's message channel reaches the handler with the sending document's address.
-  const auto post = runtime_function<FakeRuntimePostMessageFunction>(runtime_module(), "fake_runtime_post_message");
+  const auto post = test::runtime_function<FakeRuntimePostMessageFunction>(runtime_module(), "fake_runtime_post_message");
   ASSERT_EQ(post(L"https://app.example/start", L"{\"cmd\":\"greet\"}"), S_OK);
   ASSERT_EQ(m_messages.size(), 1u);
   EXPECT_EQ(m_messages[0].first, "https://app.example/start");
@@ -316,7 +258,7 @@ TEST_F(WebViewHostOnFakeRuntime, CreatesTheWebViewStepByStep) {
   EXPECT_EQ(runtime.log.size(), before);
 
   // The page closes itself: the web view goes, after the runtime's callback has returned.
-  const auto close = runtime_function<FakeRuntimeCloseRequestFunction>(runtime_module(), "fake_runtime_close_request");
+  const auto close = test::runtime_function<FakeRuntimeCloseRequestFunction>(runtime_module(), "fake_runtime_close_request");
   ASSERT_EQ(close(), S_OK);
   ASSERT_TRUE(m_loop.post([this] { m_loop.quit(); }));
   m_loop.run();
@@ -336,14 +278,14 @@ TEST_F(WebViewHostOnFakeRuntime, FollowsThePagesAddressAndFocus) {
   ASSERT_TRUE(view) << view.error().text;
 
   // History within the document moves the address without a navigation.
-  const auto change = runtime_function<FakeRuntimeSourceChangeFunction>(runtime_module(), "fake_runtime_source_change");
+  const auto change = test::runtime_function<FakeRuntimeSourceChangeFunction>(runtime_module(), "fake_runtime_source_change");
   ASSERT_EQ(change(L"https://app.example/start#/documents/7"), S_OK);
   EXPECT_EQ((*view)->current_url(), "https://app.example/start#/documents/7");
   ASSERT_EQ(change(L"https://app.example/viewer?id=7"), S_OK);
   EXPECT_EQ((*view)->current_url(), "https://app.example/viewer?id=7");
 
   // The web view's focus is the window's; a repeat of the state already told is not told again.
-  const auto focus_change = runtime_function<FakeRuntimeFocusChangeFunction>(runtime_module(), "fake_runtime_focus_change");
+  const auto focus_change = test::runtime_function<FakeRuntimeFocusChangeFunction>(runtime_module(), "fake_runtime_focus_change");
   focus.clear();
   ASSERT_EQ(focus_change(FALSE), S_OK);
   ASSERT_EQ(focus_change(TRUE), S_OK);
@@ -373,7 +315,7 @@ TEST_F(WebViewHostOnFakeRuntime, SchemeRequestsAreAnsweredThroughADeferral) {
   auto view = WebViewHost::create(m_loop, *m_window, std::move(with_handler));
   ASSERT_TRUE(view) << view.error().text;
   const FakeRuntimeRecord& runtime = record();
-  const auto request = runtime_function<FakeRuntimeRequestFunction>(runtime_module(), "fake_runtime_request");
+  const auto request = test::runtime_function<FakeRuntimeRequestFunction>(runtime_module(), "fake_runtime_request");
   const auto log_from = [&runtime](std::size_t first) {
     return std::vector<std::wstring>(runtime.log.begin() + static_cast<std::ptrdiff_t>(first), runtime.log.end());
   };
@@ -461,9 +403,9 @@ TEST_F(WebViewHostOnFakeRuntime, SchemeBodiesAreReadOnlyForKnownSendersAndWithin
   auto view = WebViewHost::create(m_loop, *m_window, std::move(with_handler));
   ASSERT_TRUE(view) << view.error().text;
   const FakeRuntimeRecord& runtime = record();
-  const auto request = runtime_function<FakeRuntimeRequestFunction>(runtime_module(), "fake_runtime_request");
+  const auto request = test::runtime_function<FakeRuntimeRequestFunction>(runtime_module(), "fake_runtime_request");
   const auto request_options =
-      runtime_function<FakeRuntimeRequestOptionsFunction>(runtime_module(), "fake_runtime_request_options");
+      test::runtime_function<FakeRuntimeRequestOptionsFunction>(runtime_module(), "fake_runtime_request_options");
 
   for (const BodyCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -552,8 +494,8 @@ TEST_F(WebViewHostOnFakeRuntime, ANewMainFrameDocumentIsReported) {
   reporting.document_ended = [&committed] { ++committed; };
   auto view = WebViewHost::create(m_loop, *m_window, std::move(reporting));
   ASSERT_TRUE(view) << view.error().text;
-  const auto loading = runtime_function<FakeRuntimeContentLoadingFunction>(runtime_module(), "fake_runtime_content_loading");
-  const auto change = runtime_function<FakeRuntimeSourceChangeFunction>(runtime_module(), "fake_runtime_source_change");
+  const auto loading = test::runtime_function<FakeRuntimeContentLoadingFunction>(runtime_module(), "fake_runtime_content_loading");
+  const auto change = test::runtime_function<FakeRuntimeSourceChangeFunction>(runtime_module(), "fake_runtime_source_change");
   ASSERT_EQ(loading(), S_OK);
   EXPECT_EQ(committed, 1);
   // History within the document keeps the document.
@@ -585,7 +527,7 @@ TEST_F(WebViewHostOnFakeRuntime, MenuKeysPressedInThePageReachTheWindowsAccelera
   ASSERT_TRUE(SetWindowSubclass(window, record_commands, 1, 0));
 
   const FakeRuntimeRecord& runtime = record();
-  const auto key = runtime_function<FakeRuntimeAcceleratorKeyFunction>(runtime_module(), "fake_runtime_accelerator_key");
+  const auto key = test::runtime_function<FakeRuntimeAcceleratorKeyFunction>(runtime_module(), "fake_runtime_accelerator_key");
   std::size_t mark = runtime.log.size();
   ASSERT_EQ(key(0, VK_F7, 0x00410001), S_OK);
   EXPECT_EQ(commands, std::vector<WORD>{40001}) << "the menu's command";
@@ -618,9 +560,9 @@ __attribute__((noinline)) bool completion_leaves_the_stack_alone(FakeRuntimeComp
 TEST_F(WebViewHostOnFakeRuntime, AnEnvironmentThatCompletesAfterTheWaitEndedWritesNowhere) {
   const HMODULE module = LoadLibraryW(m_dll.c_str());  // the same module the host loads
   ASSERT_NE(module, nullptr);
-  const auto hold = runtime_function<FakeRuntimeHoldEnvironmentFunction>(module, "fake_runtime_hold_environment");
+  const auto hold = test::runtime_function<FakeRuntimeHoldEnvironmentFunction>(module, "fake_runtime_hold_environment");
   const auto complete =
-      runtime_function<FakeRuntimeCompleteEnvironmentFunction>(module, "fake_runtime_complete_environment");
+      test::runtime_function<FakeRuntimeCompleteEnvironmentFunction>(module, "fake_runtime_complete_environment");
   // The wait for the environment ends early: the thread was asked to quit.
   hold(TRUE);
   PostQuitMessage(0);

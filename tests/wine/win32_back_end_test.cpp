@@ -12,7 +12,7 @@
 #include "win32/host/command_line.hpp"
 #include "win32/host/system_error.hpp"
 #include "win32/host/system_theme.hpp"
-#include "win32/host/wide_text.hpp"
+#include "win32/base/wide_text.hpp"
 
 namespace quillbox::host::win32 {
 namespace {
@@ -26,12 +26,12 @@ TEST(CommandLine, SplitsBackIntoTheSameArguments) {
   };
   for (const auto& arguments : cases) {
     const std::wstring line = quote_command_line(arguments);
-    SCOPED_TRACE(to_utf8(line));
+    SCOPED_TRACE(base::win32::to_utf8(line));
     int count = 0;
     wchar_t** split = CommandLineToArgvW(line.c_str(), &count);
     ASSERT_NE(split, nullptr);
     std::vector<std::string> back;
-    for (int i = 0; i < count; ++i) back.push_back(to_utf8(split[i]));
+    for (int i = 0; i < count; ++i) back.push_back(base::win32::to_utf8(split[i]));
     LocalFree(split);
     // CommandLineToArgvW reads the program name without escapes, like the system does.
     EXPECT_EQ(back, arguments);
@@ -41,9 +41,9 @@ TEST(CommandLine, SplitsBackIntoTheSameArguments) {
 TEST(WideText, RoundTripsUtf8) {
   for (const std::string text : {"", "Quillbox", "été", "日本語", "😀 emoji"}) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(to_utf8(to_wide(text)), text);
+    EXPECT_EQ(base::win32::to_utf8(base::win32::to_wide(text)), text);
   }
-  EXPECT_EQ(to_wide("é"), L"\u00e9");
+  EXPECT_EQ(base::win32::to_wide("é"), L"\u00e9");
 }
 
 TEST(SystemError, NamesTheCode) {

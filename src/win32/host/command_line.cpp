@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "win32/host/command_line.hpp"
 
-#include "win32/host/wide_text.hpp"
+#include "win32/base/wide_text.hpp"
 
 namespace quillbox::host::win32 {
 
@@ -35,7 +35,7 @@ std::wstring quote_command_line(std::span<const std::string> arguments) {
   std::wstring line;
   for (const auto& argument : arguments) {
     if (!line.empty()) line += L' ';
-    append_quoted(line, to_wide(argument));
+    append_quoted(line, base::win32::to_wide(argument));
   }
   return line;
 }

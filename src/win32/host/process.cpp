@@ -9,7 +9,7 @@
 
 #include "win32/host/command_line.hpp"
 #include "win32/host/system_error.hpp"
-#include "win32/host/wide_text.hpp"
+#include "win32/base/wide_text.hpp"
 
 namespace quillbox::host {
 
@@ -19,7 +19,7 @@ const std::vector<std::string>& process_arguments() {
     int count = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
     if (!argv) return result;
-    for (int i = 0; i < count; ++i) result.push_back(win32::to_utf8(argv[i]));
+    for (int i = 0; i < count; ++i) result.push_back(base::win32::to_utf8(argv[i]));
     LocalFree(argv);
     return result;
   }();
@@ -48,7 +48,7 @@ result<std::filesystem::path> current_executable() {
 
 result<void> spawn_detached(std::span<const std::string> argv) {
   if (argv.empty()) return fail("no program to start");
-  const std::wstring program = win32::to_wide(argv[0]);
+  const std::wstring program = base::win32::to_wide(argv[0]);
   std::wstring command_line = win32::quote_command_line(argv);
 
   // The standard handles go to the new instance as they are; nothing else is inherited.
@@ -92,7 +92,7 @@ result<void> spawn_detached(std::span<const std::string> argv) {
 }
 
 result<void> set_environment_variable(const std::string& name, const std::filesystem::path& value) {
-  if (!SetEnvironmentVariableW(win32::to_wide(name).c_str(), value.wstring().c_str())) {
+  if (!SetEnvironmentVariableW(base::win32::to_wide(name).c_str(), value.wstring().c_str())) {
     return fail("os error " + std::to_string(GetLastError()));
   }
   return {};

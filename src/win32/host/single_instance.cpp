@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "win32/host/wide_text.hpp"
+#include "win32/base/wide_text.hpp"
 #include "win32/base/unique_handle.hpp"
 
 namespace quillbox::host {
@@ -82,7 +82,7 @@ SingleInstance::~SingleInstance() = default;
 
 result<std::unique_ptr<SingleInstance>> SingleInstance::claim(const std::string& name,
                                                               const std::filesystem::path&) {
-  const std::wstring wide_name = win32::to_wide(name);
+  const std::wstring wide_name = base::win32::to_wide(name);
   auto impl = std::make_unique<Impl>();
   SetLastError(ERROR_SUCCESS);
   impl->mutex.reset(CreateMutexW(nullptr, FALSE, (L"Local\\Quillbox.instance." + wide_name).c_str()));

@@ -13,7 +13,7 @@
 #include "win32/host/native_window.hpp"
 #include "win32/host/system_error.hpp"
 #include "win32/host/system_theme.hpp"
-#include "win32/host/wide_text.hpp"
+#include "win32/base/wide_text.hpp"
 #include "host/window_geometry.hpp"
 #include "win32/base/unique_handle.hpp"
 
@@ -344,7 +344,7 @@ result<std::unique_ptr<WindowHost>> WindowHost::create(EventLoop& loop, const Wi
   const int top = y ? to_physical(*y, impl->scale) : CW_USEDEFAULT;
 
   Impl* self = impl.get();
-  HWND window = CreateWindowExW(impl->ex_style, window_class_name, win32::to_wide(options.title).c_str(),
+  HWND window = CreateWindowExW(impl->ex_style, window_class_name, base::win32::to_wide(options.title).c_str(),
                                 impl->style, left, top, outer.width, outer.height, nullptr, nullptr, instance, self);
   // The setup reports this one as a runtime error, without the system's text.
   if (!window) return fail("runtime error: failed to create window");
@@ -401,7 +401,7 @@ std::string WindowHost::title() const {
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
   const int copied = GetWindowTextW(m_impl->window, text.data(), length + 1);
   text.resize(static_cast<std::size_t>(std::max(copied, 0)));
-  return win32::to_utf8(text);
+  return base::win32::to_utf8(text);
 }
 
 double WindowHost::scale_factor() const { return m_impl->scale; }

@@ -7,7 +7,7 @@
 
 #include "host/window_geometry.hpp"
 #include "win32/host/dpi.hpp"
-#include "win32/host/wide_text.hpp"
+#include "win32/base/wide_text.hpp"
 #include "win32/webview2/runtime_presence.hpp"
 
 namespace quillbox::host {
@@ -25,7 +25,7 @@ std::optional<Monitor> describe(HMONITOR handle) {
   data.cbSize = sizeof(data);
   if (!GetMonitorInfoW(handle, &data)) return std::nullopt;
   Monitor monitor;
-  monitor.info.name = win32::to_utf8(data.szDevice);
+  monitor.info.name = base::win32::to_utf8(data.szDevice);
   monitor.info.bounds = rect_of(data.rcMonitor);
   monitor.info.work_area = rect_of(data.rcWork);
   monitor.info.scale_factor = scale_factor_for_dpi(win32::dpi_for_monitor(handle));

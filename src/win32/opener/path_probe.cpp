@@ -5,7 +5,8 @@
 
 #include "base/local_path.hpp"
 #include "opener/reveal_plan.hpp"
-#include "win32/opener/shell_text.hpp"
+#include "win32/base/system_error.hpp"
+#include "win32/base/wide_text.hpp"
 
 namespace quillbox::opener::detail {
 namespace {
@@ -38,29 +39,29 @@ std::size_t root_length(const std::wstring& path) {
 }  // namespace
 
 result<std::string> absolute_path(std::string_view path) {
-  const std::wstring wide = win32::to_wide(path);
+  const std::wstring wide = base::win32::to_wide(path);
   if (is_absolute(wide)) return std::string(path);
   const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) return fail(win32::system_error_text(GetLastError()));
+  if (needed == 0) return fail(base::win32::system_error_text(GetLastError()));
   std::wstring out(needed, L'\0');
   const DWORD written = GetFullPathNameW(wide.c_str(), needed, out.data(), nullptr);
-  if (written == 0 || written >= needed) return fail(win32::system_error_text(GetLastError()));
+  if (written == 0 || written >= needed) return fail(base::win32::system_error_text(GetLastError()));
   out.resize(written);
-  return win32::to_utf8(out);
+  return base::win32::to_utf8(out);
 }
 
 result<bool> path_exists(const std::string& path) {
   // "C:\dir\nul.txt" is the NUL device in every folder; asking about it asks the device.
   if (base::is_windows_device_name(path)) return fail(std::string(not_local_text));
-  const std::wstring wide = win32::to_wide(path);
+  const std::wstring wide = base::win32::to_wide(path);
   if (GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
   const DWORD code = GetLastError();
   if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return false;
-  return fail(win32::system_error_text(code));
+  return fail(base::win32::system_error_text(code));
 }
 
 std::optional<std::string> parent_folder(const std::string& path) {
-  std::wstring wide = win32::to_wide(path);
+  std::wstring wide = base::win32::to_wide(path);
   const std::size_t root = root_length(wide);
   while (wide.size() > root && is_separator(wide.back())) wide.pop_back();
   if (wide.size() <= root) return std::nullopt;
@@ -69,7 +70,7 @@ std::optional<std::string> parent_folder(const std::string& path) {
   // The parent of "C:\dir" is the root itself, separator included.
   std::wstring parent = wide.substr(0, cut + 1 <= root ? root : cut);
   if (parent.empty()) return std::nullopt;
-  return win32::to_utf8(parent);
+  return base::win32::to_utf8(parent);
 }
 
 bool is_device_or_network_path(std::string_view path) {

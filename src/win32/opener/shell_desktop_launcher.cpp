@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "opener/desktop_launcher.hpp"
-#include "win32/opener/shell_text.hpp"
+#include "win32/base/system_error.hpp"
+#include "win32/base/wide_text.hpp"
 #include "win32/base/unique_handle.hpp"
 
 namespace quillbox::opener {
@@ -53,12 +54,12 @@ result<void> shell_execute(const wchar_t* verb, const std::wstring& file, const 
   info.lpParameters = parameters ? parameters->c_str() : nullptr;
   info.lpDirectory = nullptr;
   info.nShow = SW_SHOWNORMAL;
-  if (!ShellExecuteExW(&info)) return fail(win32::system_error_text(GetLastError()));
+  if (!ShellExecuteExW(&info)) return fail(base::win32::system_error_text(GetLastError()));
   return {};
 }
 
 result<void> show_group(const RevealGroup& group) {
-  const std::wstring parent = win32::to_wide(group.parent);
+  const std::wstring parent = base::win32::to_wide(group.parent);
   const ItemList folder = item_list(parent);
   if (!folder) return fail("Failed to convert path '" + group.parent + "' to ITEMIDLIST");
   std::vector<ItemList> items;
@@ -66,14 +67,14 @@ result<void> show_group(const RevealGroup& group) {
   items.reserve(group.items.size());
   children.reserve(group.items.size());
   for (const auto& path : group.items) {
-    items.push_back(item_list(win32::to_wide(path)));
+    items.push_back(item_list(base::win32::to_wide(path)));
     if (!items.back()) return fail("Failed to convert path '" + path + "' to ITEMIDLIST");
     children.push_back(items.back().get());
   }
   const HRESULT shown =
       SHOpenFolderAndSelectItems(folder.get(), static_cast<UINT>(children.size()), children.data(), 0);
   if (shown == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) {
-    const bool first_is_folder = !group.items.empty() && is_plain_folder(win32::to_wide(group.items.front()));
+    const bool first_is_folder = !group.items.empty() && is_plain_folder(base::win32::to_wide(group.items.front()));
     return shell_execute(first_is_folder ? L"explore" : nullptr, parent, nullptr);
   }
   // Any other failure leaves this group unshown; the remaining groups are still tried.
@@ -84,7 +85,7 @@ class ShellDesktopLauncher final : public DesktopLauncher {
  public:
   result<void> open_default(std::string_view target, TargetKind) override {
     const ComScope com;
-    const std::wstring wide = win32::to_wide(target);
+    const std::wstring wide = base::win32::to_wide(target);
     if (is_plain_folder(wide)) {
       if (const ItemList folder = item_list(wide)) {
         LPCITEMIDLIST self[] = {folder.get()};
@@ -97,8 +98,8 @@ class ShellDesktopLauncher final : public DesktopLauncher {
 
   result<void> open_with(std::string_view program, std::string_view target) override {
     const ComScope com;
-    const std::wstring parameters = win32::to_wide(target);
-    return shell_execute(nullptr, win32::to_wide(program), &parameters);
+    const std::wstring parameters = base::win32::to_wide(target);
+    return shell_execute(nullptr, base::win32::to_wide(program), &parameters);
   }
 
   result<void> show_items(const std::vector<RevealGroup>& groups) override {

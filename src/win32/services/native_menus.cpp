@@ -15,7 +15,7 @@
 #include "app/services/menu_accelerator.hpp"
 #include "app/services/predefined_actions.hpp"
 #include "win32/host/message_hook.hpp"
-#include "win32/host/wide_text.hpp"
+#include "win32/base/wide_text.hpp"
 #include "win32/base/unique_handle.hpp"
 
 namespace quillbox::app::services {
@@ -65,11 +65,11 @@ class MenuBuilder {
   void fill(HMENU menu, const std::vector<NativeMenuItem>& items) {
     for (const NativeMenuItem& item : items) {
       UINT flags = item.enabled ? MF_ENABLED : MF_GRAYED;
-      std::wstring text = host::win32::to_wide(item.text);
+      std::wstring text = base::win32::to_wide(item.text);
       std::optional<Accelerator> accelerator;
       if (item.accelerator) {
         if (auto parsed = parse_accelerator(*item.accelerator)) {
-          text += L"\t" + host::win32::to_wide(display_accelerator_text(*parsed));
+          text += L"\t" + base::win32::to_wide(display_accelerator_text(*parsed));
           accelerator = *parsed;
         }
       }

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "win32/host/native_window.hpp"
-#include "win32/host/wide_text.hpp"
+#include "win32/base/wide_text.hpp"
 
 namespace quillbox::app::services {
 namespace {
@@ -91,8 +91,8 @@ void show_about(HWND window, const AboutInfo& about) {
     text += "\n\n";
     for (std::size_t i = 0; i < about.authors.size(); ++i) text += (i == 0 ? "" : ", ") + about.authors[i];
   }
-  const std::wstring title = host::win32::to_wide(about.name.empty() ? "About" : "About " + about.name);
-  MessageBoxW(window, host::win32::to_wide(text).c_str(), title.c_str(), MB_OK | MB_ICONINFORMATION);
+  const std::wstring title = base::win32::to_wide(about.name.empty() ? "About" : "About " + about.name);
+  MessageBoxW(window, base::win32::to_wide(text).c_str(), title.c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
 void run_now(host::Application& application, const std::string& label, PredefinedItem item, const AboutInfo& about) {

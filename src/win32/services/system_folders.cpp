@@ -6,7 +6,7 @@
 
 #include "host/process.hpp"
 #include "app/services/base_directory.hpp"
-#include "win32/host/wide_text.hpp"
+#include "win32/base/wide_text.hpp"
 
 namespace quillbox::app::services {
 namespace {
@@ -15,7 +15,7 @@ std::optional<std::string> known_folder(REFKNOWNFOLDERID id) {
   PWSTR path = nullptr;
   const HRESULT hr = SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path);
   std::optional<std::string> out;
-  if (SUCCEEDED(hr) && path) out = host::win32::to_utf8(path);
+  if (SUCCEEDED(hr) && path) out = base::win32::to_utf8(path);
   // The buffer is the caller's even when the call fails.
   CoTaskMemFree(path);
   return out;
@@ -28,7 +28,7 @@ std::optional<std::string> temp_folder() {
   std::wstring path(buffer, length);
   // GetTempPathW ends its answer with a separator; the folder is named without it.
   while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
-  return host::win32::to_utf8(path);
+  return base::win32::to_utf8(path);
 }
 
 std::optional<std::string> lookup(BaseDirectory directory) {
@@ -62,7 +62,7 @@ std::optional<std::string> lookup(BaseDirectory directory) {
     case BaseDirectory::resource: {
       auto executable = host::current_executable();
       if (!executable) return std::nullopt;
-      return host::win32::to_utf8(executable->parent_path().wstring());
+      return base::win32::to_utf8(executable->parent_path().wstring());
     }
     default:
       // No per-user executable, font or runtime folder exists on Windows.

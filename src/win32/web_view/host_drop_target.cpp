@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "win32/host/system_error.hpp"
-#include "win32/host/wide_text.hpp"
+#include "win32/base/wide_text.hpp"
 
 namespace quillbox::host::win32 {
 namespace {
@@ -52,7 +52,7 @@ std::optional<std::vector<std::string>> dropped_file_paths(IDataObject* data) {
       std::wstring path(static_cast<std::size_t>(length) + 1, L'\0');
       const UINT copied = DragQueryFileW(drop, i, path.data(), length + 1);
       path.resize(copied);
-      if (!path.empty()) paths->push_back(to_utf8(path));
+      if (!path.empty()) paths->push_back(base::win32::to_utf8(path));
     }
   }
   ReleaseStgMedium(&medium);

@@ -7,7 +7,7 @@
 
 #include "host/status_screen.hpp"
 #include "win32/host/system_error.hpp"
-#include "win32/host/wide_text.hpp"
+#include "win32/base/wide_text.hpp"
 
 namespace quillbox::host::win32 {
 namespace {
@@ -74,8 +74,8 @@ result<std::unique_ptr<UnresponsivePrompt>> UnresponsivePrompt::show(HWND owner,
     prompt->m_font = CreateFontIndirectW(&font);
   }
 
-  const std::wstring title = to_wide(unresponsive_title);
-  const std::wstring text = to_wide(unresponsive_text);
+  const std::wstring title = base::win32::to_wide(unresponsive_title);
+  const std::wstring text = base::win32::to_wide(unresponsive_text);
   const int margin = scaled(16, dpi);
   const int text_width = scaled(360, dpi);
   const int button_width = scaled(88, dpi);
@@ -119,9 +119,9 @@ result<std::unique_ptr<UnresponsivePrompt>> UnresponsivePrompt::show(HWND owner,
   const int buttons_top = margin + text_height + margin;
   const int reload_left = margin + text_width - button_width;
   const int wait_left = reload_left - gap - button_width;
-  child(L"BUTTON", to_wide(unresponsive_wait), WS_TABSTOP | BS_DEFPUSHBUTTON, wait_left, buttons_top, button_width,
+  child(L"BUTTON", base::win32::to_wide(unresponsive_wait), WS_TABSTOP | BS_DEFPUSHBUTTON, wait_left, buttons_top, button_width,
         button_height, wait_id);
-  child(L"BUTTON", to_wide(unresponsive_reload), WS_TABSTOP | BS_PUSHBUTTON, reload_left, buttons_top, button_width,
+  child(L"BUTTON", base::win32::to_wide(unresponsive_reload), WS_TABSTOP | BS_PUSHBUTTON, reload_left, buttons_top, button_width,
         button_height, reload_id);
   // Shown without activation: the user may be typing somewhere else, and a key press must not
   // choose for them.

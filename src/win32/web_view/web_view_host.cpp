@@ -44,7 +44,7 @@
 #include "win32/webview2/web_resource_exchange.hpp"
 #include "win32/webview2/webview2_error.hpp"
 #include "win32/webview2/webview2_loader.hpp"
-#include "win32/host/wide_text.hpp"
+#include "win32/base/wide_text.hpp"
 
 namespace quillbox::host {
 
@@ -100,7 +100,7 @@ void paint_container(HWND window, const ContainerLook* look) {
     HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, dark ? RGB(200, 200, 200) : RGB(96, 96, 96));
-    const std::wstring text = host::win32::to_wide(loading_text);
+    const std::wstring text = base::win32::to_wide(loading_text);
     DrawTextW(dc, text.c_str(), -1, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     if (previous) SelectObject(dc, previous);
     if (font) DeleteObject(font);
@@ -182,7 +182,7 @@ result<void, HRESULT> register_container_class() {
 // injects into it as into any other; the scripts stand down there too, so it never holds a key.
 std::wstring main_frame_only(const std::string& script) {
   return L"if (window === window.top && (location.protocol === 'https:' || location.protocol === 'http:')) {\n" +
-         win32::to_wide(script) + L"\n}";
+         base::win32::to_wide(script) + L"\n}";
 }
 
 base::SchemeResponse plain_response(int status, std::string_view text) {
@@ -198,7 +198,7 @@ std::string lower_ascii(std::string text) {
 }
 
 std::wstring scheme_root(const std::string& name, bool https) {
-  return (https ? L"https://" : L"http://") + win32::to_wide(lower_ascii(name)) + L".localhost";
+  return (https ? L"https://" : L"http://") + base::win32::to_wide(lower_ascii(name)) + L".localhost";
 }
 
 }  // namespace
@@ -246,7 +246,7 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
     if (!webview) return;
     LPWSTR source = nullptr;
     if (FAILED(webview->get_Source(&source))) return;
-    std::string text = win32::to_utf8(wv::take_co_task_string(source).value_or(std::wstring()));
+    std::string text = base::win32::to_utf8(wv::take_co_task_string(source).value_or(std::wstring()));
     set_url(std::move(text));
   }
 
@@ -275,7 +275,7 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
     if (!webview || status_requested) return;
     // The result and any failure of the script are of no interest.
     auto ignore = wv::make_callback<wv::ICoreWebView2ExecuteScriptCompletedHandler>([](HRESULT, LPCWSTR) {});
-    (void)webview->ExecuteScript(win32::to_wide(script).c_str(), ignore.get());
+    (void)webview->ExecuteScript(base::win32::to_wide(script).c_str(), ignore.get());
   }
 
   // The shown document is over (replaced, its process gone, the web view gone): what is
@@ -294,7 +294,7 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
   void on_navigation_starting(wv::ICoreWebView2NavigationStartingEventArgs& args) {
     LPWSTR raw_uri = nullptr;
     if (FAILED(args.get_Uri(&raw_uri))) return;
-    const std::string uri = win32::to_utf8(wv::take_co_task_string(raw_uri).value_or(std::wstring()));
+    const std::string uri = base::win32::to_utf8(wv::take_co_task_string(raw_uri).value_or(std::wstring()));
     std::optional<UINT64> id;
     if (UINT64 value = 0; SUCCEEDED(args.get_NavigationId(&value))) id = value;
     // Whatever navigates now, the page that did not respond is being replaced.
@@ -421,7 +421,7 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
     document_ended();
     status_requested = true;
     status_navigation.reset();
-    (void)webview->NavigateToString(win32::to_wide(options.render_status(screen)).c_str());
+    (void)webview->NavigateToString(base::win32::to_wide(options.render_status(screen)).c_str());
   }
 
   void load(const std::string& target) {
@@ -429,7 +429,7 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
       recreate_url = target;
       return;
     }
-    if (webview) (void)webview->Navigate(win32::to_wide(target).c_str());
+    if (webview) (void)webview->Navigate(base::win32::to_wide(target).c_str());
   }
 
   void show_loading(bool shown) {
@@ -500,7 +500,7 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
   const WebCustomScheme* scheme_of(const std::string& request_url) const {
     const std::string lowered = lower_ascii(request_url);
     for (const auto& scheme : options.schemes) {
-      const std::string root = win32::to_utf8(scheme_root(scheme.name, options.https_schemes));
+      const std::string root = base::win32::to_utf8(scheme_root(scheme.name, options.https_schemes));
       if (lowered.size() > root.size() && lowered.compare(0, root.size(), root) == 0 &&
           (lowered[root.size()] == '/' || lowered[root.size()] == '?' || lowered[root.size()] == '#'))
         return &scheme;
@@ -556,7 +556,7 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
     if (FAILED(args.get_Request(request.put())) || !request) return;
     LPWSTR raw_url = nullptr;
     if (FAILED(request->get_Uri(&raw_url))) return;
-    const std::string request_url = win32::to_utf8(wv::take_co_task_string(raw_url).value_or(std::wstring()));
+    const std::string request_url = base::win32::to_utf8(wv::take_co_task_string(raw_url).value_or(std::wstring()));
     const WebCustomScheme* scheme = scheme_of(request_url);
     if (!scheme) return;  // not ours: the runtime goes on as usual
     // The host's status screen has no bridge: nothing of its request is read or handed on.
@@ -632,13 +632,13 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
     LPWSTR raw_text = nullptr;
     // Only strings travel on the channel; anything else the page posts is dropped.
     if (FAILED(args.TryGetWebMessageAsString(&raw_text))) return;
-    const std::string text = win32::to_utf8(wv::take_co_task_string(raw_text).value_or(std::wstring()));
+    const std::string text = base::win32::to_utf8(wv::take_co_task_string(raw_text).value_or(std::wstring()));
     // The sender is the document the runtime names for this very message, never the view's
     // address at the time (a frame, or a document already replaced, may have sent it). Without
     // that name the message is not answered.
     LPWSTR raw_source = nullptr;
     if (FAILED(args.get_Source(&raw_source))) return;
-    const std::string source = win32::to_utf8(wv::take_co_task_string(raw_source).value_or(std::wstring()));
+    const std::string source = base::win32::to_utf8(wv::take_co_task_string(raw_source).value_or(std::wstring()));
     if (source.empty()) return;
     options.message_handler(source, text);
   }
@@ -935,7 +935,7 @@ result<void, HRESULT> attach_engine(WebViewHost::State& s, const std::function<H
     if (!step) return unexpected(step.error());
 
   // The page's message channel, in every document before the page's own scripts.
-  if (auto added = add_document_scripts(*s.webview, {win32::to_wide(embedded::host_webview2_message_channel_js)});
+  if (auto added = add_document_scripts(*s.webview, {base::win32::to_wide(embedded::host_webview2_message_channel_js)});
       !added)
     return unexpected(added.error());
   if (const HRESULT hr = s.webview->add_WebMessageReceived(
@@ -1017,14 +1017,14 @@ void WebViewHost::State::finish_recreate() {
   environment.reset();
   const std::string target = recreate_url;
   auto attached = attach_engine(*this, [&target](State& self) -> HRESULT {
-    if (!target.empty()) return self.webview->Navigate(win32::to_wide(target).c_str());
+    if (!target.empty()) return self.webview->Navigate(base::win32::to_wide(target).c_str());
     // The page kept crashing: the new view shows the screen the supervisor is showing.
     if (self.supervisor && self.supervisor->status() && self.options.render_status) {
       self.status_requested = true;
       return self.webview->NavigateToString(
-          win32::to_wide(self.options.render_status(*self.supervisor->status())).c_str());
+          base::win32::to_wide(self.options.render_status(*self.supervisor->status())).c_str());
     }
-    return self.webview->Navigate(win32::to_wide(self.options.url).c_str());
+    return self.webview->Navigate(base::win32::to_wide(self.options.url).c_str());
   });
   if (!attached) {
     release_engine();
@@ -1109,7 +1109,7 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
     s.supervisor = std::make_unique<LoadSupervisor>(loop, std::move(recovery), std::move(actions));
   }
 
-  auto attached = attach_engine(s, [](State& self) { return self.webview->Navigate(win32::to_wide(self.options.url).c_str()); });
+  auto attached = attach_engine(s, [](State& self) { return self.webview->Navigate(base::win32::to_wide(self.options.url).c_str()); });
   if (!attached) return creation_failure(attached.error());
 
   const std::weak_ptr<State> weak = state;

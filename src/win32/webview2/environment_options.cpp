@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "win32/webview2/com_memory.hpp"
-#include "win32/host/wide_text.hpp"
+#include "win32/base/wide_text.hpp"
 
 QUILLBOX_WEBVIEW2_ABI_BEGIN
 
@@ -114,7 +114,7 @@ com_ptr<ICoreWebView2EnvironmentOptions> make_environment_options(const Environm
 
 EnvironmentOptionsValues host_environment_options(const BrowserArgumentsSettings& arguments) {
   EnvironmentOptionsValues values;
-  values.additional_browser_arguments = to_wide(compose_browser_arguments(arguments));
+  values.additional_browser_arguments = base::win32::to_wide(compose_browser_arguments(arguments));
   values.language = user_ui_language();
   return values;
 }

@@ -6,13 +6,13 @@
 #include <utility>
 
 #include "win32/webview2/com_memory.hpp"
-#include "win32/host/wide_text.hpp"
+#include "win32/base/wide_text.hpp"
 
 namespace quillbox::host::win32::webview2 {
 
 namespace {
 
-std::string take_utf8(LPWSTR text) { return to_utf8(take_co_task_string(text).value_or(std::wstring())); }
+std::string take_utf8(LPWSTR text) { return base::win32::to_utf8(take_co_task_string(text).value_or(std::wstring())); }
 
 // Reads to the end, or stops once more than `limit` bytes have come.
 result<RequestBody, HRESULT> read_up_to(IStream& stream, std::size_t limit) {
@@ -75,9 +75,9 @@ std::wstring response_header_block(const base::HttpHeaders& headers) {
   std::wstring block;
   for (const auto& [name, value] : headers) {
     if (!block.empty()) block += L"\r\n";
-    block += to_wide(name);
+    block += base::win32::to_wide(name);
     block += L": ";
-    block += to_wide(value);
+    block += base::win32::to_wide(value);
   }
   return block;
 }
