@@ -53,11 +53,11 @@ class WebViewHost {
   // The page's prefers-color-scheme follows this. Thread: UI.
   void set_theme(Theme theme);
 
-  struct State;
+  struct Impl;
 
  private:
-  explicit WebViewHost(std::shared_ptr<State> state);
-  std::shared_ptr<State> m_state;
+  explicit WebViewHost(std::shared_ptr<Impl> impl);
+  std::shared_ptr<Impl> m_impl;
 };
 
 }  // namespace quillbox::host

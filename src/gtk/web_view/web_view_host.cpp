@@ -119,7 +119,7 @@ std::filesystem::path unique_download_path(const std::filesystem::path& folder, 
 
 }  // namespace
 
-struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<WebViewHost::State> {
+struct WebViewHost::Impl : detail::WebViewCore, std::enable_shared_from_this<WebViewHost::Impl> {
   WindowHost* window = nullptr;
   WebViewOptions options;
   std::string body_token;
@@ -233,12 +233,12 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
     gtk_window_set_modal(GTK_WINDOW(dialog), FALSE);
     unresponsive_dialog = dialog;
     g_object_add_weak_pointer(G_OBJECT(dialog), reinterpret_cast<gpointer*>(&unresponsive_dialog));
-    g_signal_connect(dialog, "response", G_CALLBACK(&State::on_unresponsive_answer), this);
+    g_signal_connect(dialog, "response", G_CALLBACK(&Impl::on_unresponsive_answer), this);
     gtk_widget_show_all(dialog);
   }
 
   static void on_unresponsive_answer(GtkDialog*, gint answer, gpointer data) {
-    auto* self = static_cast<State*>(data);
+    auto* self = static_cast<Impl*>(data);
     self->close_unresponsive_question();
     // Ending the hung process reloads the page through web-process-terminated.
     if (answer == static_cast<int>(UnresponsiveAnswer::reload) && self->view) {
@@ -247,7 +247,7 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
   }
 
   static void on_responsive_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
-    auto* self = static_cast<State*>(data);
+    auto* self = static_cast<Impl*>(data);
     if (webkit_web_view_get_is_web_process_responsive(view)) {
       self->close_unresponsive_question();
     } else {
@@ -256,7 +256,7 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
   }
 
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-    auto* self = static_cast<State*>(data);
+    auto* self = static_cast<Impl*>(data);
     self->close_unresponsive_question();
     // Whatever the document registered died with its process.
     self->relay_key.clear();
@@ -265,7 +265,7 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
   }
 
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error, gpointer data) {
-    auto* self = static_cast<State*>(data);
+    auto* self = static_cast<Impl*>(data);
     self->load_failed = true;
     if (!self->supervisor || self->status_document == StatusDocument::requested) return FALSE;
     // A document that has committed stays; only a load that has shown nothing yet is replaced.
@@ -277,7 +277,7 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
   }
 
   static void on_network_changed(GNetworkMonitor*, gboolean available, gpointer data) {
-    auto* self = static_cast<State*>(data);
+    auto* self = static_cast<Impl*>(data);
     if (self->supervisor) self->supervisor->network_changed(available != FALSE);
   }
 
@@ -343,7 +343,7 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
   }
 
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-    auto* self = static_cast<State*>(data);
+    auto* self = static_cast<Impl*>(data);
     // What the host queued for the page goes before the load moves on.
     self->scripts.flush();
     const char* raw_uri = webkit_web_view_get_uri(view);
@@ -399,11 +399,11 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
   }
 
   static void on_uri_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
-    static_cast<State*>(data)->set_url(webkit_web_view_get_uri(view));
+    static_cast<Impl*>(data)->set_url(webkit_web_view_get_uri(view));
   }
 
   static void on_close(WebKitWebView* view, gpointer data) {
-    auto* self = static_cast<State*>(data);
+    auto* self = static_cast<Impl*>(data);
     // The page asked to close itself: the page goes, and with it everything it registered; the
     // window stays.
     self->supervisor.reset();
@@ -412,7 +412,7 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
   }
 
   static void on_view_destroyed(GtkWidget* view, gpointer data) {
-    auto* self = static_cast<State*>(data);
+    auto* self = static_cast<Impl*>(data);
     // The view is finalized after this; its handlers go with it and must not be disconnected later.
     std::erase_if(self->handlers, [view](const auto& handler) { return handler.first == view; });
     self->supervisor.reset();
@@ -430,7 +430,7 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
 
   // "<key>\n<origin>\n<text>" from the relay; the origin is the sending document's own.
   static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer data) {
-    auto* self = static_cast<State*>(data);
+    auto* self = static_cast<Impl*>(data);
     if (!self->view || !self->options.message_handler || self->relay_key.empty()) return;
     JSCValue* value = webkit_javascript_result_get_js_value(message);
     if (!jsc_value_is_string(value)) return;
@@ -462,9 +462,9 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
 
   // The download may outlive this web view: it keeps its own copy of the folder.
   static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
-    auto* folder = new std::filesystem::path(static_cast<State*>(data)->options.download_directory);
+    auto* folder = new std::filesystem::path(static_cast<Impl*>(data)->options.download_directory);
     g_signal_connect_data(
-        download, "decide-destination", G_CALLBACK(&State::on_decide_destination), folder,
+        download, "decide-destination", G_CALLBACK(&Impl::on_decide_destination), folder,
         [](gpointer copy, GClosure*) { delete static_cast<std::filesystem::path*>(copy); }, GConnectFlags(0));
   }
 };
@@ -472,7 +472,7 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
 namespace {
 
 struct SchemeBinding {
-  std::weak_ptr<WebViewHost::State> state;
+  std::weak_ptr<WebViewHost::Impl> state;
   std::size_t index = 0;
 };
 
@@ -510,7 +510,7 @@ void delete_binding(gpointer data) { delete static_cast<SchemeBinding*>(data); }
 
 }  // namespace
 
-WebViewHost::WebViewHost(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+WebViewHost::WebViewHost(std::shared_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
 result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, WindowHost& window, WebViewOptions options) {
   auto* toplevel = GTK_WIDGET(gtk::native_window(window));
@@ -525,13 +525,13 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
   auto gate_word = random_token();
   if (!gate_word) return fail("failed to create webview: " + gate_word.error().text);
 
-  auto state = std::make_shared<State>();
+  auto state = std::make_shared<Impl>();
   state->loop = &loop;
   state->window = &window;
   state->label = options.label;
   state->body_token = *token;
   state->options = std::move(options);
-  State& s = *state;
+  Impl& s = *state;
 
   const std::string data_dir = s.options.data_directory.string();
   const glib::object<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
@@ -564,7 +564,7 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
   // The engine gives the page's popups every script below: each runs only where the host says
   // it is in this web view.
   const detail::OwnViewGate gate(s.context.get(), *gate_word,
-                                 [weak = std::weak_ptr<State>(state)](WebKitWebView* asking) {
+                                 [weak = std::weak_ptr<Impl>(state)](WebKitWebView* asking) {
                                    const auto self = weak.lock();
                                    return self && self->view && asking == WEBKIT_WEB_VIEW(self->view);
                                  });
@@ -582,7 +582,7 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
   // who sent a request, not what its body is). Still before any of the page's scripts.
   add_script(content, gate.page_script(guard), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr);
   if (s.options.message_handler) {
-    s.connect(content, "script-message-received::ipc", G_CALLBACK(&State::on_message));
+    s.connect(content, "script-message-received::ipc", G_CALLBACK(&Impl::on_message));
     webkit_user_content_manager_register_script_message_handler_in_world(content, message_channel_name, relay_world);
     add_script(content, gate.isolated_script(embedded::host_message_relay_js), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                relay_world);
@@ -605,18 +605,18 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
                                    "settings", settings.get(), "website-policies", policies.get(), nullptr));
   s.set_alive(true);
 
-  s.connect(s.view, "load-changed", G_CALLBACK(&State::on_load_changed));
-  s.connect(s.view, "notify::uri", G_CALLBACK(&State::on_uri_changed));
-  s.connect(s.view, "close", G_CALLBACK(&State::on_close));
-  s.connect(s.view, "destroy", G_CALLBACK(&State::on_view_destroyed));
-  s.connect(s.view, "notify::zoom-level", G_CALLBACK(&State::on_zoom));
-  s.connect(s.view, "scroll-event", G_CALLBACK(&State::on_scroll));
-  s.connect(s.view, "web-process-terminated", G_CALLBACK(&State::on_web_process_terminated));
-  s.connect(s.view, "notify::is-web-process-responsive", G_CALLBACK(&State::on_responsive_changed));
+  s.connect(s.view, "load-changed", G_CALLBACK(&Impl::on_load_changed));
+  s.connect(s.view, "notify::uri", G_CALLBACK(&Impl::on_uri_changed));
+  s.connect(s.view, "close", G_CALLBACK(&Impl::on_close));
+  s.connect(s.view, "destroy", G_CALLBACK(&Impl::on_view_destroyed));
+  s.connect(s.view, "notify::zoom-level", G_CALLBACK(&Impl::on_zoom));
+  s.connect(s.view, "scroll-event", G_CALLBACK(&Impl::on_scroll));
+  s.connect(s.view, "web-process-terminated", G_CALLBACK(&Impl::on_web_process_terminated));
+  s.connect(s.view, "notify::is-web-process-responsive", G_CALLBACK(&Impl::on_responsive_changed));
   if (s.options.render_status) {
     LoadSupervisorOptions recovery = s.options.recovery;
     if (recovery.app_url.empty()) recovery.app_url = s.options.url;
-    const std::weak_ptr<State> weak = state;
+    const std::weak_ptr<Impl> weak = state;
     s.supervisor = std::make_unique<LoadSupervisor>(
         loop, std::move(recovery),
         LoadSupervisorActions{
@@ -625,12 +625,12 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
             .recreate = nullptr,
             .show_loading = [weak](bool shown) { if (auto self = weak.lock()) self->show_loading(shown); },
         });
-    s.connect(s.view, "load-failed", G_CALLBACK(&State::on_load_failed));
+    s.connect(s.view, "load-failed", G_CALLBACK(&Impl::on_load_failed));
     if (GNetworkMonitor* monitor = g_network_monitor_get_default()) {
-      s.connect(monitor, "network-changed", G_CALLBACK(&State::on_network_changed));
+      s.connect(monitor, "network-changed", G_CALLBACK(&Impl::on_network_changed));
     }
   }
-  s.connect(s.context.get(), "download-started", G_CALLBACK(&State::on_download_started));
+  s.connect(s.context.get(), "download-started", G_CALLBACK(&Impl::on_download_started));
   s.popups = std::make_unique<detail::PopupWindows>(WEBKIT_WEB_VIEW(s.view));
 
   // The loading indication lies over the web view, centred, and lets every input through.
@@ -667,7 +667,7 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
 }
 
 WebViewHost::~WebViewHost() {
-  State& s = *m_state;
+  Impl& s = *m_impl;
   s.supervisor.reset();
   s.popups.reset();
   s.drop_target.reset();
@@ -686,22 +686,22 @@ WebViewHost::~WebViewHost() {
   s.context.reset();
 }
 
-const std::string& WebViewHost::label() const { return m_state->label; }
+const std::string& WebViewHost::label() const { return m_impl->label; }
 
 result<void> WebViewHost::eval_script(std::string script) {
-  return detail::eval_script_on_ui(m_state, detail::WebViewCore::any_document, std::move(script));
+  return detail::eval_script_on_ui(m_impl, detail::WebViewCore::any_document, std::move(script));
 }
 
 result<void> WebViewHost::eval_script(std::uint64_t document, std::string script) {
-  return detail::eval_script_on_ui(m_state, document, std::move(script));
+  return detail::eval_script_on_ui(m_impl, document, std::move(script));
 }
 
-std::uint64_t WebViewHost::document() const { return m_state->document(); }
+std::uint64_t WebViewHost::document() const { return m_impl->document(); }
 
-bool WebViewHost::exists() const { return m_state->is_alive(); }
+bool WebViewHost::exists() const { return m_impl->is_alive(); }
 
-std::optional<std::string> WebViewHost::current_url() const { return m_state->url(); }
+std::optional<std::string> WebViewHost::current_url() const { return m_impl->url(); }
 
-void WebViewHost::set_theme(Theme theme) { m_state->set_theme_now(theme); }
+void WebViewHost::set_theme(Theme theme) { m_impl->set_theme_now(theme); }
 
 }  // namespace quillbox::host

@@ -203,7 +203,7 @@ std::wstring scheme_root(const std::string& name, bool https) {
 
 }  // namespace
 
-struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<WebViewHost::State> {
+struct WebViewHost::Impl : detail::WebViewCore, std::enable_shared_from_this<WebViewHost::Impl> {
   WindowHost* window = nullptr;
   WebViewOptions options;
 
@@ -519,7 +519,7 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
   // header, so the page sees a failed load): until then the runtime keeps it and its body. It is
   // never left to the runtime's own loading, which would send it on to the network.
   struct HeldAnswer {
-    HeldAnswer(EventLoop* owner_loop, std::weak_ptr<State> owner, std::uint64_t held_id)
+    HeldAnswer(EventLoop* owner_loop, std::weak_ptr<Impl> owner, std::uint64_t held_id)
         : loop(owner_loop), state(std::move(owner)), id(held_id) {}
     HeldAnswer(const HeldAnswer&) = delete;
     HeldAnswer& operator=(const HeldAnswer&) = delete;
@@ -537,7 +537,7 @@ struct WebViewHost::State : detail::WebViewCore, std::enable_shared_from_this<We
     }
 
     EventLoop* loop;
-    std::weak_ptr<State> state;
+    std::weak_ptr<Impl> state;
     std::uint64_t id;
     std::atomic<bool> done{false};
   };
@@ -711,7 +711,7 @@ namespace {
 // Runs `fn` with the state when it still exists; a failure goes to the event loop instead of
 // unwinding into the runtime.
 template <class Fn>
-HRESULT with_state(const std::weak_ptr<WebViewHost::State>& weak, Fn&& fn) {
+HRESULT with_state(const std::weak_ptr<WebViewHost::Impl>& weak, Fn&& fn) {
   auto state = weak.lock();
   if (!state) return S_OK;
   try {
@@ -817,21 +817,21 @@ result<void, HRESULT> add_document_scripts(wv::ICoreWebView2& webview, const std
 // environment, the controller, its view, settings, handlers and scripts, then `first_load` and
 // the focus. The same steps make the first web view and any later one after the browser process
 // ended, so a new view gets the same scripts, schemes, handlers and settings.
-result<void, HRESULT> attach_engine(WebViewHost::State& s, const std::function<HRESULT(WebViewHost::State&)>& first_load) {
-  using State = WebViewHost::State;
+result<void, HRESULT> attach_engine(WebViewHost::Impl& s, const std::function<HRESULT(WebViewHost::Impl&)>& first_load) {
+  using Impl = WebViewHost::Impl;
   auto environment = create_environment(s.options.data_directory);
   if (!environment) return unexpected(environment.error());
   s.environment = std::move(*environment);
   s.browser_exited = false;
 
-  const std::weak_ptr<State> weak = s.weak_from_this();
+  const std::weak_ptr<Impl> weak = s.weak_from_this();
   EventRegistrationToken token{};
   // Tells when the browser process has released the data folder, after a failure too.
   if (auto five = s.environment.as<wv::ICoreWebView2Environment5>()) {
     const HRESULT hr = five->add_BrowserProcessExited(
         s.handler<wv::ICoreWebView2BrowserProcessExitedEventHandler>(
              [weak](wv::ICoreWebView2Environment* sender, wv::ICoreWebView2BrowserProcessExitedEventArgs*) {
-               return with_state(weak, [sender](State& self) { self.on_browser_exited(sender); });
+               return with_state(weak, [sender](Impl& self) { self.on_browser_exited(sender); });
              })
             .get(),
         &token);
@@ -869,14 +869,14 @@ result<void, HRESULT> attach_engine(WebViewHost::State& s, const std::function<H
   steps.push_back(check(s.webview->add_ContentLoading(
       s.handler<wv::ICoreWebView2ContentLoadingEventHandler>(
            [weak](wv::ICoreWebView2*, wv::ICoreWebView2ContentLoadingEventArgs* args) {
-             return with_state(weak, [args](State& self) { self.on_content_loading(args); });
+             return with_state(weak, [args](Impl& self) { self.on_content_loading(args); });
            })
           .get(),
       &token)));
   steps.push_back(check(s.webview->add_NavigationCompleted(
       s.handler<wv::ICoreWebView2NavigationCompletedEventHandler>(
            [weak](wv::ICoreWebView2*, wv::ICoreWebView2NavigationCompletedEventArgs* args) {
-             return with_state(weak, [args](State& self) { self.on_navigation_completed(args); });
+             return with_state(weak, [args](Impl& self) { self.on_navigation_completed(args); });
            })
           .get(),
       &token)));
@@ -886,7 +886,7 @@ result<void, HRESULT> attach_engine(WebViewHost::State& s, const std::function<H
       s.handler<wv::ICoreWebView2NavigationStartingEventHandler>(
            [weak](wv::ICoreWebView2*, wv::ICoreWebView2NavigationStartingEventArgs* args) {
              if (!args) return S_OK;
-             return with_state(weak, [args](State& self) { self.on_navigation_starting(*args); });
+             return with_state(weak, [args](Impl& self) { self.on_navigation_starting(*args); });
            })
           .get(),
       &token)));
@@ -911,7 +911,7 @@ result<void, HRESULT> attach_engine(WebViewHost::State& s, const std::function<H
   steps.push_back(check(s.webview->add_SourceChanged(
       s.handler<wv::ICoreWebView2SourceChangedEventHandler>(
            [weak](wv::ICoreWebView2*, wv::ICoreWebView2SourceChangedEventArgs*) {
-             return with_state(weak, [](State& self) { self.refresh_url(); });
+             return with_state(weak, [](Impl& self) { self.refresh_url(); });
            })
           .get(),
       &token)));
@@ -942,7 +942,7 @@ result<void, HRESULT> attach_engine(WebViewHost::State& s, const std::function<H
           s.handler<wv::ICoreWebView2WebMessageReceivedEventHandler>(
                [weak](wv::ICoreWebView2*, wv::ICoreWebView2WebMessageReceivedEventArgs* args) {
                  if (!args) return S_OK;
-                 return with_state(weak, [args](State& self) { self.on_web_message(*args); });
+                 return with_state(weak, [args](Impl& self) { self.on_web_message(*args); });
                })
               .get(),
           &token);
@@ -964,7 +964,7 @@ result<void, HRESULT> attach_engine(WebViewHost::State& s, const std::function<H
           s.handler<wv::ICoreWebView2WebResourceRequestedEventHandler>(
                [weak](wv::ICoreWebView2*, wv::ICoreWebView2WebResourceRequestedEventArgs* args) {
                  if (!args) return S_OK;
-                 return with_state(weak, [args](State& self) { self.on_resource_requested(*args); });
+                 return with_state(weak, [args](Impl& self) { self.on_resource_requested(*args); });
                })
               .get(),
           &token);
@@ -987,7 +987,7 @@ result<void, HRESULT> attach_engine(WebViewHost::State& s, const std::function<H
   for (const bool gained : {true, false}) {
     auto watch = s.handler<wv::ICoreWebView2FocusChangedEventHandler>([weak, gained](wv::ICoreWebView2Controller*,
                                                                                      IUnknown*) {
-      return with_state(weak, [gained](State& self) {
+      return with_state(weak, [gained](Impl& self) {
         if (self.window && !self.window->is_destroyed()) self.window->report_focus(gained);
       });
     });
@@ -999,7 +999,7 @@ result<void, HRESULT> attach_engine(WebViewHost::State& s, const std::function<H
           s.handler<wv::ICoreWebView2AcceleratorKeyPressedEventHandler>(
                [weak](wv::ICoreWebView2Controller*, wv::ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
                  if (!args) return S_OK;
-                 return with_state(weak, [args](State& self) { self.on_accelerator_key(*args); });
+                 return with_state(weak, [args](Impl& self) { self.on_accelerator_key(*args); });
                })
               .get(),
           &token);
@@ -1010,13 +1010,13 @@ result<void, HRESULT> attach_engine(WebViewHost::State& s, const std::function<H
 
 }  // namespace
 
-void WebViewHost::State::finish_recreate() {
+void WebViewHost::Impl::finish_recreate() {
   if (!recreating || !container) return;
   loop->cancel_timer(std::exchange(recreate_timer, 0));
   // The old environment goes only now: its exit event was the signal to wait for.
   environment.reset();
   const std::string target = recreate_url;
-  auto attached = attach_engine(*this, [&target](State& self) -> HRESULT {
+  auto attached = attach_engine(*this, [&target](Impl& self) -> HRESULT {
     if (!target.empty()) return self.webview->Navigate(base::win32::to_wide(target).c_str());
     // The page kept crashing: the new view shows the screen the supervisor is showing.
     if (self.supervisor && self.supervisor->status() && self.options.render_status) {
@@ -1044,7 +1044,7 @@ void WebViewHost::State::finish_recreate() {
   repaint_container();
 }
 
-WebViewHost::WebViewHost(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+WebViewHost::WebViewHost(std::shared_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
 result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, WindowHost& window, WebViewOptions options) {
   HWND parent = win32::native_window(window);
@@ -1060,15 +1060,15 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
   // An earlier initialisation of this thread stays in force.
   (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
-  auto state = std::make_shared<State>();
+  auto state = std::make_shared<Impl>();
   state->loop = &loop;
   state->window = &window;
   state->label = options.label;
   state->options = std::move(options);
-  State& s = *state;
+  Impl& s = *state;
   // Whatever happens below, a failed creation leaves nothing of the web view behind.
   struct Undo {
-    State* state;
+    Impl* state;
     ~Undo() {
       if (state) state->tear_down();
     }
@@ -1090,7 +1090,7 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
 
   // The recovery policy, carried out here: it sees the first navigation already.
   if (s.options.render_status) {
-    const std::weak_ptr<State> weak = state;
+    const std::weak_ptr<Impl> weak = state;
     LoadSupervisorOptions recovery = s.options.recovery;
     if (recovery.app_url.empty()) recovery.app_url = s.options.url;
     LoadSupervisorActions actions;
@@ -1109,10 +1109,10 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
     s.supervisor = std::make_unique<LoadSupervisor>(loop, std::move(recovery), std::move(actions));
   }
 
-  auto attached = attach_engine(s, [](State& self) { return self.webview->Navigate(base::win32::to_wide(self.options.url).c_str()); });
+  auto attached = attach_engine(s, [](Impl& self) { return self.webview->Navigate(base::win32::to_wide(self.options.url).c_str()); });
   if (!attached) return creation_failure(attached.error());
 
-  const std::weak_ptr<State> weak = state;
+  const std::weak_ptr<Impl> weak = state;
   s.listener = window.add_listener([weak](const WindowEvent& event) {
     if (std::holds_alternative<WindowResized>(event) || std::holds_alternative<WindowScaleFactorChanged>(event)) {
       if (auto self = weak.lock()) self->resize();
@@ -1139,24 +1139,24 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
   return std::unique_ptr<WebViewHost>(new WebViewHost(std::move(state)));
 }
 
-WebViewHost::~WebViewHost() { m_state->tear_down(); }
+WebViewHost::~WebViewHost() { m_impl->tear_down(); }
 
-const std::string& WebViewHost::label() const { return m_state->label; }
+const std::string& WebViewHost::label() const { return m_impl->label; }
 
 result<void> WebViewHost::eval_script(std::string script) {
-  return detail::eval_script_on_ui(m_state, detail::WebViewCore::any_document, std::move(script));
+  return detail::eval_script_on_ui(m_impl, detail::WebViewCore::any_document, std::move(script));
 }
 
 result<void> WebViewHost::eval_script(std::uint64_t document, std::string script) {
-  return detail::eval_script_on_ui(m_state, document, std::move(script));
+  return detail::eval_script_on_ui(m_impl, document, std::move(script));
 }
 
-std::uint64_t WebViewHost::document() const { return m_state->document(); }
+std::uint64_t WebViewHost::document() const { return m_impl->document(); }
 
-bool WebViewHost::exists() const { return m_state->is_alive(); }
+bool WebViewHost::exists() const { return m_impl->is_alive(); }
 
-std::optional<std::string> WebViewHost::current_url() const { return m_state->url(); }
+std::optional<std::string> WebViewHost::current_url() const { return m_impl->url(); }
 
-void WebViewHost::set_theme(Theme theme) { m_state->set_theme_now(theme); }
+void WebViewHost::set_theme(Theme theme) { m_impl->set_theme_now(theme); }
 
 }  // namespace quillbox::host
