@@ -73,7 +73,9 @@ struct Setup {
     }
     dispatcher = std::make_shared<Dispatcher>(DispatcherOptions{
         .invoke_key = std::string(key),
-        .origin_rules = OriginRules{.app_url = *base::Url::parse("https://app.example.com/"), .custom_schemes = {}, .form = platform_form},
+        .origin_rules =
+            OriginRules{
+                .app_url = *base::Url::parse("https://app.example.com/"), .custom_schemes = {}, .form = platform_form},
         .grant = std::move(grant),
         .has_app_manifest = false,
         .handle_command = app::handle_command,
@@ -102,8 +104,8 @@ base::SchemeRequest greet_request() {
 }
 
 void report_allocations(benchmark::State& state, std::size_t before) {
-  state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations.load() - before),
-                                                benchmark::Counter::kAvgIterations);
+  state.counters["allocs"] =
+      benchmark::Counter(static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
@@ -115,7 +117,7 @@ void BM_SchemeRequestGreet(benchmark::State& state) {
   const std::size_t before = allocations.load();
   for (auto _ : state) {
     const std::size_t start = allocations.load();
-    base::SchemeRequest copy = request;  // the web view hands over a fresh request each time
+    base::SchemeRequest copy = request;    // the web view hands over a fresh request each time
     copies += allocations.load() - start;  // not the host's: counted out
     // As the back end does: the head alone decides whether the body is read.
     if (setup.dispatcher->trusts_sender(*copy.headers.find("Origin"), *copy.headers.find("Bridge-Invoke-Key"))) {

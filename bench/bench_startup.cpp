@@ -114,7 +114,8 @@ std::string mib_text(std::uint64_t kib) { return fixed(static_cast<double>(kib) 
 
 int main(int argc, char** argv) {
   if (argc < 5) {
-    std::fprintf(stderr, "usage: %s <quillbox> <baseline> <window alone> <work dir> [--port P] [--rounds N] [--quick]\n",
+    std::fprintf(stderr,
+                 "usage: %s <quillbox> <baseline> <window alone> <work dir> [--port P] [--rounds N] [--quick]\n",
                  argv[0]);
     return 2;
   }
@@ -127,9 +128,12 @@ int main(int argc, char** argv) {
   int idle_seconds = 60;
   for (int i = 5; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--port" && i + 1 < argc) port = static_cast<std::uint16_t>(std::atoi(argv[++i]));
-    else if (arg == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
-    else if (arg == "--quick") idle_seconds = 5;
+    if (arg == "--port" && i + 1 < argc)
+      port = static_cast<std::uint16_t>(std::atoi(argv[++i]));
+    else if (arg == "--rounds" && i + 1 < argc)
+      rounds = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--quick")
+      idle_seconds = 5;
   }
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
@@ -176,8 +180,8 @@ int main(int argc, char** argv) {
     std::vector<Program> order{Program::window_gtk, Program::window, Program::bare, Program::own};
     if (round % 2 == 0) std::reverse(order.begin(), order.end());
     for (const Program program : order) {
-      const char* name = program == Program::own    ? "quillbox"
-                         : program == Program::bare ? "baseline"
+      const char* name = program == Program::own      ? "quillbox"
+                         : program == Program::bare   ? "baseline"
                          : program == Program::window ? "window"
                                                       : "window-gtk";
       const auto& program_argv = program == Program::own      ? quillbox_argv
@@ -185,7 +189,8 @@ int main(int argc, char** argv) {
                                  : program == Program::window ? window_argv
                                                               : window_gtk_argv;
       const bool loads = program == Program::own || program == Program::bare;
-      const auto result = launch(display, clock, program_argv, work / (std::string("home-") + name), work / name, loads);
+      const auto result =
+          launch(display, clock, program_argv, work / (std::string("home-") + name), work / name, loads);
       stop_child(result.pid);
       if (result.mapped_ms < 0 || (loads && result.loaded_ms < 0)) {
         report_row(std::string("start-up of ") + name,
@@ -217,13 +222,15 @@ int main(int argc, char** argv) {
                fixed(mapped_window, 0) + " ms (window alone)", mapped_base / mapped_window, "", std::nullopt);
     const double mapped_gtk = median(window_gtk_mapped);
     report_row("  start-up to window mapped, window alone", fixed(mapped_window, 0) + " ms",
-               fixed(mapped_gtk, 0) + " ms (without the engine's libraries)", mapped_window / mapped_gtk, "", std::nullopt);
+               fixed(mapped_gtk, 0) + " ms (without the engine's libraries)", mapped_window / mapped_gtk, "",
+               std::nullopt);
 
     // Idle memory: both programs running side by side, measured after the same idle time.
     std::vector<Launch> idle;
     for (const bool own : {true, false}) {
       idle.push_back(launch(display, clock, own ? quillbox_argv : baseline_argv,
-                            work / (own ? "home-quillbox" : "home-baseline"), work / (own ? "quillbox-idle" : "baseline-idle")));
+                            work / (own ? "home-quillbox" : "home-baseline"),
+                            work / (own ? "quillbox-idle" : "baseline-idle")));
     }
     std::this_thread::sleep_for(std::chrono::seconds(idle_seconds));
     const auto own_kib = private_memory_kib(idle[0].pid).value_or(0);
@@ -253,8 +260,8 @@ int main(int argc, char** argv) {
       for (const auto& [pid, name] : descendants(idle[i].pid)) {
         const auto kib = private_memory_kib(pid);
         if (!kib || name.find("WebKit") == std::string::npos) continue;
-        report_row(std::string("  idle private memory, ") + name + (i == 0 ? " (quillbox)" : " (baseline)"), mib_text(*kib),
-                   "", NAN, "", std::nullopt);
+        report_row(std::string("  idle private memory, ") + name + (i == 0 ? " (quillbox)" : " (baseline)"),
+                   mib_text(*kib), "", NAN, "", std::nullopt);
       }
     }
     for (const auto& running : idle) stop_child(running.pid);

@@ -105,11 +105,12 @@ int libcurl_child_main(const std::string& url) {
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy, CURLOPT_PROXY, "");
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, +[](char* data, std::size_t size, std::size_t count, void* user) {
-    auto* out = static_cast<std::vector<char>*>(user);
-    out->insert(out->end(), data, data + size * count);
-    return size * count;
-  });
+  curl_easy_setopt(
+      easy, CURLOPT_WRITEFUNCTION, +[](char* data, std::size_t size, std::size_t count, void* user) {
+        auto* out = static_cast<std::vector<char>*>(user);
+        out->insert(out->end(), data, data + size * count);
+        return size * count;
+      });
   const auto start = Clock::now();
   const CURLcode code = curl_easy_perform(easy);
   const auto end = Clock::now();
@@ -170,7 +171,8 @@ void run(const std::string& command) {
 }
 
 std::string run_capture(const std::vector<std::string>& argv, const fs::path& out) {
-  const pid_t pid = start_child(argv, {.environment = {}, .stdout_path = out.string(), .stderr_path = out.string() + ".err"});
+  const pid_t pid =
+      start_child(argv, {.environment = {}, .stdout_path = out.string(), .stderr_path = out.string() + ".err"});
   const auto code = wait_child(pid, std::chrono::minutes(5));
   if (!code) stop_child(pid);
   if (code != 0) throw std::runtime_error(argv[0] + " failed: " + read_file(out.string() + ".err"));
@@ -185,16 +187,17 @@ struct OwnRun {
 };
 
 OwnRun own_download(const std::string& self, const std::string& url, const fs::path& dir, const std::string& name) {
-  std::istringstream fields(run_capture({self, "--child", url, (dir / (name + ".sig.b64")).string(), (dir / "key.pub.b64").string()},
-                                        dir / "child.out"));
+  std::istringstream fields(run_capture(
+      {self, "--child", url, (dir / (name + ".sig.b64")).string(), (dir / "key.pub.b64").string()}, dir / "child.out"));
   OwnRun out;
   fields >> out.download_ms >> out.finish_to_verified_ms >> out.vmhwm_kib >> out.rss_before_kib;
   return out;
 }
 
 double curl_download_ms(const std::string& url, const fs::path& dir, std::uint64_t size) {
-  std::istringstream fields(run_capture({"curl", "-s", "--noproxy", "*", "-o", "/dev/null", "-w", "%{time_total} %{size_download}", url},
-                                        dir / "curl.out"));
+  std::istringstream fields(
+      run_capture({"curl", "-s", "--noproxy", "*", "-o", "/dev/null", "-w", "%{time_total} %{size_download}", url},
+                  dir / "curl.out"));
   double seconds = 0;
   std::uint64_t received = 0;
   fields >> seconds >> received;
@@ -248,11 +251,13 @@ int main(int argc, char** argv) {
     // A throwaway key pair without a password, made for this run and deleted with its folder.
     run("minisign -G -W -f -p " + d + "/key.pub -s " + d + "/key.sec >/dev/null");
     std::ofstream(dir / "key.pub.b64") << quillbox::base::base64_encode(read_file(dir / "key.pub"));
-    const std::vector<std::pair<std::string, std::uint64_t>> packages{{"package-256", 256 * mib}, {"package-100", 100 * mib}};
+    const std::vector<std::pair<std::string, std::uint64_t>> packages{{"package-256", 256 * mib},
+                                                                      {"package-100", 100 * mib}};
     for (const auto& [name, size] : packages) {
       const fs::path file = dir / "www" / (name + ".bin");
       write_package(file, size, 0x9E3779B97F4A7C15ull + size);
-      run("minisign -S -s " + d + "/key.sec -m " + file.string() + " -x " + d + "/" + name + ".minisig -t 'bench package' >/dev/null");
+      run("minisign -S -s " + d + "/key.sec -m " + file.string() + " -x " + d + "/" + name +
+          ".minisig -t 'bench package' >/dev/null");
       std::ofstream(dir / (name + ".sig.b64")) << quillbox::base::base64_encode(read_file(dir / (name + ".minisig")));
     }
 
@@ -275,20 +280,22 @@ int main(int argc, char** argv) {
     const auto mbs = [](const std::vector<double>& ms) { return 256 * mib / 1e6 / (median(ms) / 1000); };
     const double own_mbs = mbs(own_ms);
     const double libcurl_mbs = mbs(libcurl_ms);
-    report_row("update download 256 MiB throughput", fixed(own_mbs, 0) + " MB/s", fixed(libcurl_mbs, 0) + " MB/s (libcurl to memory)",
-               own_mbs / libcurl_mbs, ">= 1.00x", own_mbs / libcurl_mbs >= 1.0);
+    report_row("update download 256 MiB throughput", fixed(own_mbs, 0) + " MB/s",
+               fixed(libcurl_mbs, 0) + " MB/s (libcurl to memory)", own_mbs / libcurl_mbs, ">= 1.00x",
+               own_mbs / libcurl_mbs >= 1.0);
     const double curl_mbs = mbs(curl_ms);
-    report_row("update download 256 MiB throughput", fixed(own_mbs, 0) + " MB/s", fixed(curl_mbs, 0) + " MB/s (curl to /dev/null)",
-               own_mbs / curl_mbs, "", std::nullopt);
+    report_row("update download 256 MiB throughput", fixed(own_mbs, 0) + " MB/s",
+               fixed(curl_mbs, 0) + " MB/s (curl to /dev/null)", own_mbs / curl_mbs, "", std::nullopt);
     const double receive_mbs = mbs(receive_ms);
     report_row("update client into the buffer, no signature (256 MiB)", fixed(receive_mbs, 0) + " MB/s",
                fixed(libcurl_mbs, 0) + " MB/s (libcurl to memory)", receive_mbs / libcurl_mbs, "", std::nullopt);
     const double blake_mbs = mbs(blake_ms);
-    report_row("BLAKE2b-512 alone, 256 MiB in memory", fixed(blake_mbs, 0) + " MB/s", fixed(own_mbs, 0) + " MB/s (update download)",
-               blake_mbs / own_mbs, "", std::nullopt);
+    report_row("BLAKE2b-512 alone, 256 MiB in memory", fixed(blake_mbs, 0) + " MB/s",
+               fixed(own_mbs, 0) + " MB/s (update download)", blake_mbs / own_mbs, "", std::nullopt);
     const std::uint64_t limit_kib = (256 + 16) * 1024;
     report_row("update download peak memory (VmHWM)", fixed(static_cast<double>(peak_kib) / 1024, 1) + " MiB",
-               fixed(static_cast<double>(rss_before_kib) / 1024, 1) + " MiB before", NAN, "<= 272 MiB", peak_kib <= limit_kib);
+               fixed(static_cast<double>(rss_before_kib) / 1024, 1) + " MiB before", NAN, "<= 272 MiB",
+               peak_kib <= limit_kib);
 
     std::vector<double> finish_ms;
     for (int i = 0; i < rounds; ++i) {

@@ -6,9 +6,10 @@
 // process, the small ones alone and before the large ones, the programs in turn. Measured: sequential
 // latency (p50, p99) and bursts of 1,000 calls over the scheme and over the message channel,
 // calls with 100 in flight, host events emitted to 1, 100 and 1,000 page listeners (events per
-// second) and the registering of 1,000 listeners in one loop (per listener), 1/16/64 MiB raw replies (as a command's reply and through a reply channel) with the host's
-// peak memory, and, as information only, bare fetch() calls to a loopback HTTP server and the
-// bridge's own page scripts run by the floor program, which split the gap between page and host.
+// second) and the registering of 1,000 listeners in one loop (per listener), 1/16/64 MiB raw replies (as a command's
+// reply and through a reply channel) with the host's peak memory, and, as information only, bare fetch() calls to a
+// loopback HTTP server and the bridge's own page scripts run by the floor program, which split the gap between page and
+// host.
 //
 // Usage: bench_webview_bridge <probe> <floor> <pages dir> <work dir> [--rounds N] [--parts small,events,large]
 // (needs $DISPLAY; every part by default)
@@ -55,7 +56,8 @@ double percentile(std::vector<double> values, double p, double step) {
     std::size_t end = i;
     while (end < values.size() && values[end] - values[i] < step / 2) ++end;  // one reading of the clock
     const auto in = static_cast<double>(end - i);
-    if (static_cast<double>(below) + in >= rank) return values[i] - step / 2 + (rank - static_cast<double>(below)) / in * step;
+    if (static_cast<double>(below) + in >= rank)
+      return values[i] - step / 2 + (rank - static_cast<double>(below)) / in * step;
     below = end;
     i = end;
   }
@@ -71,7 +73,8 @@ class Samples {
  public:
   void add(const std::string& report, const json& body) {
     m_reports[report].push_back(body);
-    if (body.contains("clockStep") && body["clockStep"].is_number()) m_step = std::max(m_step, body["clockStep"].get<double>());
+    if (body.contains("clockStep") && body["clockStep"].is_number())
+      m_step = std::max(m_step, body["clockStep"].get<double>());
   }
   bool has(const std::string& report) const { return m_reports.count(report) != 0; }
   std::vector<double> get(const std::string& report, const std::vector<std::string>& path) const {
@@ -123,9 +126,12 @@ void report_small(const Samples& s) {
   const auto p_of = [&](const std::string& report, const std::string& kind, const std::string& what, double p) {
     return s.at(report, {"small", kind, what}, p);
   };
-  latency_row("scheme small p50 vs floor", p_of("scheme", "sequential", "bridge", 0.5), p_of("floor", "sequential", "scheme", 0.5), 1.2);
-  latency_row("scheme small p99 vs floor", p_of("scheme", "sequential", "bridge", 0.99), p_of("floor", "sequential", "scheme", 0.99), 1.5);
-  latency_row("scheme burst 1000 vs floor", p_of("scheme", "burst", "bridge", 0.5), p_of("floor", "burst", "scheme", 0.5), 1.1);
+  latency_row("scheme small p50 vs floor", p_of("scheme", "sequential", "bridge", 0.5),
+              p_of("floor", "sequential", "scheme", 0.5), 1.2);
+  latency_row("scheme small p99 vs floor", p_of("scheme", "sequential", "bridge", 0.99),
+              p_of("floor", "sequential", "scheme", 0.99), 1.5);
+  latency_row("scheme burst 1000 vs floor", p_of("scheme", "burst", "bridge", 0.5),
+              p_of("floor", "burst", "scheme", 0.5), 1.1);
   latency_row("scheme 100 in flight, per call, vs floor", p_of("scheme", "inflight", "bridge", 0.5),
               p_of("floor", "inflight", "scheme", 0.5), std::nullopt);
   if (s.has("channel")) {
@@ -133,23 +139,23 @@ void report_small(const Samples& s) {
                 p_of("floor-channel", "sequential", "message", 0.5), 1.2);
     latency_row("message small p99 vs floor", p_of("channel", "sequential", "bridge", 0.99),
                 p_of("floor-channel", "sequential", "message", 0.99), std::nullopt);
-    latency_row("message burst 1000 vs floor", p_of("channel", "burst", "bridge", 0.5), p_of("floor-channel", "burst", "message", 0.5),
-                1.1);
+    latency_row("message burst 1000 vs floor", p_of("channel", "burst", "bridge", 0.5),
+                p_of("floor-channel", "burst", "message", 0.5), 1.1);
     latency_row("message 100 in flight, per call, vs floor", p_of("channel", "inflight", "bridge", 0.5),
                 p_of("floor-channel", "inflight", "message", 0.5), 1.2);
   }
   // Where each gap sits: the bridge's page scripts over the floor's bare scheme or message echo,
   // against the floor (their cost in this engine), and the bridge against them (the host's share).
-  const auto split = [&](const std::string& transport, const std::string& bridge_report, const std::string& floor_report,
-                         const std::string& floor_measure) {
+  const auto split = [&](const std::string& transport, const std::string& bridge_report,
+                         const std::string& floor_report, const std::string& floor_measure) {
     const std::string scripted_report = floor_report + "-scripted";
     if (!s.has(bridge_report) || !s.has(scripted_report)) return;
     for (const auto& [kind, label] : {std::pair{"sequential", " p50"}, std::pair{"burst", " burst 1000"}}) {
       const double scripted = p_of(scripted_report, kind, "scripted", 0.5);
       latency_row("floor running the page scripts: " + transport + label + " vs floor", scripted,
                   p_of(floor_report, kind, floor_measure, 0.5), std::nullopt);
-      latency_row("bridge vs floor running the page scripts: " + transport + label, p_of(bridge_report, kind, "bridge", 0.5),
-                  scripted, std::nullopt);
+      latency_row("bridge vs floor running the page scripts: " + transport + label,
+                  p_of(bridge_report, kind, "bridge", 0.5), scripted, std::nullopt);
     }
   };
   split("scheme", "scheme", "floor", "scheme");
@@ -163,8 +169,8 @@ void report_events(const Samples& s) {
   for (const std::string count : {"1", "100", "1000"}) {
     const double bridge = 1000 / (s.at("scheme-events", {"events", "emits", count}, 0.5) / 1000);
     const double floor = 1000 / (s.at("floor-events", {"events", "emits", count}, 0.5) / 1000);
-    report_row("1000 host emits to " + count + " page listeners vs floor", fixed(bridge, 0) + " events/s", fixed(floor, 0) + " events/s",
-               bridge / floor, ">= 0.90x", bridge / floor >= 0.9);
+    report_row("1000 host emits to " + count + " page listeners vs floor", fixed(bridge, 0) + " events/s",
+               fixed(floor, 0) + " events/s", bridge / floor, ">= 0.90x", bridge / floor >= 0.9);
   }
   // Where the time of an event goes: the page's delivery function called in a loop, without
   // the host or the engine's evaluation, against the floor's plain loop over its listeners.
@@ -176,7 +182,8 @@ void report_events(const Samples& s) {
   }
   // The floor's listeners are a plain array: there is no host registration to compare with.
   const double each = s.at("scheme-events", {"events", "register"}, 0.5);
-  report_row("registering 1000 listeners in one loop, per listener", ms(each), "", each / 0.05, "<= 0.050 ms", each <= 0.05);
+  report_row("registering 1000 listeners in one loop, per listener", ms(each), "", each / 0.05, "<= 0.050 ms",
+             each <= 0.05);
 }
 
 void report_large(const Samples& s) {
@@ -188,7 +195,8 @@ void report_large(const Samples& s) {
     std::string fastest_name;
     double fastest = 0;
     for (const auto& [variant, unused] : entry.items()) {
-      if (variant.starts_with("peak") || variant.starts_with("page scripts") || variant.ends_with(", peak read")) continue;
+      if (variant.starts_with("peak") || variant.starts_with("page scripts") || variant.ends_with(", peak read"))
+        continue;
       const double rate = throughput(size, s.at("floor-large", {"large", size_text, variant}, 0.5));
       report_row("floor " + mib + ": " + variant, mbs(rate), mbs(one_stream), rate / one_stream, "", std::nullopt);
       if (rate > fastest) {
@@ -201,15 +209,15 @@ void report_large(const Samples& s) {
     // ready before the call; building one in the call is the command's own cost, shown apart.
     for (const std::string variant : {"channel", "reply"}) {
       const double rate = throughput(size, s.at("scheme-large", {"large", size_text, variant}, 0.5));
-      report_row("raw " + variant + " " + mib + " vs one stream", mbs(rate), mbs(one_stream), rate / one_stream, ">= 0.90x",
-                 rate / one_stream >= 0.9);
-      report_row("raw " + variant + " " + mib + " vs fastest (" + fastest_name + ")", mbs(rate), mbs(fastest), rate / fastest,
-                 "", std::nullopt);
+      report_row("raw " + variant + " " + mib + " vs one stream", mbs(rate), mbs(one_stream), rate / one_stream,
+                 ">= 0.90x", rate / one_stream >= 0.9);
+      report_row("raw " + variant + " " + mib + " vs fastest (" + fastest_name + ")", mbs(rate), mbs(fastest),
+                 rate / fastest, "", std::nullopt);
       const double built = s.at("scheme-large", {"large", size_text, variant + ", body built in the call"}, 0.5);
       if (std::isnan(built)) continue;
       const double built_rate = throughput(size, built);
-      report_row("raw " + variant + " " + mib + ", body built in the call, vs one stream", mbs(built_rate), mbs(one_stream),
-                 built_rate / one_stream, "", std::nullopt);
+      report_row("raw " + variant + " " + mib + ", body built in the call, vs one stream", mbs(built_rate),
+                 mbs(one_stream), built_rate / one_stream, "", std::nullopt);
     }
     // The reply's gap split as the small commands' are: the bridge's page scripts asking the floor.
     if (entry.contains("page scripts")) {
@@ -217,8 +225,8 @@ void report_large(const Samples& s) {
       const double reply = throughput(size, s.at("scheme-large", {"large", size_text, "reply"}, 0.5));
       report_row("floor running the page scripts: raw reply " + mib + " vs one stream", mbs(scripted), mbs(one_stream),
                  scripted / one_stream, "", std::nullopt);
-      report_row("bridge vs floor running the page scripts: raw reply " + mib, mbs(reply), mbs(scripted), reply / scripted, "",
-                 std::nullopt);
+      report_row("bridge vs floor running the page scripts: raw reply " + mib, mbs(reply), mbs(scripted),
+                 reply / scripted, "", std::nullopt);
     }
     // The peak over the resident size before the call: the bridge's (reply and channel) against
     // the floor's, which serves from a static buffer and so shows what the engine itself holds.
@@ -228,13 +236,14 @@ void report_large(const Samples& s) {
       const double peak = *std::max_element(peaks.begin(), peaks.end()) / 1e6;
       const double floor_peak = *std::max_element(floor_peaks.begin(), floor_peaks.end()) / 1e6;
       const double limit = size / 1e6 + 16;
-      report_row("host peak memory, " + mib + " reply", fixed(peak, 1) + " MB", fixed(floor_peak, 1) + " MB (floor)", peak / limit,
-                 "<= reply + 16 MB", peak <= limit);
-      report_row("host peak memory, " + mib + " reply, beyond the floor's", fixed(peak - floor_peak, 1) + " MB", fixed(limit, 1) + " MB",
-                 (peak - floor_peak) / limit, "", std::nullopt);
+      report_row("host peak memory, " + mib + " reply", fixed(peak, 1) + " MB", fixed(floor_peak, 1) + " MB (floor)",
+                 peak / limit, "<= reply + 16 MB", peak <= limit);
+      report_row("host peak memory, " + mib + " reply, beyond the floor's", fixed(peak - floor_peak, 1) + " MB",
+                 fixed(limit, 1) + " MB", (peak - floor_peak) / limit, "", std::nullopt);
     }
     const double fetch = throughput(size, s.at("scheme-large", {"large", size_text, "fetch"}, 0.5));
-    report_row("bare fetch " + mib + " (loopback HTTP)", mbs(fetch), mbs(one_stream), fetch / one_stream, "", std::nullopt);
+    report_row("bare fetch " + mib + " (loopback HTTP)", mbs(fetch), mbs(one_stream), fetch / one_stream, "",
+               std::nullopt);
   }
 }
 
@@ -276,7 +285,9 @@ int main(int argc, char** argv) {
     if (std::string(argv[i]) == "--rounds") rounds = std::max(1, std::stoi(argv[i + 1]));
     if (std::string(argv[i]) == "--parts") parts = argv[i + 1];
   }
-  const auto runs = [&](const std::string& part) { return ("," + parts + ",").find("," + part + ",") != std::string::npos; };
+  const auto runs = [&](const std::string& part) {
+    return ("," + parts + ",").find("," + part + ",") != std::string::npos;
+  };
   fs::remove_all(work);
   fs::create_directories(work / "home");
 
@@ -290,7 +301,8 @@ int main(int argc, char** argv) {
     HttpResponse response;
     if (request.method == "POST" && request.path == "/echo") {
       const auto body = json::parse(request.body, nullptr, false);
-      const std::string name = body.is_object() && body.contains("name") && body["name"].is_string() ? body["name"].get<std::string>() : "?";
+      const std::string name =
+          body.is_object() && body.contains("name") && body["name"].is_string() ? body["name"].get<std::string>() : "?";
       response.content_type = "application/json";
       response.body = json("Hello, " + name + "! You've been greeted from C++!").dump();
       return response;
@@ -320,8 +332,8 @@ int main(int argc, char** argv) {
 
   const std::string base = "http://127.0.0.1:" + std::to_string(server.port()) + "/bridge.html";
   const ChildOptions child{.environment = {{"HOME", (work / "home").string()},
-                                          {"XDG_DATA_HOME", (work / "home/.local/share").string()},
-                                          {"XDG_CACHE_HOME", (work / "home/.cache").string()}},
+                                           {"XDG_DATA_HOME", (work / "home/.local/share").string()},
+                                           {"XDG_CACHE_HOME", (work / "home/.cache").string()}},
                            .stdout_path = (work / "child.out").string(),
                            .stderr_path = (work / "child.err").string()};
   // Runs one program until its page has reported `last` (or failed) and keeps its reports.
@@ -355,12 +367,14 @@ int main(int argc, char** argv) {
       // Each page's own p50, so that the spread between rounds shows beside the pooled rows.
       if (body.contains("small")) {
         for (const auto& [measure, times] : body.at("small").at("sequential").items()) {
-          std::fprintf(stderr, "round %d, %s page: %s sequential p50 %.3f ms\n", round + 1, name.c_str(), measure.c_str(),
+          std::fprintf(stderr, "round %d, %s page: %s sequential p50 %.3f ms\n", round + 1, name.c_str(),
+                       measure.c_str(),
                        percentile(times.get<std::vector<double>>(), 0.5, body.value("clockStep", 0.0)));
         }
       }
     }
-    if (!complete) report_row(command[0] + ": no report from the page (see " + child.stderr_path + ")", "-", "", NAN, "", false);
+    if (!complete)
+      report_row(command[0] + ": no report from the page (see " + child.stderr_path + ")", "-", "", NAN, "", false);
     return complete;
   };
   // The bridge's page scripts as the host renders them, for the floor program to run as well.
@@ -385,18 +399,19 @@ int main(int argc, char** argv) {
       if (!runs("small")) break;
       const std::string query = transport == "scheme" ? "" : "&transport=channel";
       const std::string floor_name = transport == "scheme" ? "floor" : "floor-channel";
-      if (!in_order({{{floor_program, base + "?mode=floor" + query, page_scripts}, floor_name},
-                     {{floor_program, base + "?mode=floor&measure=scripted" + query, page_scripts}, floor_name + "-scripted"},
-                     {{probe, base + "?mode=bridge" + query}, transport}})) {
+      if (!in_order(
+              {{{floor_program, base + "?mode=floor" + query, page_scripts}, floor_name},
+               {{floor_program, base + "?mode=floor&measure=scripted" + query, page_scripts}, floor_name + "-scripted"},
+               {{probe, base + "?mode=bridge" + query}, transport}})) {
         return 1;
       }
     }
     if (runs("events") && !in_order({{{floor_program, base + "?mode=floor&part=events", page_scripts}, "floor-events"},
-                   {{probe, base + "?part=events"}, "scheme-events"}})) {
+                                     {{probe, base + "?part=events"}, "scheme-events"}})) {
       return 1;
     }
     if (runs("large") && !in_order({{{floor_program, base + "?mode=floor&part=large", page_scripts}, "floor-large"},
-                   {{probe, base + "?part=large"}, "scheme-large"}})) {
+                                    {{probe, base + "?part=large"}, "scheme-large"}})) {
       return 1;
     }
   }

@@ -139,13 +139,15 @@ static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     char* text = g_strdup_printf("{\"rss\":%" G_GUINT64_FORMAT ",\"peak\":%" G_GUINT64_FORMAT "}",
                                  status_kib("VmRSS:") * 1024, status_kib("VmHWM:") * 1024);
     const gsize length = strlen(text);
-    finish(request, g_memory_input_stream_new_from_data(text, (gssize)length, g_free), (gint64)length, "application/json", TRUE);
+    finish(request, g_memory_input_stream_new_from_data(text, (gssize)length, g_free), (gint64)length,
+           "application/json", TRUE);
     return;
   }
   if (path && strcmp(path, "/bench_prepare") == 0) {
     // The probe's command that builds a body before the clock; the floor's is always ready.
     static const char nothing[] = "null";
-    finish(request, g_memory_input_stream_new_from_data(nothing, sizeof nothing - 1, NULL), sizeof nothing - 1, "application/json", TRUE);
+    finish(request, g_memory_input_stream_new_from_data(nothing, sizeof nothing - 1, NULL), sizeof nothing - 1,
+           "application/json", TRUE);
     return;
   }
   if (path && strcmp(path, "/bench_bytes") == 0) {
@@ -165,7 +167,9 @@ static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     char event[64] = "";
     if (event_at) {
       gsize n = 0;
-      for (const char* c = event_at + strlen("event="); *c && n + 1 < sizeof event && (g_ascii_isalnum(*c) || *c == '-'); ++c) event[n++] = *c;
+      for (const char* c = event_at + strlen("event=");
+           *c && n + 1 < sizeof event && (g_ascii_isalnum(*c) || *c == '-'); ++c)
+        event[n++] = *c;
       event[n] = '\0';
     }
     for (guint64 i = 0; i < count; ++i) {
@@ -175,7 +179,8 @@ static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     }
     if (uri) g_uri_unref(uri);
     static const char nothing[] = "null";
-    finish(request, g_memory_input_stream_new_from_data(nothing, sizeof nothing - 1, NULL), sizeof nothing - 1, "application/json", TRUE);
+    finish(request, g_memory_input_stream_new_from_data(nothing, sizeof nothing - 1, NULL), sizeof nothing - 1,
+           "application/json", TRUE);
     return;
   }
   if (path && strcmp(path, "/bytes") == 0) {
@@ -187,7 +192,8 @@ static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     const guint64 chunk = query_number(query, "chunk", 0);
     const gboolean unknown = query_number(query, "unknown", 0) != 0;
     if (uri) g_uri_unref(uri);
-    finish(request, pattern_stream(offset, length, chunk), unknown ? -1 : (gint64)length, "application/octet-stream", TRUE);
+    finish(request, pattern_stream(offset, length, chunk), unknown ? -1 : (gint64)length, "application/octet-stream",
+           TRUE);
     return;
   }
   GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such floor path");
@@ -208,12 +214,12 @@ static void on_message(WebKitUserContentManager* manager, WebKitJavascriptResult
   const char* newline = strchr(text, '\n');
   if (callback) {
     const guint64 id = g_ascii_strtoull(callback + strlen("\"callback\":"), NULL, 10);
-    char* script = g_strdup_printf("window.__BRIDGE_INTERNALS__.runCallback(%" G_GUINT64_FORMAT ", \"" GREETING "\")", id);
+    char* script =
+        g_strdup_printf("window.__BRIDGE_INTERNALS__.runCallback(%" G_GUINT64_FORMAT ", \"" GREETING "\")", id);
     webkit_web_view_evaluate_javascript(view, script, -1, NULL, NULL, NULL, NULL, NULL);
     g_free(script);
   } else if (newline) {
-    char* script = g_strdup_printf("window.floorReply(%.*s, \"" GREETING "\")",
-                                   (int)(newline - text), text);
+    char* script = g_strdup_printf("window.floorReply(%.*s, \"" GREETING "\")", (int)(newline - text), text);
     webkit_web_view_evaluate_javascript(view, script, -1, NULL, NULL, NULL, NULL, NULL);
     g_free(script);
   }
@@ -241,8 +247,9 @@ int main(int argc, char** argv) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   g_signal_connect(content, "script-message-received::ipc", G_CALLBACK(on_message), NULL);
   webkit_user_content_manager_register_script_message_handler_in_world(content, "ipc", "floor");
-  WebKitUserScript* relay = webkit_user_script_new_for_world(relay_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, "floor", NULL, NULL);
+  WebKitUserScript* relay =
+      webkit_user_script_new_for_world(relay_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, "floor", NULL, NULL);
   WebKitUserScript* page = webkit_user_script_new(page_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, NULL, NULL);
   webkit_user_content_manager_add_script(content, relay);
@@ -266,7 +273,8 @@ int main(int argc, char** argv) {
   gtk_window_set_title(GTK_WINDOW(window), "Floor");
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 820);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), NULL);
-  view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, NULL));
+  view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, NULL));
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   webkit_web_view_load_uri(view, argv[1]);
   gtk_widget_show_all(window);

@@ -145,10 +145,12 @@ int main(int argc, char** argv) {
   quillbox::app::WebViewExtras extras;
   extras.own_commands.push_back(&bench_commands);
   extras.events_built = [](const std::shared_ptr<quillbox::bridge::EventService>& events) { bench_events = events; };
-  quillbox::app::detail::run_with([] {
-    quillbox::app::ContextInputs inputs = quillbox::app::compiled_context_inputs();
-    inputs.frontend_url = url;
-    inputs.identifier = "org.quillbox.bench-probe";
-    return quillbox::app::build_context(inputs);
-  }, std::move(extras));
+  quillbox::app::detail::run_with(
+      [] {
+        quillbox::app::ContextInputs inputs = quillbox::app::compiled_context_inputs();
+        inputs.frontend_url = url;
+        inputs.identifier = "org.quillbox.bench-probe";
+        return quillbox::app::build_context(inputs);
+      },
+      std::move(extras));
 }

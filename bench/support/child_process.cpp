@@ -125,7 +125,8 @@ std::vector<std::pair<pid_t, std::string>> descendants(pid_t pid) {
     std::ifstream cmdline_file(entry.path() / "cmdline");
     std::string program;
     std::getline(cmdline_file, program, '\0');
-    program = program.empty() ? stat.substr(open + 1, close - open - 1) : std::filesystem::path(program).filename().string();
+    program =
+        program.empty() ? stat.substr(open + 1, close - open - 1) : std::filesystem::path(program).filename().string();
     table[std::stoi(name)] = {parent, program};
   }
   std::vector<std::pair<pid_t, std::string>> out;

@@ -16,8 +16,8 @@ namespace quillbox::bench {
 
 struct ChildOptions {
   std::vector<std::pair<std::string, std::string>> environment;  // set in the inherited environment
-  std::string stdout_path;  // empty: inherited
-  std::string stderr_path;  // empty: inherited
+  std::string stdout_path;                                       // empty: inherited
+  std::string stderr_path;                                       // empty: inherited
 };
 
 // Starts argv[0] (searched in PATH) in a process group of its own. Throws when fork fails;

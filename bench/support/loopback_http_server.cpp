@@ -29,7 +29,8 @@ bool write_all(int fd, const char* data, std::size_t length) {
 }
 
 std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
 }
 
@@ -91,7 +92,8 @@ void LoopbackHttpServer::accept_loop() {
     // Threads of closed connections are joined here: a long run makes thousands of them, and
     // each one left unjoined keeps its stack.
     for (const std::thread::id finished : m_finished) {
-      const auto found = std::find_if(m_threads.begin(), m_threads.end(), [&](const std::thread& t) { return t.get_id() == finished; });
+      const auto found = std::find_if(m_threads.begin(), m_threads.end(),
+                                      [&](const std::thread& t) { return t.get_id() == finished; });
       if (found == m_threads.end()) continue;
       found->join();
       m_threads.erase(found);
@@ -132,7 +134,8 @@ void LoopbackHttpServer::serve(int fd) {
       while (line_end != std::string::npos) {
         const auto start = line_end + 2;
         line_end = head.find("\r\n", start);
-        const std::string line = head.substr(start, line_end == std::string::npos ? std::string::npos : line_end - start);
+        const std::string line =
+            head.substr(start, line_end == std::string::npos ? std::string::npos : line_end - start);
         const auto colon = line.find(':');
         if (colon == std::string::npos) continue;
         std::string value = line.substr(colon + 1);
@@ -156,7 +159,7 @@ void LoopbackHttpServer::serve(int fd) {
       std::size_t length = response.shared ? response.shared_length : response.body.size();
       if (response.file) {
         file = ::open(response.file->c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat info{};
+        struct stat info {};
         if (file < 0 || ::fstat(file, &info) != 0) goto done;
         length = static_cast<std::size_t>(info.st_size);
       }
@@ -204,8 +207,8 @@ HttpResponse file_response(const std::filesystem::path& root, const std::string&
     return response;
   }
   const auto extension = file.extension().string();
-  response.content_type = extension == ".html" ? "text/html; charset=utf-8"
-                          : extension == ".js" ? "text/javascript"
+  response.content_type = extension == ".html"   ? "text/html; charset=utf-8"
+                          : extension == ".js"   ? "text/javascript"
                           : extension == ".json" ? "application/json"
                                                  : "application/octet-stream";
   response.file = file;

@@ -22,8 +22,8 @@ namespace quillbox::bench {
 
 struct HttpRequest {
   std::string method;
-  std::string path;   // without the query
-  std::string query;  // without the "?"
+  std::string path;                            // without the query
+  std::string query;                           // without the "?"
   std::map<std::string, std::string> headers;  // names in lower case
   std::string body;
   std::chrono::steady_clock::time_point received;  // when the request head was complete

@@ -27,8 +27,8 @@ enum class WebRuntimeInstallMode {
 
 struct WebRuntimeInstall {
   WebRuntimeInstallMode mode = WebRuntimeInstallMode::download_bootstrapper;
-  bool silent = true;               // bootstrapper and offline modes only
-  std::string fixed_runtime_path;   // fixed_runtime only, relative to the executable's folder
+  bool silent = true;              // bootstrapper and offline modes only
+  std::string fixed_runtime_path;  // fixed_runtime only, relative to the executable's folder
   friend bool operator==(const WebRuntimeInstall&, const WebRuntimeInstall&) = default;
 };
 

@@ -23,9 +23,8 @@ constexpr std::chrono::seconds ui_answer_bound{10};
 bool ask_ui_thread(host::Application& application) {
   auto answer = std::make_shared<std::promise<bool>>();
   std::future<bool> future = answer->get_future();
-  const bool posted = application.post([&application, answer] {
-    answer->set_value(application.close_would_be_held());
-  }).has_value();
+  const bool posted =
+      application.post([&application, answer] { answer->set_value(application.close_would_be_held()); }).has_value();
   // A loop that has ended has no window left to hold anything.
   if (!posted) return false;
   if (future.wait_for(ui_answer_bound) != std::future_status::ready) return true;
@@ -37,7 +36,8 @@ bool ask_ui_thread(host::Application& application) {
 result<std::shared_ptr<update::UpdaterHost>> make_app_updater_host(const AppHandle& app) {
   const AppContext& context = app.context();
   const auto entry = context.config.service_settings.find("updater");
-  const nlohmann::json value = entry != context.config.service_settings.end() ? entry->second : nlohmann::json::object();
+  const nlohmann::json value =
+      entry != context.config.service_settings.end() ? entry->second : nlohmann::json::object();
   auto settings = read_updater_settings(value);
   if (!settings) return unexpected(std::move(settings).error());
 

@@ -60,8 +60,9 @@ std::map<std::string, Arguments, std::less<>> build_table() {
   add("resources", {"close"}, {"rid"});
 
   // Granted by the default sets, but this program registers no tray service: nothing reads them.
-  add("tray", {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_icon_with_as_template",
-               "set_menu", "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"},
+  add("tray",
+      {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_icon_with_as_template", "set_menu",
+       "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"},
       {});
 
   add("updater", {"check"}, {"headers", "timeout", "proxy", "target", "allowDowngrades"});
@@ -71,14 +72,19 @@ std::map<std::string, Arguments, std::less<>> build_table() {
   add("webview", {"get_all_webviews", "internal_toggle_devtools"}, {});
   add("webview", {"webview_position", "webview_size"}, {"label"});
 
-  add("window", {"get_all_windows", "available_monitors", "primary_monitor", "cursor_position", "activity_name",
-                 "scene_identifier"},
+  add("window",
+      {"get_all_windows", "available_monitors", "primary_monitor", "cursor_position", "activity_name",
+       "scene_identifier"},
       {});
   add("window", {"monitor_from_point"}, {"x", "y"});
-  add("window", {"title", "scale_factor", "inner_position", "outer_position", "inner_size", "outer_size",
-                 "is_fullscreen", "is_minimized", "is_maximized", "is_focused", "is_decorated", "is_resizable",
-                 "is_maximizable", "is_minimizable", "is_closable", "is_visible", "is_enabled", "is_always_on_top",
-                 "theme", "current_monitor", "internal_toggle_maximize", "destroy"},
+  add("window", {"title",          "scale_factor",    "inner_position",
+                 "outer_position", "inner_size",      "outer_size",
+                 "is_fullscreen",  "is_minimized",    "is_maximized",
+                 "is_focused",     "is_decorated",    "is_resizable",
+                 "is_maximizable", "is_minimizable",  "is_closable",
+                 "is_visible",     "is_enabled",      "is_always_on_top",
+                 "theme",          "current_monitor", "internal_toggle_maximize",
+                 "destroy"},
       {"label"});
   return table;
 }

@@ -24,7 +24,8 @@ result<PageServices> make_page_services(const AppHandle& app, std::shared_ptr<br
   }
   info.shell_version = std::string(app::services::shell_version());
 
-  auto builtin = app::services::make_builtin_services(app::services::host_builtin_options(app.host(), std::move(port), std::move(info)));
+  auto builtin = app::services::make_builtin_services(
+      app::services::host_builtin_options(app.host(), std::move(port), std::move(info)));
 
   auto updater_host = make_app_updater_host(app);
   if (!updater_host) return unexpected(std::move(updater_host).error());

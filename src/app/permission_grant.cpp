@@ -97,7 +97,8 @@ class Resolver {
   }
 
   template <class Map>
-  static void add_grant(Map& map, std::string_view prefix, std::string_view command, const bridge::CommandGrant& grant) {
+  static void add_grant(Map& map, std::string_view prefix, std::string_view command,
+                        const bridge::CommandGrant& grant) {
     auto& grants = map[command_key(prefix, command)];
     if (std::find(grants.begin(), grants.end(), grant) == grants.end()) grants.push_back(grant);
   }

@@ -16,8 +16,8 @@ namespace quillbox::app {
 struct Capability {
   std::string identifier;
   bridge::GrantContext context;
-  std::vector<std::string> windows;   // glob patterns for window labels
-  std::vector<std::string> webviews;  // glob patterns for web view labels
+  std::vector<std::string> windows;      // glob patterns for window labels
+  std::vector<std::string> webviews;     // glob patterns for web view labels
   std::vector<std::string> permissions;  // "prefix:identifier" references
 };
 

@@ -84,7 +84,9 @@ void claim_instance(host::Application& app, const std::string& identifier) {
 
 }  // namespace
 
-void run() { detail::run_with([] { return build_context(); }); }
+void run() {
+  detail::run_with([] { return build_context(); });
+}
 
 namespace detail {
 

@@ -64,8 +64,8 @@ StatusWords status_words(std::string_view name, const host::StatusScreen& screen
       break;
     case host::LoadFailure::unreachable:
       words.heading = product + " can\u2019t reach its server";
-      words.explanation = "The server could not be reached. Check your internet connection; " + product +
-                          " keeps trying.";
+      words.explanation =
+          "The server could not be reached. Check your internet connection; " + product + " keeps trying.";
       break;
     case host::LoadFailure::server_error:
       words.heading = "The server is having trouble";
@@ -79,8 +79,9 @@ StatusWords status_words(std::string_view name, const host::StatusScreen& screen
       break;
     case host::LoadFailure::crashed:
       words.heading = "The page keeps stopping";
-      words.explanation = product + " reloaded the page, but it stopped working again each time. Press Retry to try "
-                                    "once more.";
+      words.explanation = product +
+                          " reloaded the page, but it stopped working again each time. Press Retry to try "
+                          "once more.";
       break;
   }
   if (screen.retry_in) words.retry_note = "Trying again in " + seconds_text(screen.retry_in->count()) + ".";

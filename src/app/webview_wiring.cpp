@@ -215,12 +215,10 @@ std::pair<std::string, nlohmann::json> page_event(const host::FileDragEvent& eve
   switch (event.kind) {
     case host::FileDragEvent::Kind::enter:
       return {"drag-enter", {{"paths", event.paths}, {"position", position_json(event.position)}}};
-    case host::FileDragEvent::Kind::over:
-      return {"drag-over", {{"position", position_json(event.position)}}};
+    case host::FileDragEvent::Kind::over: return {"drag-over", {{"position", position_json(event.position)}}};
     case host::FileDragEvent::Kind::drop:
       return {"drag-drop", {{"paths", event.paths}, {"position", position_json(event.position)}}};
-    case host::FileDragEvent::Kind::leave:
-      break;
+    case host::FileDragEvent::Kind::leave: break;
   }
   return {"drag-leave", nullptr};
 }
@@ -325,8 +323,8 @@ result<void> WebViewWiring::create_web_view(const AppHandle& app, std::string_vi
   std::shared_ptr<host::WebViewHost> view = host::make_ui_owned(loop, std::move(*created));
   parts.table->add(label, view, window_label);
 
-  window.add_listener([events = parts.events, table = parts.table, weak = std::weak_ptr<host::WebViewHost>(view),
-                       label, window_label](const host::WindowEvent& event) {
+  window.add_listener([events = parts.events, table = parts.table, weak = std::weak_ptr<host::WebViewHost>(view), label,
+                       window_label](const host::WindowEvent& event) {
     if (const auto* theme = std::get_if<host::WindowThemeChanged>(&event)) {
       if (auto current = weak.lock()) current->set_theme(theme->theme);
     }

@@ -40,8 +40,7 @@ RgbaImage default_window_icon() {
   constexpr Colour glyph{0xff, 0xff, 0xff};
   for (std::uint32_t y = 0; y < icon_size; ++y) {
     const double t = static_cast<double>(y) / (icon_size - 1);
-    const Colour field{top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t,
-                       top.b + (bottom.b - top.b) * t};
+    const Colour field{top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t, top.b + (bottom.b - top.b) * t};
     for (std::uint32_t x = 0; x < icon_size; ++x) {
       int hits = 0;
       for (int sy = 0; sy < samples; ++sy) {
@@ -50,9 +49,7 @@ RgbaImage default_window_icon() {
         }
       }
       const double cover = static_cast<double>(hits) / (samples * samples);
-      auto mix = [cover](double a, double b) {
-        return static_cast<std::uint8_t>(std::lround(a + (b - a) * cover));
-      };
+      auto mix = [cover](double a, double b) { return static_cast<std::uint8_t>(std::lround(a + (b - a) * cover)); };
       std::uint8_t* px = &image.rgba[(std::size_t{y} * icon_size + x) * 4];
       px[0] = mix(field.r, glyph.r);
       px[1] = mix(field.g, glyph.g);

@@ -118,8 +118,9 @@ nlohmann::json to_json(const WindowSettings& s) {
   out["windowClassname"] = optional_json(s.window_classname);
   out["theme"] = optional_json(s.theme, [](Theme t) { return json(theme_name(t)); });
   out["titleBarStyle"] = title_bar_style_name(s.title_bar_style);
-  out["trafficLightPosition"] = optional_json(
-      s.traffic_light_position, [](const LogicalPosition& p) { return json{{"x", p.x}, {"y", p.y}}; });
+  out["trafficLightPosition"] = optional_json(s.traffic_light_position, [](const LogicalPosition& p) {
+    return json{{"x", p.x}, {"y", p.y}};
+  });
   out["hiddenTitle"] = s.hidden_title;
   out["acceptFirstMouse"] = s.accept_first_mouse;
   out["tabbingIdentifier"] = optional_json(s.tabbing_identifier);

@@ -21,7 +21,7 @@ namespace quillbox::app {
 struct WindowUrl {
   enum class Kind { external, app };
   Kind kind = Kind::app;
-  std::optional<base::Url> external;  // set when kind == external
+  std::optional<base::Url> external;    // set when kind == external
   std::string app_path = "index.html";  // used when kind == app
 
   static WindowUrl external_url(base::Url url) { return {Kind::external, std::move(url), {}}; }

@@ -84,7 +84,9 @@ std::string base64_encode(std::string_view bytes) {
   return encode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
-result<std::vector<std::uint8_t>> base64_decode(std::string_view text) { return decode<std::vector<std::uint8_t>>(text); }
+result<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
+  return decode<std::vector<std::uint8_t>>(text);
+}
 
 result<std::string> base64_decode_to_string(std::string_view text) { return decode<std::string>(text); }
 

@@ -50,7 +50,8 @@ Blake2b512::Digest Blake2b512::hash(std::span<const std::byte> data) {
 bool ed25519_verify(std::span<const std::uint8_t, 32> public_key, std::span<const std::byte> message,
                     std::span<const std::uint8_t, 64> signature) {
   detail::ensure_sodium();
-  return crypto_sign_verify_detached(signature.data(), detail::sodium_bytes(message), message.size(), public_key.data()) == 0;
+  return crypto_sign_verify_detached(signature.data(), detail::sodium_bytes(message), message.size(),
+                                     public_key.data()) == 0;
 }
 
 }  // namespace quillbox::base

@@ -41,8 +41,7 @@ std::array<std::uint8_t, 32> blake2b_256(std::span<const std::byte> data) {
 }
 
 result<void> scrypt_derive(std::span<std::uint8_t> out, std::string_view password,
-                           std::span<const std::uint8_t, 32> salt, std::uint64_t ops_limit,
-                           std::uint64_t mem_limit) {
+                           std::span<const std::uint8_t, 32> salt, std::uint64_t ops_limit, std::uint64_t mem_limit) {
   ensure_sodium();
   if (crypto_pwhash_scryptsalsa208sha256(out.data(), out.size(), password.data(), password.size(), salt.data(),
                                          ops_limit, static_cast<std::size_t>(mem_limit)) != 0) {

@@ -36,7 +36,6 @@ std::array<std::uint8_t, 32> blake2b_256(std::span<const std::byte> data);
 // are the library's cost parameters (operations and bytes). Fails when the library refuses
 // them or runs out of memory. Thread: any.
 result<void> scrypt_derive(std::span<std::uint8_t> out, std::string_view password,
-                           std::span<const std::uint8_t, 32> salt, std::uint64_t ops_limit,
-                           std::uint64_t mem_limit);
+                           std::span<const std::uint8_t, 32> salt, std::uint64_t ops_limit, std::uint64_t mem_limit);
 
 }  // namespace quillbox::base

@@ -30,7 +30,6 @@ bool is_within(const fs::path& path, const fs::path& root) {
   return true;
 }
 
-
 void FileScopes::admit(std::span<const std::string> paths) {
   std::vector<fs::path> admitted;
   for (const std::string& text : paths) {

@@ -163,14 +163,10 @@ compiled_pattern compile(std::string_view pattern) {
 
 bool token_matches(const compiled_pattern& pattern, const token& tok, char32_t c) {
   switch (tok.kind) {
-    case token_kind::literal:
-      return tok.ch == c;
-    case token_kind::any_one:
-      return true;
-    case token_kind::one_of:
-      return pattern.classes[tok.class_index].contains(c);
-    case token_kind::any_run:
-      break;
+    case token_kind::literal: return tok.ch == c;
+    case token_kind::any_one: return true;
+    case token_kind::one_of: return pattern.classes[tok.class_index].contains(c);
+    case token_kind::any_run: break;
   }
   return false;
 }

@@ -268,24 +268,16 @@ result<nlohmann::json> parse_json_strict(std::string_view text) {
 std::string describe_unexpected(const nlohmann::json& value) {
   switch (value.type()) {
     case json::value_t::null:
-    case json::value_t::discarded:
-      return "null";
-    case json::value_t::boolean:
-      return value.get<bool>() ? "boolean `true`" : "boolean `false`";
-    case json::value_t::number_integer:
-      return "integer `" + std::to_string(value.get<json::number_integer_t>()) + "`";
+    case json::value_t::discarded: return "null";
+    case json::value_t::boolean: return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case json::value_t::number_integer: return "integer `" + std::to_string(value.get<json::number_integer_t>()) + "`";
     case json::value_t::number_unsigned:
       return "integer `" + std::to_string(value.get<json::number_unsigned_t>()) + "`";
-    case json::value_t::number_float:
-      return "floating point `" + format_float(value.get<json::number_float_t>()) + "`";
-    case json::value_t::string:
-      return "string " + quote_string(value.get_ref<const json::string_t&>());
-    case json::value_t::array:
-      return "sequence";
-    case json::value_t::object:
-      return "map";
-    case json::value_t::binary:
-      return "byte array";
+    case json::value_t::number_float: return "floating point `" + format_float(value.get<json::number_float_t>()) + "`";
+    case json::value_t::string: return "string " + quote_string(value.get_ref<const json::string_t&>());
+    case json::value_t::array: return "sequence";
+    case json::value_t::object: return "map";
+    case json::value_t::binary: return "byte array";
   }
   return "null";
 }
@@ -317,7 +309,9 @@ std::string unknown_variant_text(std::string_view variant, std::initializer_list
   return out;
 }
 
-result<std::string> read_string(const nlohmann::json& value) { return read_string_expecting(value, "a borrowed string"); }
+result<std::string> read_string(const nlohmann::json& value) {
+  return read_string_expecting(value, "a borrowed string");
+}
 
 result<std::string> read_string_expecting(const nlohmann::json& value, std::string_view expected) {
   if (!value.is_string()) return fail(invalid_type_text(value, expected));

@@ -54,9 +54,9 @@ std::string unknown_variant_text(std::string_view variant, std::initializer_list
 // range) naming what was expected.
 result<std::string> read_string(const nlohmann::json& value);  // expects "a borrowed string"
 result<std::string> read_string_expecting(const nlohmann::json& value, std::string_view expected);
-result<bool> read_bool(const nlohmann::json& value);              // expects "a boolean"
-result<std::uint32_t> read_u32(const nlohmann::json& value);      // expects "u32"; 5.0 is not an integer
-result<std::uint64_t> read_u64(const nlohmann::json& value);      // expects "u64"
+result<bool> read_bool(const nlohmann::json& value);          // expects "a boolean"
+result<std::uint32_t> read_u32(const nlohmann::json& value);  // expects "u32"; 5.0 is not an integer
+result<std::uint64_t> read_u64(const nlohmann::json& value);  // expects "u64"
 // A JSON array of strings; expects "a sequence", then "a string" for each element.
 result<std::vector<std::string>> read_string_list(const nlohmann::json& value);
 

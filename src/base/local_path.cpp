@@ -36,7 +36,8 @@ bool is_windows_device_name(std::string_view path) noexcept {
   }
   if (name.size() < 4) return false;
   const std::string_view stem = name.substr(0, 3);
-  return (equal_ignoring_ascii_case(stem, "com") || equal_ignoring_ascii_case(stem, "lpt")) && is_port_number(name.substr(3));
+  return (equal_ignoring_ascii_case(stem, "com") || equal_ignoring_ascii_case(stem, "lpt")) &&
+         is_port_number(name.substr(3));
 }
 
 }  // namespace quillbox::base

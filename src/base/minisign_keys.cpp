@@ -129,8 +129,8 @@ std::string format_minisign_public_key(const MinisignPublicKey& key) {
   std::array<std::uint8_t, 42> line{'E', 'd'};
   std::copy(key.key_id.begin(), key.key_id.end(), line.begin() + 2);
   std::copy(key.key.begin(), key.key.end(), line.begin() + 10);
-  return "untrusted comment: minisign public key " + minisign_key_id_text(key.key_id) + "\n" +
-         base64_encode(line) + "\n";
+  return "untrusted comment: minisign public key " + minisign_key_id_text(key.key_id) + "\n" + base64_encode(line) +
+         "\n";
 }
 
 result<std::string> format_minisign_secret_key(const MinisignSecretKey& key, std::optional<std::string_view> password,
@@ -167,7 +167,8 @@ result<bool> minisign_secret_key_encrypted(std::string_view file_text) {
   return file.bytes[2] == 'S';
 }
 
-result<MinisignSecretKey> parse_minisign_secret_key(std::string_view file_text, std::optional<std::string_view> password) {
+result<MinisignSecretKey> parse_minisign_secret_key(std::string_view file_text,
+                                                    std::optional<std::string_view> password) {
   Wiped file;
   auto& bytes = file.bytes;
   if (auto decoded = decode_secret_line(file_text, bytes); !decoded) return unexpected(std::move(decoded).error());
@@ -178,7 +179,8 @@ result<MinisignSecretKey> parse_minisign_secret_key(std::string_view file_text, 
     if (memory > minisign_max_kdf_memory) {
       return fail("The key's password stretching asks for more memory than allowed");
     }
-    if (auto opened = xor_with_stream(bytes, *password, ops, memory); !opened) return unexpected(std::move(opened).error());
+    if (auto opened = xor_with_stream(bytes, *password, ops, memory); !opened)
+      return unexpected(std::move(opened).error());
   }
   MinisignSecretKey key;
   std::copy_n(bytes.begin() + sealed_offset, 8, key.key_id.begin());

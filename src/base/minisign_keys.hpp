@@ -56,6 +56,7 @@ result<bool> minisign_secret_key_encrypted(std::string_view file_text);
 // password for that key", as does a plain key whose checksum does not match. Malformed text
 // fails with "Invalid encoding in minisign data", another algorithm with the unsupported-algorithm
 // text, stretching limits above minisign_max_kdf_memory with their own text. Thread: any.
-result<MinisignSecretKey> parse_minisign_secret_key(std::string_view file_text, std::optional<std::string_view> password);
+result<MinisignSecretKey> parse_minisign_secret_key(std::string_view file_text,
+                                                    std::optional<std::string_view> password);
 
 }  // namespace quillbox::base

@@ -27,7 +27,8 @@ result<MinisignSignature> sign_minisign(const MinisignSecretKey& key, std::span<
   }
   signature.trusted_comment = std::string(trusted_comment);
   std::vector<std::byte> global(signature.signature.size() + trusted_comment.size());
-  std::copy_n(reinterpret_cast<const std::byte*>(signature.signature.data()), signature.signature.size(), global.begin());
+  std::copy_n(reinterpret_cast<const std::byte*>(signature.signature.data()), signature.signature.size(),
+              global.begin());
   std::copy_n(reinterpret_cast<const std::byte*>(trusted_comment.data()), trusted_comment.size(),
               global.begin() + static_cast<std::ptrdiff_t>(signature.signature.size()));
   signature.global_signature = ed25519_sign(key.key, global);
@@ -35,8 +36,8 @@ result<MinisignSignature> sign_minisign(const MinisignSecretKey& key, std::span<
 }
 
 std::string format_minisign_signature(const MinisignSignature& signature, std::string_view untrusted_comment) {
-  std::array<std::uint8_t, 74> line{'E', signature.algorithm == MinisignAlgorithm::prehashed ? std::uint8_t{'D'}
-                                                                                             : std::uint8_t{'d'}};
+  std::array<std::uint8_t, 74> line{
+      'E', signature.algorithm == MinisignAlgorithm::prehashed ? std::uint8_t{'D'} : std::uint8_t{'d'}};
   std::copy(signature.key_id.begin(), signature.key_id.end(), line.begin() + 2);
   std::copy(signature.signature.begin(), signature.signature.end(), line.begin() + 10);
   return "untrusted comment: " + std::string(untrusted_comment) + "\n" + base64_encode(line) + "\n" +

@@ -53,18 +53,27 @@ class result {
   using error_type = E;
 
   template <class U = T>
-    requires std::is_constructible_v<T, U&&> && (!std::is_same_v<std::remove_cvref_t<U>, result>)
-  result(U&& value) : m_storage(std::in_place_index<0>, std::forward<U>(value)) {}  // NOLINT: implicit like expected
+  requires std::is_constructible_v<T, U&&> &&(!std::is_same_v<std::remove_cvref_t<U>, result>)result(U&& value)
+      : m_storage(std::in_place_index<0>, std::forward<U>(value)) {}  // NOLINT: implicit like expected
   template <class G>
-    requires std::is_constructible_v<E, G&&>
-  result(unexpected<G> failure) : m_storage(std::in_place_index<1>, std::move(failure).value()) {}  // NOLINT
+  requires std::is_constructible_v<E, G&&> result(unexpected<G> failure)
+      : m_storage(std::in_place_index<1>, std::move(failure).value()) {}  // NOLINT
 
   bool has_value() const noexcept { return m_storage.index() == 0; }
   explicit operator bool() const noexcept { return has_value(); }
 
-  T& value() & { check_value(); return std::get<0>(m_storage); }
-  const T& value() const& { check_value(); return std::get<0>(m_storage); }
-  T&& value() && { check_value(); return std::get<0>(std::move(m_storage)); }
+  T& value() & {
+    check_value();
+    return std::get<0>(m_storage);
+  }
+  const T& value() const& {
+    check_value();
+    return std::get<0>(m_storage);
+  }
+  T&& value() && {
+    check_value();
+    return std::get<0>(std::move(m_storage));
+  }
   T& operator*() & { return value(); }
   // cppcheck-suppress returnTempReference ; value() returns a reference into *this
   const T& operator*() const& { return value(); }
@@ -73,9 +82,18 @@ class result {
   // cppcheck-suppress returnDanglingLifetime ; value() returns a reference into *this
   const T* operator->() const { return &value(); }
 
-  E& error() & { check_error(); return std::get<1>(m_storage); }
-  const E& error() const& { check_error(); return std::get<1>(m_storage); }
-  E&& error() && { check_error(); return std::get<1>(std::move(m_storage)); }
+  E& error() & {
+    check_error();
+    return std::get<1>(m_storage);
+  }
+  const E& error() const& {
+    check_error();
+    return std::get<1>(m_storage);
+  }
+  E&& error() && {
+    check_error();
+    return std::get<1>(std::move(m_storage));
+  }
 
   template <class U>
   T value_or(U&& fallback) const& {
@@ -100,17 +118,26 @@ class result<void, E> {
 
   result() = default;
   template <class G>
-    requires std::is_constructible_v<E, G&&>
-  result(unexpected<G> failure) : m_error(std::move(failure).value()), m_failed(true) {}  // NOLINT
+  requires std::is_constructible_v<E, G&&> result(unexpected<G> failure)
+      : m_error(std::move(failure).value()), m_failed(true) {}  // NOLINT
 
   bool has_value() const noexcept { return !m_failed; }
   explicit operator bool() const noexcept { return has_value(); }
   void value() const {
     if (m_failed) throw bad_result_access("result holds an error");
   }
-  E& error() & { check_error(); return m_error; }
-  const E& error() const& { check_error(); return m_error; }
-  E&& error() && { check_error(); return std::move(m_error); }
+  E& error() & {
+    check_error();
+    return m_error;
+  }
+  const E& error() const& {
+    check_error();
+    return m_error;
+  }
+  E&& error() && {
+    check_error();
+    return std::move(m_error);
+  }
 
  private:
   void check_error() const {

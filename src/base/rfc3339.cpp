@@ -71,9 +71,7 @@ std::string two_digits(unsigned value) {
 
 }  // namespace
 
-bool is_leap_year(std::int64_t year) noexcept {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
+bool is_leap_year(std::int64_t year) noexcept { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 unsigned days_in_month(std::int64_t year, unsigned month) noexcept {
   static constexpr unsigned lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -98,8 +96,7 @@ CivilDate civil_from_days(std::int64_t days) noexcept {
   const std::int64_t z = days + 719'468;
   const std::int64_t era = floor_div(z, 146'097);
   const std::int64_t day_of_era = z - era * 146'097;
-  const std::int64_t year_of_era =
-      (day_of_era - day_of_era / 1'460 + day_of_era / 36'524 - day_of_era / 146'096) / 365;
+  const std::int64_t year_of_era = (day_of_era - day_of_era / 1'460 + day_of_era / 36'524 - day_of_era / 146'096) / 365;
   const std::int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
   const std::int64_t mp = (5 * day_of_year + 2) / 153;
   CivilDate out;
@@ -202,7 +199,8 @@ result<DateTime> parse_rfc3339(std::string_view text) {
 }
 
 result<std::string> format_rfc3339(const DateTime& value) {
-  if (value.nanoseconds > 999'999'999) return fail("nanoseconds " + std::to_string(value.nanoseconds) + " out of range");
+  if (value.nanoseconds > 999'999'999)
+    return fail("nanoseconds " + std::to_string(value.nanoseconds) + " out of range");
   if (value.offset_minutes < -1439 || value.offset_minutes > 1439) {
     return fail("UTC offset of " + std::to_string(value.offset_minutes) + " minutes is out of range");
   }

@@ -12,9 +12,7 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool is_identifier_char(char c) {
-  return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
-}
+bool is_identifier_char(char c) { return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-'; }
 
 bool is_numeric(std::string_view identifier) {
   if (identifier.empty()) return false;
@@ -119,14 +117,14 @@ result<SemVer> SemVer::parse(std::string_view text) {
   if (!major) return unexpected(std::move(major).error());
   if (pos == text.size() || text[pos] != '.') {
     return fail(pos == text.size() ? "unexpected end of input while parsing minor version number"
-                                    : "unexpected character " + quote_char(text[pos]) + " after major version number");
+                                   : "unexpected character " + quote_char(text[pos]) + " after major version number");
   }
   ++pos;
   auto minor = parse_number(text, pos, "minor version number");
   if (!minor) return unexpected(std::move(minor).error());
   if (pos == text.size() || text[pos] != '.') {
     return fail(pos == text.size() ? "unexpected end of input while parsing patch version number"
-                                    : "unexpected character " + quote_char(text[pos]) + " after minor version number");
+                                   : "unexpected character " + quote_char(text[pos]) + " after minor version number");
   }
   ++pos;
   auto patch = parse_number(text, pos, "patch version number");

@@ -15,7 +15,7 @@
 namespace quillbox::base {
 
 struct ZipEntry {
-  std::string name;  // as stored in the archive, UTF-8
+  std::string name;        // as stored in the archive, UTF-8
   std::uint64_t size = 0;  // uncompressed bytes
   bool is_directory = false;
 };

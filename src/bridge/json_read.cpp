@@ -45,23 +45,15 @@ nlohmann::json::parser_callback_t page_json_depth_limit(std::string_view text, b
 std::string describe_json_value(const nlohmann::json& value) {
   const auto dump = [&] { return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); };
   switch (value.type()) {
-    case nlohmann::json::value_t::null:
-      return "null";
-    case nlohmann::json::value_t::boolean:
-      return "boolean `" + dump() + "`";
+    case nlohmann::json::value_t::null: return "null";
+    case nlohmann::json::value_t::boolean: return "boolean `" + dump() + "`";
     case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned:
-      return "integer `" + dump() + "`";
-    case nlohmann::json::value_t::number_float:
-      return "floating point `" + dump() + "`";
-    case nlohmann::json::value_t::string:
-      return "string " + dump();
-    case nlohmann::json::value_t::array:
-      return "sequence";
-    case nlohmann::json::value_t::object:
-      return "map";
-    default:
-      return "value";
+    case nlohmann::json::value_t::number_unsigned: return "integer `" + dump() + "`";
+    case nlohmann::json::value_t::number_float: return "floating point `" + dump() + "`";
+    case nlohmann::json::value_t::string: return "string " + dump();
+    case nlohmann::json::value_t::array: return "sequence";
+    case nlohmann::json::value_t::object: return "map";
+    default: return "value";
   }
 }
 

@@ -70,8 +70,7 @@ struct JsonRead<double> {
 };
 
 template <class T>
-  requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-struct JsonRead<T> {
+requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) struct JsonRead<T> {
   static result<T> read(const nlohmann::json& value) {
     const std::string expected = std::string(std::is_signed_v<T> ? "i" : "u") + std::to_string(sizeof(T) * 8);
     if (value.is_number_unsigned()) {

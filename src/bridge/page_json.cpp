@@ -18,9 +18,9 @@ using nlohmann::json;
 // growing array are both held.
 constexpr std::size_t object_member_cost = 96;  // a map node: links, key, value
 constexpr std::size_t root_cost = 16;
-constexpr std::size_t object_cost = 64;         // the map itself, allocated apart
-constexpr std::size_t array_cost = 32;          // the vector itself, allocated apart
-constexpr std::size_t string_cost = 48;         // a string value is allocated apart
+constexpr std::size_t object_cost = 64;  // the map itself, allocated apart
+constexpr std::size_t array_cost = 32;   // the vector itself, allocated apart
+constexpr std::size_t string_cost = 48;  // a string value is allocated apart
 constexpr std::size_t short_string_capacity = 15;
 
 // The heap block of a string too long to be held inline.

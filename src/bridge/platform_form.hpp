@@ -27,7 +27,8 @@ inline constexpr std::string_view asset_scheme = "frontend";
 // The page URL root of a custom scheme, without a trailing slash, e.g. "frontend://localhost".
 // `https` picks the web scheme where the scheme is a subdomain of it.
 inline std::string custom_scheme_root(std::string_view scheme, bool https, PlatformForm form = platform_form) {
-  if (form.scheme_as_subdomain) return std::string(https ? "https" : "http") + "://" + std::string(scheme) + ".localhost";
+  if (form.scheme_as_subdomain)
+    return std::string(https ? "https" : "http") + "://" + std::string(scheme) + ".localhost";
   return std::string(scheme) + "://localhost";
 }
 

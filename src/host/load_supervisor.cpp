@@ -76,9 +76,8 @@ void LoadSupervisor::load_failed(std::string_view url, LoadFailure failure) {
   m_loop.cancel_timer(std::exchange(m_commit_timer, 0));
   ++m_failures;
   const auto delay = m_options.retry_delays[std::min(m_failures, m_options.retry_delays.size()) - 1];
-  show(StatusScreen{failure, std::nullopt, retry_target(url), failure == LoadFailure::crashed
-                                                                   ? std::nullopt
-                                                                   : std::optional<std::chrono::seconds>(delay)});
+  show(StatusScreen{failure, std::nullopt, retry_target(url),
+                    failure == LoadFailure::crashed ? std::nullopt : std::optional<std::chrono::seconds>(delay)});
 }
 
 void LoadSupervisor::show(StatusScreen screen) {
@@ -89,10 +88,11 @@ void LoadSupervisor::show(StatusScreen screen) {
   const auto retry_in = screen.retry_in;
   m_showing = std::move(screen);
   if (m_actions.show_status) m_actions.show_status(*m_showing);
-  if (retry_in) m_retry_timer = m_loop.start_timer(*retry_in, [this] {
-    m_retry_timer = 0;
-    retry_now();
-  });
+  if (retry_in)
+    m_retry_timer = m_loop.start_timer(*retry_in, [this] {
+      m_retry_timer = 0;
+      retry_now();
+    });
 }
 
 void LoadSupervisor::retry_now() {
@@ -106,12 +106,9 @@ void LoadSupervisor::network_changed(bool available) {
   switch (m_showing->failure) {
     case LoadFailure::offline:
     case LoadFailure::unreachable:
-    case LoadFailure::timed_out:
-      retry_now();
-      break;
+    case LoadFailure::timed_out: retry_now(); break;
     case LoadFailure::server_error:
-    case LoadFailure::crashed:
-      break;
+    case LoadFailure::crashed: break;
   }
 }
 
@@ -126,8 +123,8 @@ void LoadSupervisor::process_ended(bool browser) {
   m_process_ends.push_back(now);
   while (!m_process_ends.empty() && now - m_process_ends.front() > m_options.crash_window) m_process_ends.pop_front();
 
-  std::string target = m_showing ? m_showing->retry_url
-                                 : (m_committed_url.empty() ? m_options.app_url : retry_target(m_committed_url));
+  std::string target =
+      m_showing ? m_showing->retry_url : (m_committed_url.empty() ? m_options.app_url : retry_target(m_committed_url));
   const bool new_view = browser && m_actions.recreate;
   if (m_process_ends.size() > static_cast<std::size_t>(std::max(0, m_options.max_reloads))) {
     // Reloading again would only crash again: the user decides when to try.

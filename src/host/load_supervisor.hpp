@@ -87,11 +87,11 @@ class LoadSupervisor {
   LoadSupervisorOptions m_options;
   LoadSupervisorActions m_actions;
   std::optional<StatusScreen> m_showing;
-  std::string m_loading_url;     // of the load under way; empty when none
-  std::string m_committed_url;   // of the document on screen, when it is a page of the network
+  std::string m_loading_url;    // of the load under way; empty when none
+  std::string m_committed_url;  // of the document on screen, when it is a page of the network
   bool m_ever_committed = false;
   bool m_loading_shown = false;
-  std::size_t m_failures = 0;    // failed loads in a row, for the retry delay
+  std::size_t m_failures = 0;  // failed loads in a row, for the retry delay
   std::deque<Clock::time_point> m_process_ends;
   EventLoop::TimerId m_retry_timer = 0;
   EventLoop::TimerId m_commit_timer = 0;

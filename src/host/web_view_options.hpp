@@ -50,8 +50,9 @@ inline bool announces_body_over_cap(const base::HttpHeaders& headers) {
   constexpr std::string_view content_length = "content-length";
   for (const auto& [name, value] : headers) {
     if (name.size() != content_length.size() ||
-        !std::equal(name.begin(), name.end(), content_length.begin(),
-                    [](char a, char b) { return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b; })) {
+        !std::equal(name.begin(), name.end(), content_length.begin(), [](char a, char b) {
+          return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+        })) {
       continue;
     }
     std::uint64_t length = 0;

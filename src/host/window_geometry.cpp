@@ -33,7 +33,8 @@ namespace {
 // binds takes the room exactly, the other is rounded down.
 PhysicalSize fit_keeping_aspect(PhysicalSize size, PhysicalSize room) {
   if (size.width <= room.width && size.height <= room.height) return size;
-  if (size.width <= 0 || size.height <= 0) return {std::min(size.width, room.width), std::min(size.height, room.height)};
+  if (size.width <= 0 || size.height <= 0)
+    return {std::min(size.width, room.width), std::min(size.height, room.height)};
   const std::int64_t width = size.width;
   const std::int64_t height = size.height;
   // Compare room.width / width with room.height / height without dividing.
@@ -57,15 +58,17 @@ FittedWindowSize fit_to_work_area(const PhysicalRect& area, LogicalSize inner, c
   if (inner_fit != wanted) fitted.inner = {logical(inner_fit.width), logical(inner_fit.height)};
 
   if (limits.min_width || limits.min_height) {
-    const PhysicalSize minimum = to_physical(LogicalSize{limits.min_width.value_or(0), limits.min_height.value_or(0)},
-                                             scale_factor);
+    const PhysicalSize minimum =
+        to_physical(LogicalSize{limits.min_width.value_or(0), limits.min_height.value_or(0)}, scale_factor);
     // One absent axis has no aspect to keep: each axis is only capped.
-    PhysicalSize minimum_fit = limits.min_width && limits.min_height
-                                   ? fit_keeping_aspect(minimum, room)
-                                   : PhysicalSize{std::min(minimum.width, room.width), std::min(minimum.height, room.height)};
+    PhysicalSize minimum_fit =
+        limits.min_width && limits.min_height
+            ? fit_keeping_aspect(minimum, room)
+            : PhysicalSize{std::min(minimum.width, room.width), std::min(minimum.height, room.height)};
     minimum_fit = {std::min(minimum_fit.width, inner_fit.width), std::min(minimum_fit.height, inner_fit.height)};
     if (limits.min_width && minimum_fit.width != minimum.width) fitted.limits.min_width = logical(minimum_fit.width);
-    if (limits.min_height && minimum_fit.height != minimum.height) fitted.limits.min_height = logical(minimum_fit.height);
+    if (limits.min_height && minimum_fit.height != minimum.height)
+      fitted.limits.min_height = logical(minimum_fit.height);
   }
   return fitted;
 }

@@ -34,7 +34,7 @@ struct WindowOptions {
   bool decorations = true;
   bool visible = true;
   bool focus = true;
-  std::optional<Theme> theme;  // absent: follow the desktop
+  std::optional<Theme> theme;      // absent: follow the desktop
   std::optional<WindowIcon> icon;  // the title bar's and taskbar's; absent: the system's default
 };
 

@@ -120,7 +120,8 @@ std::optional<std::string> expand_path_pattern(std::string_view pattern, const B
   while (end < pattern.size() && is_variable_char(pattern[end])) ++end;
   const std::string_view variable = pattern.substr(1, end - 1);
   const std::string_view rest = pattern.substr(end);
-  const bool at_separator = rest.empty() || rest.front() == '/' || (base::backslash_is_separator() && rest.front() == '\\');
+  const bool at_separator =
+      rest.empty() || rest.front() == '/' || (base::backslash_is_separator() && rest.front() == '\\');
   if (variable.empty() || !at_separator || !directories) return std::nullopt;
   const auto folder = directories(variable);
   if (!folder || folder->empty()) return std::nullopt;

@@ -14,14 +14,10 @@ result<ProgramRule> ProgramRule::from_json(const nlohmann::json& value) {
 
 bool ProgramRule::matches(const std::optional<std::string>& with) const {
   switch (m_kind) {
-    case Kind::absent:
-      return !with.has_value();
-    case Kind::any:
-      return true;
-    case Kind::none:
-      return false;
-    case Kind::named:
-      return with.has_value() && *with == m_program;
+    case Kind::absent: return !with.has_value();
+    case Kind::any: return true;
+    case Kind::none: return false;
+    case Kind::named: return with.has_value() && *with == m_program;
   }
   return false;
 }

@@ -26,10 +26,16 @@ bool is_ordinary_name(std::string_view name) {
     const auto u = static_cast<unsigned char>(c);
     if (u < 0x20) return false;
     switch (c) {
-      case '<': case '>': case ':': case '"': case '/': case '\\': case '|': case '?': case '*':
-        return false;
-      default:
-        break;
+      case '<':
+      case '>':
+      case ':':
+      case '"':
+      case '/':
+      case '\\':
+      case '|':
+      case '?':
+      case '*': return false;
+      default: break;
     }
   }
   return true;

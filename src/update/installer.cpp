@@ -119,8 +119,10 @@ UpdateResult<PreparedInstaller> prepare_installer(const UpdateInfo& update, std:
     if (!found) return update_failure(UpdateError::no_installer_in_archive());
   } else {
     prepared.kind = *format == PackageFormat::nsis ? InstallerKind::nsis : InstallerKind::msi;
-    prepared.installer = folder / base::utf8_path(stem + (*format == PackageFormat::nsis ? "-installer.exe" : "-installer.msi"));
-    if (auto written = write_file(prepared.installer, bytes); !written) return update_failure(std::move(written).error());
+    prepared.installer =
+        folder / base::utf8_path(stem + (*format == PackageFormat::nsis ? "-installer.exe" : "-installer.msi"));
+    if (auto written = write_file(prepared.installer, bytes); !written)
+      return update_failure(std::move(written).error());
   }
   guard.keep();
   return prepared;
@@ -140,7 +142,6 @@ InstallerLaunch installer_launch(const UpdateInfo& update, const PreparedInstall
 UpdateResult<void> install(const UpdateInfo& update, std::span<const std::byte> bytes) {
   return install(update, bytes, [](std::function<void()> hand_off) { hand_off(); });
 }
-
 
 UpdateResult<void> download_and_install(const UpdateInfo& update, const DownloadProgress& progress) {
   auto bytes = download(update, progress);

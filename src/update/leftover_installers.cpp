@@ -13,9 +13,7 @@ namespace {
 constexpr std::string_view folder_marker = "-updater-";
 constexpr std::size_t random_length = 6;
 
-bool is_random_character(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
+bool is_random_character(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 bool is_link_here(const std::filesystem::path& path, const LinkCheck& is_link) {
   std::error_code ec;
@@ -102,7 +100,8 @@ std::vector<std::filesystem::path> leftover_installer_folders(const std::filesys
                                                               std::string_view product, const base::SemVer& running,
                                                               const LinkCheck& is_link) {
   std::vector<std::filesystem::path> folders;
-  for (auto& leftover : find_leftovers(temp_dir, product, running, is_link)) folders.push_back(std::move(leftover.folder));
+  for (auto& leftover : find_leftovers(temp_dir, product, running, is_link))
+    folders.push_back(std::move(leftover.folder));
   return folders;
 }
 

@@ -82,9 +82,7 @@ void PackageReceiver::stop(Stop how) {
 
 void PackageReceiver::hash_appended() {
   std::unique_lock lock(m_mutex);
-  const auto has_work = [this] {
-    return m_stop != Stop::no || m_appended - m_hashed >= wake_bytes;
-  };
+  const auto has_work = [this] { return m_stop != Stop::no || m_appended - m_hashed >= wake_bytes; };
   while (true) {
     if (!has_work()) {
       m_hasher_waits = true;

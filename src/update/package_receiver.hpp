@@ -32,7 +32,8 @@ class PackageReceiver {
   PackageReceiver& operator=(const PackageReceiver&) = delete;
 
   // Appends `chunk` as PackageBytes::append does (growing geometrically up to `ceiling`) and hands
-  // it to the hash; blocks while the hash is far behind. Fails, keeping what it holds, when the system has no memory left.
+  // it to the hash; blocks while the hash is far behind. Fails, keeping what it holds, when the system has no memory
+  // left.
   result<void> append(std::span<const std::byte> chunk, std::size_t ceiling);
   // Waits until every appended byte is hashed, ends the hashing thread and hands the buffer over;
   // `check` is then the caller's again. Call once.

@@ -55,8 +55,8 @@ void startup_update(std::shared_ptr<UpdaterHost> host, const ConsoleLines& conso
   const DownloadProgress progress{
       .on_chunk =
           [&](std::uint64_t chunk_length, std::optional<std::uint64_t> total) {
-            out("Downloaded " + std::to_string(chunk_length) + " bytes, total: " +
-                (total ? "Some(" + std::to_string(*total) + ")" : std::string("None")) + "\n");
+            out("Downloaded " + std::to_string(chunk_length) +
+                " bytes, total: " + (total ? "Some(" + std::to_string(*total) + ")" : std::string("None")) + "\n");
           },
       .on_finished = [&] { out("Update download finished\n"); },
   };

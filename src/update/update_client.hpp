@@ -25,9 +25,9 @@ struct UpdateCheckOptions {
   // Set in order; a later pair with the same name replaces an earlier one.
   std::vector<std::pair<std::string, std::string>> headers;
   std::optional<std::chrono::milliseconds> timeout;
-  std::optional<std::string> proxy;   // a URL, used for every scheme
-  std::optional<std::string> target;  // replaces the operating-system word and is the only key looked up
-  bool allow_downgrades = false;      // offer any release that differs from the running one
+  std::optional<std::string> proxy;       // a URL, used for every scheme
+  std::optional<std::string> target;      // replaces the operating-system word and is the only key looked up
+  bool allow_downgrades = false;          // offer any release that differs from the running one
   HttpClientFactory http_client_factory;  // tests only; empty: the platform's client
 };
 

@@ -45,7 +45,7 @@ struct UpdateRequestSettings {
   std::vector<std::string> installer_args;
   std::vector<std::string> process_args;  // program path first
   std::filesystem::path executable_folder;
-  std::function<void()> exit_hook;  // the application's exit clean-up; may be empty
+  std::function<void()> exit_hook;        // the application's exit clean-up; may be empty
   HttpClientFactory http_client_factory;  // empty: the platform's client
 };
 

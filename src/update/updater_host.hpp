@@ -82,7 +82,7 @@ struct UpdaterHostParts {
   std::function<void()> exit_cleanup;  // may be empty
   std::function<void()> restart;       // may be empty
   bool installs_packages = false;
-  std::function<bool()> close_would_be_held;                             // empty: never held
+  std::function<bool()> close_would_be_held;                                 // empty: never held
   std::function<void(std::function<void()> hand_off)> hand_off_when_closed;  // empty: hands off at once
 };
 std::shared_ptr<UpdaterHost> make_updater_host(UpdaterHostParts parts);

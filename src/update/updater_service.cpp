@@ -24,7 +24,8 @@ struct HeaderPair {
 
   static quillbox::result<HeaderPair> from_json(const nlohmann::json& json) {
     if (!json.is_array()) return quillbox::fail(bridge::invalid_type_text(json, "a tuple of size 2"));
-    if (json.size() != 2) return quillbox::fail("invalid length " + std::to_string(json.size()) + ", expected a tuple of size 2");
+    if (json.size() != 2)
+      return quillbox::fail("invalid length " + std::to_string(json.size()) + ", expected a tuple of size 2");
     for (const auto& part : json) {
       if (!part.is_string()) return quillbox::fail(bridge::invalid_type_text(part, "a string"));
     }
@@ -133,7 +134,8 @@ void UpdaterService::check(const bridge::CommandInvocation& invocation) {
   description["version"] = update->version;
   description["date"] = std::move(date);
   description["body"] = update->notes ? nlohmann::ordered_json(*update->notes) : nlohmann::ordered_json(nullptr);
-  description["rawJson"] = nlohmann::ordered_json::parse(update->raw_json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  description["rawJson"] =
+      nlohmann::ordered_json::parse(update->raw_json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   description["rid"] = m_tables->table(invocation.webview().label())->add(std::move(update));
   resolve_ordered(invocation, description);
 }

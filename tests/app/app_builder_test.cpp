@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace quillbox::app {
 namespace {
 
@@ -73,7 +72,8 @@ TEST(AppBuilder, SetupHookCanBeTakenOnlyOnce) {
 }
 
 TEST(ServiceInitError, DebugFormQuotesNameAndCause) {
-  EXPECT_EQ((ServiceInitError{"updater", "say \"hi\""}).debug_form(), R"(ServiceInitialization("updater", "say \"hi\""))");
+  EXPECT_EQ((ServiceInitError{"updater", "say \"hi\""}).debug_form(),
+            R"(ServiceInitialization("updater", "say \"hi\""))");
 }
 
 }  // namespace

@@ -62,8 +62,8 @@ TEST(BuildContext, AppConfigValues) {
   EXPECT_TRUE(config.build_commands.empty());
   EXPECT_TRUE(config.features.empty());
   EXPECT_TRUE(config.watched_folders.empty());
-  EXPECT_EQ(config.bundle_icons,
-            (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.ico"}));
+  EXPECT_EQ(config.bundle_icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
+                                                           "icons/128x128@2x.png", "icons/icon.ico"}));
   EXPECT_NE(config.web_runtime_install.mode, WebRuntimeInstallMode::fixed_runtime);
   EXPECT_NE(config.web_runtime_install.mode, WebRuntimeInstallMode::skip);
   EXPECT_TRUE(config.web_runtime_install.silent);

@@ -83,7 +83,8 @@ TEST(InstallerMarker, NamesTheBundleTypeOfItsCode) {
   const std::pair<const char*, std::string_view> table[] = {
       {"DEB", "deb"}, {"RPM", "rpm"}, {"APP", "appimage"}, {"MSI", "msi"}, {"NSS", "nsis"},
   };
-  for (const auto& [code, name] : table) EXPECT_EQ(update::bundle_type_word(parse_installer_marker(with_code(code))), name);
+  for (const auto& [code, name] : table)
+    EXPECT_EQ(update::bundle_type_word(parse_installer_marker(with_code(code))), name);
 }
 
 }  // namespace

@@ -142,7 +142,8 @@ TEST_F(ResolvedGrantTest, AllowedKeysAreExactlyTheDefaultSetsAndDestroy) {
 }
 
 TEST_F(ResolvedGrantTest, EveryGrantIsOneLocalGrantForMain) {
-  const bridge::CommandGrant expected{bridge::GrantContext{bridge::GrantContext::Kind::local, ""}, {"main"}, {}, std::nullopt};
+  const bridge::CommandGrant expected{
+      bridge::GrantContext{bridge::GrantContext::Kind::local, ""}, {"main"}, {}, std::nullopt};
   for (const auto& [key, grants] : s_grant->allowed) {
     SCOPED_TRACE(key);
     ASSERT_EQ(grants.size(), 1u);
@@ -186,9 +187,9 @@ struct ManifestCount {
 
 TEST_F(ResolvedGrantTest, CatalogueHasTwelveManifestsWithAllowAndDenyPerCommand) {
   const ManifestCount table[] = {
-      {"core", 0, 9},          {"core:app", 15, 8},   {"core:event", 4, 4},   {"core:image", 5, 5},
-      {"core:menu", 22, 22},   {"core:path", 8, 8},   {"core:resources", 1, 1}, {"core:tray", 12, 12},
-      {"core:webview", 18, 4}, {"core:window", 78, 28}, {"opener", 3, 3},     {"updater", 4, 4},
+      {"core", 0, 9},          {"core:app", 15, 8},     {"core:event", 4, 4},     {"core:image", 5, 5},
+      {"core:menu", 22, 22},   {"core:path", 8, 8},     {"core:resources", 1, 1}, {"core:tray", 12, 12},
+      {"core:webview", 18, 4}, {"core:window", 78, 28}, {"opener", 3, 3},         {"updater", 4, 4},
   };
   ASSERT_EQ(s_catalogue->size(), std::size(table));
   for (const ManifestCount& row : table) {

@@ -13,7 +13,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Absolute on every system: a drive on Windows, the root elsewhere.
-std::string absolute(const std::string& rest) { return (fs::temp_directory_path().root_path() / utf8_path(rest)).string(); }
+std::string absolute(const std::string& rest) {
+  return (fs::temp_directory_path().root_path() / utf8_path(rest)).string();
+}
 
 bool admits(const FileScopes& scopes, const std::string& path) {
   return !scopes.admitting_roots(normal_absolute(utf8_path(path))).empty();
@@ -21,7 +23,8 @@ bool admits(const FileScopes& scopes, const std::string& path) {
 
 TEST(FileScopesTest, FilesAdmitThemselvesAndFoldersWhatIsInside) {
   FileScopes scopes;
-  const std::string dropped[] = {absolute("drop/photo.png"), absolute("drop/album/"), absolute("drop/./album2/../album3")};
+  const std::string dropped[] = {absolute("drop/photo.png"), absolute("drop/album/"),
+                                 absolute("drop/./album2/../album3")};
   scopes.admit(dropped);
   struct Case {
     std::string path;
@@ -52,7 +55,11 @@ TEST(FileScopesTest, FilesAdmitThemselvesAndFoldersWhatIsInside) {
 
 TEST(FileScopesTest, IgnoresWhatCouldNeverBeRead) {
   FileScopes scopes;
-  const std::string dropped[] = {"", "relative/dir", "\\\\server\\share", "//server/share", "\\\\?\\C:\\x",
+  const std::string dropped[] = {"",
+                                 "relative/dir",
+                                 "\\\\server\\share",
+                                 "//server/share",
+                                 "\\\\?\\C:\\x",
                                  absolute("a") + std::string(1, '\0') + "b"};
   scopes.admit(dropped);
   for (const std::string& path : {absolute("relative/dir/x"), absolute("a"), absolute("server/share/x")}) {

@@ -19,8 +19,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using http_test::http_url;
-using http_test::pattern;
 using http_test::https_url;
+using http_test::pattern;
 
 struct Body {
   std::string bytes;
@@ -100,15 +100,13 @@ TEST_P(HttpBodies, StreamsTheWholeBody) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Routes, HttpBodies,
-                         testing::Values(BodyCase{"/fixed/0", 0, true, false}, BodyCase{"/fixed/1", 1, true, false},
-                                         BodyCase{"/fixed/9234", 9234, true, false},
-                                         BodyCase{"/fixed/5000000", 5000000, true, false},
-                                         BodyCase{"/chunked/300000?size=7000", 300000, false, false},
-                                         BodyCase{"/no-length/70000", 70000, false, false},
-                                         BodyCase{"/fixed/100000", 100000, true, true},
-                                         BodyCase{"/chunked/100000", 100000, false, true},
-                                         BodyCase{"/fixed/3000000", 3000000, true, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Routes, HttpBodies,
+    testing::Values(BodyCase{"/fixed/0", 0, true, false}, BodyCase{"/fixed/1", 1, true, false},
+                    BodyCase{"/fixed/9234", 9234, true, false}, BodyCase{"/fixed/5000000", 5000000, true, false},
+                    BodyCase{"/chunked/300000?size=7000", 300000, false, false},
+                    BodyCase{"/no-length/70000", 70000, false, false}, BodyCase{"/fixed/100000", 100000, true, true},
+                    BodyCase{"/chunked/100000", 100000, false, true}, BodyCase{"/fixed/3000000", 3000000, true, true}));
 
 TEST_F(HttpClientTest, NonSuccessStatusesAreResponses) {
   auto client = system_client();

@@ -22,9 +22,19 @@ TEST(HttpHelpers, QuietLimitsDefaultToAMinute) {
 
 TEST(HttpHelpers, AnnouncedContentLength) {
   const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {
-      {"123", 123},  {"+123", 123}, {"0", 0},  {"18446744073709551615", 18446744073709551615ULL},
-      {"18446744073709551616", std::nullopt}, {"-1", std::nullopt}, {"12a", std::nullopt},
-      {"", std::nullopt}, {"1 2", std::nullopt}, {"\xC3\xA9" "1", std::nullopt}, {"++1", std::nullopt},
+      {"123", 123},
+      {"+123", 123},
+      {"0", 0},
+      {"18446744073709551615", 18446744073709551615ULL},
+      {"18446744073709551616", std::nullopt},
+      {"-1", std::nullopt},
+      {"12a", std::nullopt},
+      {"", std::nullopt},
+      {"1 2", std::nullopt},
+      {"\xC3\xA9"
+       "1",
+       std::nullopt},
+      {"++1", std::nullopt},
   };
   for (const auto& [value, expected] : cases) {
     SCOPED_TRACE(value);

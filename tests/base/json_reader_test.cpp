@@ -139,7 +139,8 @@ TEST(JsonReader, ReadU32) {
 }
 
 TEST(JsonReader, ReadU64) {
-  EXPECT_EQ(read_u64(json(std::numeric_limits<std::uint64_t>::max())).value(), std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(read_u64(json(std::numeric_limits<std::uint64_t>::max())).value(),
+            std::numeric_limits<std::uint64_t>::max());
   EXPECT_EQ(read_u64(json(-3)).error().text, "invalid value: integer `-3`, expected u64");
   EXPECT_EQ(read_u64(json::parse("18446744073709551616")).error().text,
             "invalid type: floating point `1.8446744073709552e19`, expected u64");
@@ -222,12 +223,15 @@ TEST(JsonStrictParse, AcceptsWhatTheLibraryAcceptsAndRefusesRepeatedKeys) {
 
 TEST(JsonStrictParse, SyntaxErrorsCarryThePositionWithoutTheLibraryTag) {
   const strict_case cases[] = {
-      {"", "parse error at line 1, column 1: syntax error while parsing value - unexpected end of input; expected "
-           "'[', '{', or a literal"},
-      {R"({"a": 1,})", "parse error at line 1, column 9: syntax error while parsing object key - unexpected '}'; "
-                       "expected string literal"},
-      {"1 2", "parse error at line 1, column 3: syntax error while parsing value - unexpected number literal; "
-              "expected end of input"},
+      {"",
+       "parse error at line 1, column 1: syntax error while parsing value - unexpected end of input; expected "
+       "'[', '{', or a literal"},
+      {R"({"a": 1,})",
+       "parse error at line 1, column 9: syntax error while parsing object key - unexpected '}'; "
+       "expected string literal"},
+      {"1 2",
+       "parse error at line 1, column 3: syntax error while parsing value - unexpected number literal; "
+       "expected end of input"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -244,9 +248,7 @@ TEST(JsonStrictParse, SyntaxErrorsCarryThePositionWithoutTheLibraryTag) {
 }
 
 TEST(JsonStrictParse, NestingLimit) {
-  const auto nested = [](std::size_t depth) {
-    return std::string(depth, '[') + std::string(depth, ']');
-  };
+  const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
   EXPECT_TRUE(parse_json_strict(nested(128)).has_value());
   const auto too_deep = parse_json_strict(nested(129));
   ASSERT_FALSE(too_deep.has_value());

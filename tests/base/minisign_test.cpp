@@ -132,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, MinisignGood,
 
 TEST(Minisign, OtherKeyOrKeyIdIsRefusedBeforeAnyCrypto) {
   const std::string message = minisign_fixture("small.txt");
-  EXPECT_EQ(error_of(verify_text(message, minisign_fixture("small.txt.other-key.minisig"))), minisign_key_mismatch_text);
+  EXPECT_EQ(error_of(verify_text(message, minisign_fixture("small.txt.other-key.minisig"))),
+            minisign_key_mismatch_text);
 
   const auto other = parse_minisign_signature(minisign_fixture("payload.bin.other-key.minisig")).value();
   auto verifier = MinisignVerifier::start(test_key(), other);
@@ -140,7 +141,8 @@ TEST(Minisign, OtherKeyOrKeyIdIsRefusedBeforeAnyCrypto) {
   EXPECT_EQ(verifier.error().text, minisign_key_mismatch_text);
 
   // Only the key id changed: still refused as another key.
-  const auto wrong_id = with_line_bytes(minisign_fixture("small.txt.minisig"), 1, [](auto& bytes) { bytes[2] ^= 0x01; });
+  const auto wrong_id =
+      with_line_bytes(minisign_fixture("small.txt.minisig"), 1, [](auto& bytes) { bytes[2] ^= 0x01; });
   EXPECT_EQ(error_of(verify_text(message, wrong_id)), minisign_key_mismatch_text);
 }
 
@@ -181,8 +183,10 @@ std::vector<BadText> bad_signatures() {
       {"signature line padded with a blank", replace(1, lines[1] + " "), minisign_invalid_encoding_text},
       {"signature 73 bytes", resized(1, 73), minisign_invalid_encoding_text},
       {"signature 75 bytes", resized(1, 75), minisign_invalid_encoding_text},
-      {"trusted prefix without blank", replace(2, "trusted comment:" + lines[2].substr(17)), minisign_invalid_encoding_text},
-      {"trusted prefix capitalised", replace(2, "Trusted comment: " + lines[2].substr(17)), minisign_invalid_encoding_text},
+      {"trusted prefix without blank", replace(2, "trusted comment:" + lines[2].substr(17)),
+       minisign_invalid_encoding_text},
+      {"trusted prefix capitalised", replace(2, "Trusted comment: " + lines[2].substr(17)),
+       minisign_invalid_encoding_text},
       {"trusted comment line missing", join_lines({lines[0], lines[1], lines[3]}), minisign_invalid_encoding_text},
       {"global signature 63 bytes", resized(3, 63), minisign_invalid_encoding_text},
       {"global signature 65 bytes", resized(3, 65), minisign_invalid_encoding_text},

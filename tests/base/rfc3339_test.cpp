@@ -101,9 +101,9 @@ TEST(Rfc3339Parse, RejectsInvalidTexts) {
 
 TEST(Rfc3339Format, RejectsUnwritableValues) {
   const DateTime cases[] = {
-      {253'402'300'800, 0, 0},                 // 10000-01-01
-      {-62'167'219'201, 0, 0},                 // -0001-12-31
-      {253'402'300'799, 0, 1},                 // fine in UTC, year 10000 locally
+      {253'402'300'800, 0, 0},  // 10000-01-01
+      {-62'167'219'201, 0, 0},  // -0001-12-31
+      {253'402'300'799, 0, 1},  // fine in UTC, year 10000 locally
       {std::numeric_limits<std::int64_t>::max(), 0, 0},
       {std::numeric_limits<std::int64_t>::min(), 0, -60},
       {0, 1'000'000'000, 0},

@@ -99,8 +99,8 @@ SemVer v(std::string_view text) {
 TEST(SemVerOrder, AscendingChains) {
   const std::vector<std::vector<std::string_view>> chains = {
       // The ordering example of SemVer 2.0 itself.
-      {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2", "1.0.0-beta.11",
-       "1.0.0-rc.1", "1.0.0"},
+      {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1",
+       "1.0.0"},
       {"1.0.0", "2.0.0", "2.1.0", "2.1.1"},
       {"1.9.0", "1.10.0", "1.11.0"},
       {"0.0.9", "0.1.0", "1.0.0-0", "1.0.0"},
@@ -133,12 +133,8 @@ TEST(SemVerOrder, UpdateDecisions) {
     bool newer;
   };
   const decision cases[] = {
-      {"1.0.1", "1.0.1", false},
-      {"1.0.1-beta.1", "1.0.1", false},
-      {"1.0.1+2", "1.0.1", true},
-      {"1.0.2", "1.0.1", true},
-      {"1.0.0", "1.0.1", false},
-      {"1.0.1+2", "1.0.1+10", false},
+      {"1.0.1", "1.0.1", false}, {"1.0.1-beta.1", "1.0.1", false}, {"1.0.1+2", "1.0.1", true},
+      {"1.0.2", "1.0.1", true},  {"1.0.0", "1.0.1", false},        {"1.0.1+2", "1.0.1+10", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.release) + " against " + std::string(c.current));

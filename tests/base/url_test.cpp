@@ -98,7 +98,8 @@ std::vector<std::string> check_entry(const nlohmann::json& entry) {
   const auto compare = [&](const char* key, const std::string& actual) {
     if (!entry.contains(key)) return;
     const std::string expected = entry.at(key).get<std::string>();
-    if (actual != expected) problems.push_back(std::string(key) + " is \"" + actual + "\", expected \"" + expected + "\"");
+    if (actual != expected)
+      problems.push_back(std::string(key) + " is \"" + actual + "\", expected \"" + expected + "\"");
   };
   compare("href", url->href());
   compare("origin", url->origin());
@@ -169,13 +170,15 @@ TEST_P(UrlOriginTest, ReportsOriginAndPorts) {
 INSTANTIATE_TEST_SUITE_P(
     Table, UrlOriginTest,
     testing::Values(
-        OriginCase{"https://a.example:443/", "https://a.example/", "https://a.example", "a.example", "", 443, true, true},
-        OriginCase{"https://a.example:8443/x", "https://a.example:8443/x", "https://a.example:8443", "a.example", "8443",
-                   8443, true, true},
+        OriginCase{"https://a.example:443/", "https://a.example/", "https://a.example", "a.example", "", 443, true,
+                   true},
+        OriginCase{"https://a.example:8443/x", "https://a.example:8443/x", "https://a.example:8443", "a.example",
+                   "8443", 8443, true, true},
         OriginCase{"http://A.Example:80", "http://a.example/", "http://a.example", "a.example", "", 80, true, true},
         OriginCase{"http://ipc.localhost/x", "http://ipc.localhost/x", "http://ipc.localhost", "ipc.localhost", "", 80,
                    true, true},
-        OriginCase{"ipc://localhost/greet", "ipc://localhost/greet", "null", "localhost", "", std::nullopt, false, true},
+        OriginCase{"ipc://localhost/greet", "ipc://localhost/greet", "null", "localhost", "", std::nullopt, false,
+                   true},
         OriginCase{"ipc://localhost:80/greet", "ipc://localhost:80/greet", "null", "localhost", "80", 80, false, true},
         OriginCase{"frontend://localhost/index.html", "frontend://localhost/index.html", "null", "localhost", "",
                    std::nullopt, false, true},
@@ -193,7 +196,7 @@ struct FailureCase {
 
 TEST(UrlParse, RefusesMalformedInput) {
   const FailureCase cases[] = {
-      {"https://a.example:65536/", nullptr}, {"http://[::1/", nullptr},   {"relative/path", nullptr},
+      {"https://a.example:65536/", nullptr}, {"http://[::1/", nullptr},      {"relative/path", nullptr},
       {"http://exa mple/", nullptr},         {"http://256.0.0.1/", nullptr}, {"http://1.2.3.4.5/", nullptr},
       {"http://a.b.c.xn--a/", nullptr},      {"http:", "about:blank"},
   };
@@ -208,10 +211,8 @@ TEST(UrlParse, ResolvesAgainstABase) {
   const auto base = Url::parse("https://app.example/a/b/c?q#f");
   ASSERT_TRUE(base);
   const std::pair<const char*, const char*> cases[] = {
-      {"../d", "https://app.example/a/d"},
-      {"?x", "https://app.example/a/b/c?x"},
-      {"#g", "https://app.example/a/b/c?q#g"},
-      {"//other.example", "https://other.example/"},
+      {"../d", "https://app.example/a/d"},          {"?x", "https://app.example/a/b/c?x"},
+      {"#g", "https://app.example/a/b/c?q#g"},      {"//other.example", "https://other.example/"},
       {"/%2e%2E/x/./y", "https://app.example/x/y"},
   };
   for (const auto& [input, href] : cases) {

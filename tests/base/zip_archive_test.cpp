@@ -49,8 +49,11 @@ class ZipArchiveTest : public testing::Test {
     // Debian's interpreter directly: a version-manager shim in PATH can add seconds per start.
     const std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
     const std::string method = stored ? "zipfile.ZIP_STORED" : "zipfile.ZIP_DEFLATED";
-    std::string command = python + " -c \"import zipfile,sys\nfor i,names in enumerate(sys.argv[2:]):\n"
-                          " z=zipfile.ZipFile('%s/%d.zip' % (sys.argv[1], i),'w'," + method + ")\n"
+    std::string command = python +
+                          " -c \"import zipfile,sys\nfor i,names in enumerate(sys.argv[2:]):\n"
+                          " z=zipfile.ZipFile('%s/%d.zip' % (sys.argv[1], i),'w'," +
+                          method +
+                          ")\n"
                           " [z.writestr(n, 'payload of ' + n) for n in names.split('|')]\n z.close()\" '" +
                           m_dir.string() + "'";
     for (const auto& names : archives) {
@@ -99,9 +102,9 @@ TEST_F(ZipArchiveTest, ExtractsAnArchiveMadeByTheZipTool) {
 
 TEST_F(ZipArchiveTest, RefusesEntriesLeavingTheFolderAndWritesNothing) {
   const std::vector<std::string> bad_names = {
-      "../evil.txt",       "/abs/evil.txt",    "\\abs\\evil.txt",      "C:/evil.txt",      "C:evil.txt",
-      "..\\evil.txt",      "sub/../../evil.txt", "sub\\..\\..\\evil.txt", "./../evil.txt",  "sub/..",
-      "sub/ ../evil.txt",  "...\\evil.txt",    "file.txt:stream",      "CON",              "sub/nul.txt",
+      "../evil.txt",      "/abs/evil.txt",      "\\abs\\evil.txt",       "C:/evil.txt",   "C:evil.txt",
+      "..\\evil.txt",     "sub/../../evil.txt", "sub\\..\\..\\evil.txt", "./../evil.txt", "sub/..",
+      "sub/ ../evil.txt", "...\\evil.txt",      "file.txt:stream",       "CON",           "sub/nul.txt",
   };
   std::vector<std::vector<std::string>> archives;
   for (const auto& bad : bad_names) archives.push_back({"ok.txt", bad});

@@ -17,9 +17,7 @@ namespace {
 using testing::failure_text;
 using testing::Harness;
 
-std::string service_of(const std::string& prefix) {
-  return prefix.starts_with("core:") ? prefix.substr(5) : prefix;
-}
+std::string service_of(const std::string& prefix) { return prefix.starts_with("core:") ? prefix.substr(5) : prefix; }
 
 TEST(AclMatrix, EveryKnownCommandForEveryCaller) {
   const auto catalogue = app::build_permission_catalogue();

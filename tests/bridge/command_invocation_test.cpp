@@ -51,10 +51,14 @@ TEST(Argument, EveryCauseInTheInvalidArgsText) {
        "bytes payload"},
       {json{{"name", "x"}}, "",
        "invalid args `` for command `greet`: command greet has an argument with no name with a non-optional value"},
-      {json{{"name", 42}}, "name", "invalid args `name` for command `greet`: invalid type: integer `42`, expected a borrowed string"},
-      {json{{"name", nullptr}}, "name", "invalid args `name` for command `greet`: invalid type: null, expected a borrowed string"},
-      {json{{"name", true}}, "name", "invalid args `name` for command `greet`: invalid type: boolean `true`, expected a borrowed string"},
-      {json{{"name", json::array()}}, "name", "invalid args `name` for command `greet`: invalid type: sequence, expected a borrowed string"},
+      {json{{"name", 42}}, "name",
+       "invalid args `name` for command `greet`: invalid type: integer `42`, expected a borrowed string"},
+      {json{{"name", nullptr}}, "name",
+       "invalid args `name` for command `greet`: invalid type: null, expected a borrowed string"},
+      {json{{"name", true}}, "name",
+       "invalid args `name` for command `greet`: invalid type: boolean `true`, expected a borrowed string"},
+      {json{{"name", json::array()}}, "name",
+       "invalid args `name` for command `greet`: invalid type: sequence, expected a borrowed string"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -111,7 +115,8 @@ TEST(Argument, ChannelValues) {
       {"CHANNEL:1", std::nullopt, "invalid channel string"},
       {"", std::nullopt, "invalid channel string"},
       {12, std::nullopt, "invalid channel value `12`, expected a string in the `__CHANNEL__:ID` format"},
-      {json{{"id", 1}}, std::nullopt, "invalid channel value `{\"id\":1}`, expected a string in the `__CHANNEL__:ID` format"},
+      {json{{"id", 1}}, std::nullopt,
+       "invalid channel value `{\"id\":1}`, expected a string in the `__CHANNEL__:ID` format"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value.dump());
@@ -179,7 +184,8 @@ TEST(Scopes, GrantAndServiceScopesConvertAndCache) {
   EXPECT_EQ(bad.error().text, "error deserializing scope: missing field `url`");
   const auto bad_global = service_scope<std::string>(f.invocation(json::object(), "x", "broken", std::nullopt, access));
   ASSERT_FALSE(bad_global);
-  EXPECT_EQ(bad_global.error().text, "error deserializing scope: invalid type: integer `5`, expected a borrowed string");
+  EXPECT_EQ(bad_global.error().text,
+            "error deserializing scope: invalid type: integer `5`, expected a borrowed string");
 }
 
 TEST(Responder, OneShotAcrossCopies) {
@@ -198,7 +204,9 @@ TEST(Responder, OneShotAcrossCopies) {
   EXPECT_EQ(first, "1");
 
   bool called = false;
-  { CommandResponder dropped([&](CommandResponse) { called = true; }); }
+  {
+    CommandResponder dropped([&](CommandResponse) { called = true; });
+  }
   EXPECT_FALSE(called);
 }
 

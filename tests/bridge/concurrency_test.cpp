@@ -105,9 +105,8 @@ TEST(Concurrency, SchemeTransportAnswersAThousandInvokesOnceEachAndWrongKeysNeve
   }
   {
     std::unique_lock lock(mutex);
-    ASSERT_TRUE(cv.wait_for(lock, std::chrono::minutes(2), [&] {
-      return static_cast<int>(responses.size()) == expected;
-    }));
+    ASSERT_TRUE(
+        cv.wait_for(lock, std::chrono::minutes(2), [&] { return static_cast<int>(responses.size()) == expected; }));
   }
   drain_pool();
   const std::string log = ::testing::internal::GetCapturedStderr();
@@ -179,7 +178,8 @@ TEST(Concurrency, OrderedChannelGivesEveryIndexOnceAcrossThreadsAndEndsLast) {
   EXPECT_EQ(indexes.size(), static_cast<std::size_t>(total));
   EXPECT_EQ(*indexes.begin(), 0);
   EXPECT_EQ(*indexes.rbegin(), total - 1);
-  EXPECT_EQ(scripts.back(), "window.__BRIDGE_INTERNALS__.runCallback(7, { end: true, index: " + std::to_string(total) + " })");
+  EXPECT_EQ(scripts.back(),
+            "window.__BRIDGE_INTERNALS__.runCallback(7, { end: true, index: " + std::to_string(total) + " })");
 }
 
 TEST(Concurrency, ChannelDataQueueHandsOutDistinctIdsAndEachBodyOnce) {

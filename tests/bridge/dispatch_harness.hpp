@@ -87,15 +87,18 @@ struct Harness {
 };
 
 inline CommandGrant local_grant(std::vector<std::string> windows, std::vector<std::string> webviews = {}) {
-  return CommandGrant{GrantContext{GrantContext::Kind::local, ""}, std::move(windows), std::move(webviews), std::nullopt};
+  return CommandGrant{GrantContext{GrantContext::Kind::local, ""}, std::move(windows), std::move(webviews),
+                      std::nullopt};
 }
 inline CommandGrant remote_grant(std::string pattern, std::vector<std::string> windows) {
-  return CommandGrant{GrantContext{GrantContext::Kind::remote, std::move(pattern)}, std::move(windows), {}, std::nullopt};
+  return CommandGrant{
+      GrantContext{GrantContext::Kind::remote, std::move(pattern)}, std::move(windows), {}, std::nullopt};
 }
 
 inline std::string failure_text(const std::optional<CommandResponse>& reply) {
   if (!reply) return "<no reply>";
-  if (!reply->is_failure()) return "<success " + (reply->kind() == CommandResponse::Kind::json ? reply->json() : "raw") + ">";
+  if (!reply->is_failure())
+    return "<success " + (reply->kind() == CommandResponse::Kind::json ? reply->json() : "raw") + ">";
   return reply->failure_value().is_string() ? reply->failure_value().get<std::string>() : reply->failure_value().dump();
 }
 

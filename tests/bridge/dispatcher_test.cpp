@@ -22,14 +22,15 @@ using testing::url;
 
 ResolvedGrant routing_grant() {
   ResolvedGrant grant;
-  for (const char* key : {"plugin:updater|check", "plugin:updater|check|extra", "plugin:tray|new", "plugin:updater|unknown",
-                          "plugin:window|title"}) {
+  for (const char* key : {"plugin:updater|check", "plugin:updater|check|extra", "plugin:tray|new",
+                          "plugin:updater|unknown", "plugin:window|title"}) {
     grant.allowed[key] = {local_grant({"main"})};
   }
   grant.allowed["plugin:webview|size"] = {local_grant({"nothing"}, {"side-*"})};
   // Denied locally, allowed for one remote site.
   grant.denied["plugin:updater|install"] = {local_grant({"main"})};
-  grant.allowed["plugin:updater|install"] = {remote_grant("https://partner.example.org/*", {"main"}), local_grant({"main"})};
+  grant.allowed["plugin:updater|install"] = {remote_grant("https://partner.example.org/*", {"main"}),
+                                             local_grant({"main"})};
   return grant;
 }
 
@@ -46,10 +47,8 @@ class Routing : public ::testing::TestWithParam<RouteCase> {};
 TEST_P(Routing, AnswersAsTheTableSays) {
   const RouteCase& c = GetParam();
   Harness harness(routing_grant(), app::handle_command, false, {"updater", "window", "webview"});
-  const auto reply = harness.call({.command = c.command,
-                                   .origin = c.origin,
-                                   .webview = c.webview,
-                                   .body = nlohmann::json{{"name", "Ada"}}});
+  const auto reply = harness.call(
+      {.command = c.command, .origin = c.origin, .webview = c.webview, .body = nlohmann::json{{"name", "Ada"}}});
   ASSERT_TRUE(reply);
   if (c.expected.starts_with("ok:")) {
     ASSERT_EQ(reply->kind(), CommandResponse::Kind::json) << failure_text(reply);
@@ -72,12 +71,14 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"greet_explicit_default_port", "greet", "https://app.example.com:443", "main", "greeting"},
         RouteCase{"greet_from_other_window_local", "greet", app, "other", "greeting"},
         RouteCase{"greet_other_host", "greet", "https://evil.example.com", "main", "Command greet not allowed by ACL"},
-        RouteCase{"greet_other_port", "greet", "https://app.example.com:8443", "main", "Command greet not allowed by ACL"},
+        RouteCase{"greet_other_port", "greet", "https://app.example.com:8443", "main",
+                  "Command greet not allowed by ACL"},
         RouteCase{"greet_other_scheme", "greet", "http://app.example.com", "main", "Command greet not allowed by ACL"},
         RouteCase{"own_unknown_local", "Greet", app, "main", "Command Greet not found"},
         RouteCase{"own_trailing_blank", "greet ", app, "main", "Command greet  not found"},
         RouteCase{"service_allowed", "plugin:window|title", app, "main", "ok:window|title"},
-        RouteCase{"service_other_window", "plugin:window|title", app, "other", "Command plugin:window|title not allowed by ACL"},
+        RouteCase{"service_other_window", "plugin:window|title", app, "other",
+                  "Command plugin:window|title not allowed by ACL"},
         RouteCase{"service_remote", "plugin:window|title", "https://evil.example.com", "main",
                   "Command plugin:window|title not allowed by ACL"},
         RouteCase{"service_not_granted", "plugin:window|set_title", app, "main",
@@ -87,8 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"service_missing", "plugin:tray|new", app, "main", "plugin tray not found"},
         RouteCase{"command_unknown_to_service", "plugin:updater|unknown", app, "main", "Command unknown not found"},
         RouteCase{"webview_pattern", "plugin:webview|size", app, "side-panel", "ok:webview|size"},
-        RouteCase{"webview_pattern_no_match", "plugin:webview|size", app, "main", "Command plugin:webview|size not allowed by ACL"},
-        RouteCase{"denied_local", "plugin:updater|install", app, "main", "Command plugin:updater|install not allowed by ACL"},
+        RouteCase{"webview_pattern_no_match", "plugin:webview|size", app, "main",
+                  "Command plugin:webview|size not allowed by ACL"},
+        RouteCase{"denied_local", "plugin:updater|install", app, "main",
+                  "Command plugin:updater|install not allowed by ACL"},
         RouteCase{"denied_local_allowed_remote", "plugin:updater|install", "https://partner.example.org", "main",
                   "ok:updater|install"},
         RouteCase{"remote_pattern_no_match", "plugin:updater|install", "https://other.example.org", "main",
@@ -111,7 +114,8 @@ TEST(Dispatcher, AppManifestGatesOwnCommandsLocally) {
 
 TEST(Dispatcher, WrongInvokeKeyLeavesTheRequestUnansweredAndLogsWithoutKeys) {
   Harness harness(routing_grant(), app::handle_command, false, {"window"});
-  for (const std::string& command : {std::string("greet"), std::string("plugin:window|title"), std::string("nothing")}) {
+  for (const std::string& command :
+       {std::string("greet"), std::string("plugin:window|title"), std::string("nothing")}) {
     SCOPED_TRACE(command);
     ::testing::internal::CaptureStderr();
     const auto reply = harness.call({.command = command, .key = "wrong-key-wrong-key!"});
@@ -193,7 +197,8 @@ TEST(Dispatcher, ChannelFetchFromAnyOriginHandsOutQueuedBodiesOnce) {
   EXPECT_EQ(raw_reply->bytes(), (Bytes{7, 8}));
   EXPECT_EQ(failure_text(fetch(json_id)), "data not found");
   // Other commands of the channel service are not exempt.
-  EXPECT_EQ(failure_text(harness.call({.command = "plugin:__BRIDGE_CHANNEL__|other", .origin = "https://anywhere.example.net"})),
+  EXPECT_EQ(failure_text(
+                harness.call({.command = "plugin:__BRIDGE_CHANNEL__|other", .origin = "https://anywhere.example.net"})),
             "Command plugin:__BRIDGE_CHANNEL__|other not allowed by ACL");
 }
 
@@ -251,7 +256,8 @@ TEST(OriginRules, ClassifyEachRuleOnBothPlatformForms) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.origin + (c.form.scheme_as_subdomain ? " (windows form)" : " (linux form)"));
-    const OriginRules rules{.app_url = url("https://app.example.com/"), .custom_schemes = {"custom", "ipc"}, .form = c.form};
+    const OriginRules rules{
+        .app_url = url("https://app.example.com/"), .custom_schemes = {"custom", "ipc"}, .form = c.form};
     const RequestOrigin origin = classify_origin(url(c.origin), rules);
     EXPECT_EQ(origin.is_local(), c.local);
     if (!c.local) {
@@ -261,13 +267,14 @@ TEST(OriginRules, ClassifyEachRuleOnBothPlatformForms) {
   }
   // The texts an Origin header carries for each local origin, and nothing the rules refuse.
   const auto texts = [&](PlatformForm form, std::optional<base::Url> app_location) {
-    return local_origin_texts(OriginRules{.app_url = std::move(app_location), .custom_schemes = {"custom", "ipc"}, .form = form});
+    return local_origin_texts(
+        OriginRules{.app_url = std::move(app_location), .custom_schemes = {"custom", "ipc"}, .form = form});
   };
   EXPECT_EQ(texts(linux_form, url("https://app.example.com/pdf/")),
             (std::vector<std::string>{"frontend://localhost", "custom://localhost", "https://app.example.com"}));
   EXPECT_EQ(texts(windows_form, url("http://127.0.0.1:8080/")),
-            (std::vector<std::string>{"http://frontend.localhost", "https://frontend.localhost", "http://custom.localhost",
-                                      "https://custom.localhost", "http://127.0.0.1:8080"}));
+            (std::vector<std::string>{"http://frontend.localhost", "https://frontend.localhost",
+                                      "http://custom.localhost", "https://custom.localhost", "http://127.0.0.1:8080"}));
   EXPECT_EQ(texts(linux_form, url("https://app.example.com:443/")).back(), "https://app.example.com");
 }
 

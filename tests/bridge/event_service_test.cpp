@@ -24,9 +24,9 @@ TEST(EventName, Rule) {
       {"snake_case-and-kebab", true},
       {"Zoë", true},
       {"東京", true},
-      {"\xD9\xA3", true},        // ARABIC-INDIC DIGIT THREE (Nd)
-      {"\xE2\x85\xAB", true},    // ROMAN NUMERAL TWELVE (Nl)
-      {"\xC2\xBD", true},        // VULGAR FRACTION ONE HALF (No)
+      {"\xD9\xA3", true},      // ARABIC-INDIC DIGIT THREE (Nd)
+      {"\xE2\x85\xAB", true},  // ROMAN NUMERAL TWELVE (Nl)
+      {"\xC2\xBD", true},      // VULGAR FRACTION ONE HALF (No)
       {"with blank", false},
       {"dot.ted", false},
       {"quote'", false},
@@ -41,8 +41,8 @@ TEST(EventName, Rule) {
 }
 
 TEST(EmitTarget, JsonRoundTripAndErrors) {
-  for (const EmitTarget& t : {EmitTarget::any(), EmitTarget::app(), EmitTarget::any_label("a"), EmitTarget::window("main"),
-                              EmitTarget::webview("w"), EmitTarget::webview_window("x")}) {
+  for (const EmitTarget& t : {EmitTarget::any(), EmitTarget::app(), EmitTarget::any_label("a"),
+                              EmitTarget::window("main"), EmitTarget::webview("w"), EmitTarget::webview_window("x")}) {
     const auto back = EmitTarget::from_json(t.to_json());
     ASSERT_TRUE(back) << back.error().text;
     EXPECT_EQ(*back, t);
@@ -68,13 +68,13 @@ TEST(EmitTarget, MatchingTable) {
   for (const auto& [target_kind, matching] : table) {
     for (const K listener_kind : kinds) {
       for (const bool same_label : {true, false}) {
-        SCOPED_TRACE(std::to_string(static_cast<int>(target_kind)) + "/" + std::to_string(static_cast<int>(listener_kind)) +
-                     (same_label ? " same" : " other"));
+        SCOPED_TRACE(std::to_string(static_cast<int>(target_kind)) + "/" +
+                     std::to_string(static_cast<int>(listener_kind)) + (same_label ? " same" : " other"));
         const EmitTarget target{target_kind, "main"};
         const EmitTarget listener{listener_kind, same_label ? "main" : "other"};
         const bool labelled = listener_kind != K::any && listener_kind != K::app;
-        bool expected = std::find(matching.begin(), matching.end(), listener_kind) != matching.end() &&
-                        (!labelled || same_label);
+        bool expected =
+            std::find(matching.begin(), matching.end(), listener_kind) != matching.end() && (!labelled || same_label);
         if (listener_kind == K::any) expected = true;
         EXPECT_EQ(emit_target_matches(target, listener), expected);
       }
@@ -95,15 +95,16 @@ struct EventFixture {
 
   std::optional<CommandResponse> call(const std::string& command, json payload, const std::string& webview = "main") {
     std::optional<CommandResponse> out;
-    CommandInvocation invocation(CommandInvocation::Parts{.webview = WebViewRef(views, webview),
-                                                          .command = command,
-                                                          .service = "event",
-                                                          .payload = std::move(payload),
-                                                          .headers = {},
-                                                          .responder = CommandResponder([&](CommandResponse r) { out = r; }),
-                                                          .grants = std::nullopt,
-                                                          .access = nullptr,
-                                                          .channel_queue = nullptr});
+    CommandInvocation invocation(
+        CommandInvocation::Parts{.webview = WebViewRef(views, webview),
+                                 .command = command,
+                                 .service = "event",
+                                 .payload = std::move(payload),
+                                 .headers = {},
+                                 .responder = CommandResponder([&](CommandResponse r) { out = r; }),
+                                 .grants = std::nullopt,
+                                 .access = nullptr,
+                                 .channel_queue = nullptr});
     EXPECT_TRUE(service->handle(invocation));
     return out;
   }
@@ -117,7 +118,8 @@ struct EventFixture {
 };
 
 std::string delivery(const std::string& event, const std::string& payload, const std::string& ids) {
-  return "window.__internal_unstable_listeners_function_id__ && window.__internal_unstable_listeners_function_id__({event: '" +
+  return "window.__internal_unstable_listeners_function_id__ && "
+         "window.__internal_unstable_listeners_function_id__({event: '" +
          event + "', payload: " + payload + "}, " + ids + ")";
 }
 
@@ -143,7 +145,8 @@ TEST(EventService, AListenWhoseDocumentWentMeanwhileRegistersNothing) {
   auto views = std::make_shared<testing::FakeWebViews>();
   views->add("main", "main");
   std::vector<std::function<void()>> pool;
-  auto service = std::make_shared<EventService>(views, [&pool](std::function<void()> task) { pool.push_back(std::move(task)); });
+  auto service =
+      std::make_shared<EventService>(views, [&pool](std::function<void()> task) { pool.push_back(std::move(task)); });
   std::optional<CommandResponse> reply;
   CommandInvocation invocation(CommandInvocation::Parts{
       .webview = WebViewRef(views, "main").for_current_document(),
@@ -195,18 +198,26 @@ TEST(EventService, ArgumentFailures) {
     std::string expected;
   };
   const Case cases[] = {
-      {"listen", {{"event", "has blank"}, {"target", {{"kind", "Any"}}}, {"handler", 1}},
+      {"listen",
+       {{"event", "has blank"}, {"target", {{"kind", "Any"}}}, {"handler", 1}},
        "invalid args `event` for command `listen`: " + cause},
       {"emit", {{"event", "x.y"}}, "invalid args `event` for command `emit`: " + cause},
       {"unlisten", {{"event", "a b"}, {"eventId", 1}}, "invalid args `event` for command `unlisten`: " + cause},
-      {"listen", {{"target", {{"kind", "Any"}}}, {"handler", 1}},
+      {"listen",
+       {{"target", {{"kind", "Any"}}}, {"handler", 1}},
        "invalid args `event` for command `listen`: command listen missing required key event"},
-      {"listen", {{"event", "ok"}, {"target", {{"kind", "Window"}}}, {"handler", 1}},
+      {"listen",
+       {{"event", "ok"}, {"target", {{"kind", "Window"}}}, {"handler", 1}},
        "invalid args `target` for command `listen`: missing field `label`"},
-      {"listen", {{"event", "ok"}, {"target", {{"kind", "Any"}}}, {"handler", -1}},
+      {"listen",
+       {{"event", "ok"}, {"target", {{"kind", "Any"}}}, {"handler", -1}},
        "invalid args `handler` for command `listen`: invalid value: integer `-1`, expected u32"},
-      {"unlisten", {{"event", "ok"}}, "invalid args `eventId` for command `unlisten`: command unlisten missing required key eventId"},
-      {"emit_to", {{"event", "ok"}}, "invalid args `target` for command `emit_to`: command emit_to missing required key target"},
+      {"unlisten",
+       {{"event", "ok"}},
+       "invalid args `eventId` for command `unlisten`: command unlisten missing required key eventId"},
+      {"emit_to",
+       {{"event", "ok"}},
+       "invalid args `target` for command `emit_to`: command emit_to missing required key target"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -277,7 +288,8 @@ TEST(EventService, ListenBatchAnswersEachAsItsOwnCall) {
   // More than one call may carry is refused whole, and registers nothing.
   f.views->clear();
   json many = json::array();
-  for (std::size_t i = 0; i <= max_listen_batch; ++i) many.push_back({{"event", "c"}, {"target", {{"kind", "Any"}}}, {"handler", 1}});
+  for (std::size_t i = 0; i <= max_listen_batch; ++i)
+    many.push_back({{"event", "c"}, {"target", {{"kind", "Any"}}}, {"handler", 1}});
   const auto refused = f.call("listen", {{"listeners", many}});
   ASSERT_TRUE(refused && refused->is_failure());
   EXPECT_EQ(refused->failure_value(), "invalid args `listeners` for command `listen`: too many listeners in one call");
@@ -304,7 +316,8 @@ TEST(EventService, EmitToFiltersByTargetAndAlwaysEvaluates) {
   f.listen("unrelated", EmitTarget::any(), 6);
   f.views->clear();
 
-  auto reply = f.call("emit_to", {{"event", "e"}, {"target", {{"kind", "Window"}, {"label", "main"}}}, {"payload", {{"n", 1}}}});
+  auto reply =
+      f.call("emit_to", {{"event", "e"}, {"target", {{"kind", "Window"}, {"label", "main"}}}, {"payload", {{"n", 1}}}});
   ASSERT_TRUE(reply && !reply->is_failure());
   EXPECT_EQ(reply->json(), "null");
   auto scripts = f.views->evaluated();
@@ -325,7 +338,8 @@ TEST(EventService, EmitToFiltersByTargetAndAlwaysEvaluates) {
   scripts = f.views->evaluated();
   ASSERT_EQ(scripts.size(), 2U);
   std::sort(scripts.begin(), scripts.end(), [](const auto& a, const auto& b) { return a.label < b.label; });
-  EXPECT_EQ(scripts[0].script, delivery("e", "null", "[[" + std::to_string(window_main) + "," + std::to_string(webview_main) + "]]"));
+  EXPECT_EQ(scripts[0].script,
+            delivery("e", "null", "[[" + std::to_string(window_main) + "," + std::to_string(webview_main) + "]]"));
   EXPECT_EQ(scripts[1].script, delivery("e", "null", "[" + std::to_string(in_second) + "]"));
 
   // emit_to Any is emit.
@@ -347,8 +361,9 @@ TEST(EventService, EmitToFiltersByTargetAndAlwaysEvaluates) {
 TEST(EventService, HostListenersAndHostEmit) {
   EventFixture f;
   std::vector<std::string> received;
-  ASSERT_TRUE(f.service->listen_host("e", EmitTarget::window("main"),
-                                     [&](std::string_view event, const json& payload) { received.push_back(std::string(event) + payload.dump()); }));
+  ASSERT_TRUE(f.service->listen_host("e", EmitTarget::window("main"), [&](std::string_view event, const json& payload) {
+    received.push_back(std::string(event) + payload.dump());
+  }));
   ASSERT_TRUE(f.service->emit("e", json(1)));
   ASSERT_TRUE(f.service->emit_to(EmitTarget::webview("main"), "e", json(2)));
   ASSERT_TRUE(f.service->emit_to(EmitTarget::any_label("main"), "e", json(3)));

@@ -110,7 +110,7 @@ class FakeWebViews final : public WebViewPort {
 
 // Makes a port with one web view "main" in window "main", and a reference to it.
 inline std::pair<std::shared_ptr<FakeWebViews>, WebViewRef> main_webview(std::string window = "main",
-                                                                           std::string label = "main") {
+                                                                         std::string label = "main") {
   auto views = std::make_shared<FakeWebViews>();
   views->add(label, std::move(window));
   return {views, WebViewRef(views, label)};

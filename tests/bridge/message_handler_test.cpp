@@ -26,12 +26,12 @@ struct MessageFixture {
   MessageFixture() { std::tie(views, webview) = main_webview(); }
 
   BridgeMessageHandler handler() {
-    return BridgeMessageHandler(webview,
-                                function_sink([this](const WebViewRef&, CommandRequest request, CommandResponder responder) {
-                                  requests.push_back(request);
-                                  if (answer) responder.respond(*answer);
-                                }),
-                                queue);
+    return BridgeMessageHandler(
+        webview, function_sink([this](const WebViewRef&, CommandRequest request, CommandResponder responder) {
+          requests.push_back(request);
+          if (answer) responder.respond(*answer);
+        }),
+        queue);
   }
 };
 
@@ -50,12 +50,12 @@ TEST(MessageHandler, AnswersAfterTheDocumentWentAreDropped) {
   MessageFixture f;
   std::optional<CommandResponder> later;
   std::optional<WebViewRef> asking;
-  BridgeMessageHandler handler(f.webview,
-                               function_sink([&](const WebViewRef& webview, CommandRequest, CommandResponder responder) {
-                                 asking = webview;
-                                 later = std::move(responder);
-                               }),
-                               f.queue);
+  BridgeMessageHandler handler(
+      f.webview, function_sink([&](const WebViewRef& webview, CommandRequest, CommandResponder responder) {
+        asking = webview;
+        later = std::move(responder);
+      }),
+      f.queue);
   handler("https://app.example.com/page", message().dump());
   ASSERT_TRUE(later && asking);
   EXPECT_EQ(asking->document(), f.views->document("main"));
@@ -92,8 +92,9 @@ TEST(MessageHandler, BuildsTheRequest) {
 
 TEST(MessageHandler, EachMessageCarriesItsOwnSendersAddress) {
   MessageFixture f;
-  const std::string senders[] = {"https://app.example.com/a", "https://app.example.com/a", "https://other.example.net/",
-                                 "not a url", "https://app.example.com/a", ""};
+  const std::string senders[] = {"https://app.example.com/a",  "https://app.example.com/a",
+                                 "https://other.example.net/", "not a url",
+                                 "https://app.example.com/a",  ""};
   for (const std::string& sender : senders) f.handler()(sender, message().dump());
   ASSERT_EQ(f.requests.size(), std::size(senders));
   for (std::size_t i = 0; i < std::size(senders); ++i) {
@@ -122,11 +123,12 @@ TEST(MessageHandler, MalformedMessagesGoToTheConsole) {
            std::string(200000, ']') + "}",
        "recursion limit exceeded"},
       // The same behind strings of closing brackets and escaped quotes, which a depth check must not count.
-      {R"({"cmd":"x","callback":1,"error":2,"__BRIDGE_INVOKE_KEY__":"k","payload":)" + [] {
-         std::string nested;
-         for (int i = 0; i < 200; ++i) nested += R"(["]]\"]]}",)";
-         return nested + "0" + std::string(200, ']') + "}";
-       }(),
+      {R"({"cmd":"x","callback":1,"error":2,"__BRIDGE_INVOKE_KEY__":"k","payload":)" +
+           [] {
+             std::string nested;
+             for (int i = 0; i < 200; ++i) nested += R"(["]]\"]]}",)";
+             return nested + "0" + std::string(200, ']') + "}";
+           }(),
        "recursion limit exceeded"},
   };
   for (const auto& [text, fragment] : cases) {
@@ -165,24 +167,27 @@ TEST(MessageHandler, ReplyScriptsFollowTheChannelRule) {
   const std::string wrapped_10241 = big_array(10241);
   const Case cases[] = {
       {"failure", "greet", false, CommandResponse::failure("boom"), callback_script(22, "\"boom\"")},
-      {"json_object_channel_inline", "greet", false, CommandResponse::json_text("{\"a\":1}"), callback_script(11, "{\"a\":1}")},
+      {"json_object_channel_inline", "greet", false, CommandResponse::json_text("{\"a\":1}"),
+       callback_script(11, "{\"a\":1}")},
       {"json_object_channel_queued", "greet", false, CommandResponse::json_text(big_array(8192)), "fetch"},
       {"json_string_never_channel", "greet", false, CommandResponse::json_text("\"" + std::string(9000, 's') + "\""),
        callback_script(11, "\"" + std::string(9000, 's') + "\"")},
-      {"blocked_literal_10240", "greet", true, CommandResponse::json_text(literal_10240), callback_script(11, literal_10240)},
+      {"blocked_literal_10240", "greet", true, CommandResponse::json_text(literal_10240),
+       callback_script(11, literal_10240)},
       {"blocked_wrapped_10241", "greet", true, CommandResponse::json_text(wrapped_10241),
        callback_script(11, "JSON.parse('" + wrapped_10241 + "')")},
-      {"fetch_command_no_channel", "plugin:__BRIDGE_CHANNEL__|fetch", false, CommandResponse::json_text(big_array(9000)),
-       callback_script(11, big_array(9000))},
+      {"fetch_command_no_channel", "plugin:__BRIDGE_CHANNEL__|fetch", false,
+       CommandResponse::json_text(big_array(9000)), callback_script(11, big_array(9000))},
       {"raw_channel", "greet", false, CommandResponse::raw(Bytes{1, 2}),
        callback_script(11, "new Uint8Array([1,2]).buffer")},
       {"raw_blocked", "greet", true, CommandResponse::raw(Bytes{1, 2}), callback_script(11, "[1,2]")},
       {"raw_fetch_command", "plugin:__BRIDGE_CHANNEL__|fetch", false, CommandResponse::raw(Bytes(2000, 1)),
-       callback_script(11, [] {
-         std::string s = "[";
-         for (int i = 0; i < 2000; ++i) s += i ? ",1" : "1";
-         return s + "]";
-       }())},
+       callback_script(11,
+                       [] {
+                         std::string s = "[";
+                         for (int i = 0; i < 2000; ++i) s += i ? ",1" : "1";
+                         return s + "]";
+                       }())},
       // A value that cannot be written as JSON (bytes that are not UTF-8) goes to the error
       // callback with the writer's text, as the failure it is.
       {"invalid_utf8_failure", "greet", false, CommandResponse::failure(json(std::string("bad \xff utf8"))),

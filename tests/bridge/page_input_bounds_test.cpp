@@ -89,7 +89,8 @@ std::string costliest_array(std::size_t size) {
 }
 
 std::string message_with_payload(std::string_view payload) {
-  std::string text = R"({"cmd":"greet","callback":11,"error":22,"options":{"customProtocolIpcBlocked":true},"payload":)";
+  std::string text =
+      R"({"cmd":"greet","callback":11,"error":22,"options":{"customProtocolIpcBlocked":true},"payload":)";
   text += payload;
   text += R"(,"__BRIDGE_INVOKE_KEY__":"key"})";
   return text;
@@ -104,8 +105,7 @@ struct MessageHost {
 
   void post(std::string_view text) {
     BridgeMessageHandler handler(
-        webview,
-        function_sink([this](const WebViewRef&, CommandRequest request, CommandResponder responder) {
+        webview, function_sink([this](const WebViewRef&, CommandRequest request, CommandResponder responder) {
           requests.push_back(std::move(request));
           responder.respond(CommandResponse::json_text("\"hi\""));
         }),
@@ -256,7 +256,8 @@ TEST(PageInputBounds, LargeBytePayloadCostsAboutItsBytes) {
   const PeakGrowth growth;
   host.post(text);
   if (const auto bytes = growth.bytes()) {
-    std::printf("byte payload of %zu bytes in %zu of text: peak growth %zu bytes\n", payload.size(), text.size(), *bytes);
+    std::printf("byte payload of %zu bytes in %zu of text: peak growth %zu bytes\n", payload.size(), text.size(),
+                *bytes);
     EXPECT_LT(*bytes, 4 * payload.size()) << "bytes of peak growth";
   }
   ASSERT_EQ(host.requests.size(), 1U);

@@ -74,18 +74,12 @@ TEST(ValueExpression, EscapesQuotesAndBackslashesAndHonoursTheCeiling) {
 // same, or a name that only starts so, is pasted as it is.
 TEST(ValueExpression, ProtoMemberNamesAreFoundHoweverTheyAreWritten) {
   const std::pair<std::string, bool> cases[] = {
-      {R"({"__proto__":{}})", true},
-      {R"({"a":[{"b":1,"__proto__":null}]})", true},
-      {R"({"\u005f_proto__":1})", true},
-      {R"({"__proto\u005F\u005f":1})", true},
-      {"{\"__proto__\" \t\n:1}", true},
-      {R"({"a":"__proto__"})", false},
-      {R"(["__proto__",":"])", false},
-      {R"({"__proto__x":1,"x__proto__":2})", false},
-      {R"({"\\__proto__":1})", false},
-      {R"({"a\"__proto__":1})", false},
-      {R"("__proto__")", false},
-      {"", false},
+      {R"({"__proto__":{}})", true},     {R"({"a":[{"b":1,"__proto__":null}]})", true},
+      {R"({"\u005f_proto__":1})", true}, {R"({"__proto\u005F\u005f":1})", true},
+      {"{\"__proto__\" \t\n:1}", true},  {R"({"a":"__proto__"})", false},
+      {R"(["__proto__",":"])", false},   {R"({"__proto__x":1,"x__proto__":2})", false},
+      {R"({"\\__proto__":1})", false},   {R"({"a\"__proto__":1})", false},
+      {R"("__proto__")", false},         {"", false},
   };
   for (const auto& [text, wrapped] : cases) {
     SCOPED_TRACE(text);
@@ -113,15 +107,16 @@ struct ChannelFixture {
     base::HttpHeaders headers;
     if (id_header) headers.add("bridge-channel-id", *id_header);
     std::optional<CommandResponse> out;
-    CommandInvocation invocation(CommandInvocation::Parts{.webview = webview,
-                                                          .command = "fetch",
-                                                          .service = "__BRIDGE_CHANNEL__",
-                                                          .payload = nlohmann::json(nullptr),
-                                                          .headers = headers,
-                                                          .responder = CommandResponder([&](CommandResponse r) { out = r; }),
-                                                          .grants = std::nullopt,
-                                                          .access = nullptr,
-                                                          .channel_queue = queue});
+    CommandInvocation invocation(
+        CommandInvocation::Parts{.webview = webview,
+                                 .command = "fetch",
+                                 .service = "__BRIDGE_CHANNEL__",
+                                 .payload = nlohmann::json(nullptr),
+                                 .headers = headers,
+                                 .responder = CommandResponder([&](CommandResponse r) { out = r; }),
+                                 .grants = std::nullopt,
+                                 .access = nullptr,
+                                 .channel_queue = queue});
     EXPECT_TRUE(service.handle(invocation));
     return out;
   }
@@ -187,7 +182,8 @@ TEST(ReplyChannel, OrderedIndexesAndEndMessage) {
   const auto scripts = f.views->scripts();
   ASSERT_EQ(scripts.size(), 4U);
   EXPECT_EQ(scripts[0], "window.__BRIDGE_INTERNALS__.runCallback(5, { message: 1, index: 0 })");
-  EXPECT_EQ(scripts[1], "window.__BRIDGE_INTERNALS__.runCallback(5, { message: new Uint8Array([9]).buffer, index: 1 })");
+  EXPECT_EQ(scripts[1],
+            "window.__BRIDGE_INTERNALS__.runCallback(5, { message: new Uint8Array([9]).buffer, index: 1 })");
   EXPECT_NE(scripts[2].find("const index = 2;"), std::string::npos);
   EXPECT_EQ(scripts[3], "window.__BRIDGE_INTERNALS__.runCallback(5, { end: true, index: 3 })");
 }
@@ -196,7 +192,8 @@ TEST(ChannelFetch, HeaderErrors) {
   ChannelFixture f;
   for (const std::optional<std::string>& header :
        {std::optional<std::string>(), std::optional<std::string>("abc"), std::optional<std::string>("-1"),
-        std::optional<std::string>("4294967296"), std::optional<std::string>("\x80"), std::optional<std::string>("+")}) {
+        std::optional<std::string>("4294967296"), std::optional<std::string>("\x80"),
+        std::optional<std::string>("+")}) {
     SCOPED_TRACE(header.value_or("<absent>"));
     const auto reply = f.fetch(header);
     ASSERT_TRUE(reply && reply->is_failure());

@@ -68,21 +68,33 @@ INSTANTIATE_TEST_SUITE_P(
         ParseFailure{"key_and_callback_missing",
                      {{"Bridge-Invoke-Key", std::nullopt}, {"Bridge-Callback", std::nullopt}},
                      "missing Bridge-Invoke-Key header"},
-        ParseFailure{"key_not_ascii", {{"Bridge-Invoke-Key", nonascii}}, "Bridge invoke key header value must be a string"},
+        ParseFailure{
+            "key_not_ascii", {{"Bridge-Invoke-Key", nonascii}}, "Bridge invoke key header value must be a string"},
         ParseFailure{"missing_origin", {{"Origin", std::nullopt}}, "missing Origin header"},
         ParseFailure{"origin_not_ascii", {{"Origin", "https://\x7f"}}, "Origin header value must be a string"},
         ParseFailure{"origin_relative", {{"Origin", "/relative"}}, "Origin header is not a valid URL"},
         ParseFailure{"missing_callback", {{"Bridge-Callback", std::nullopt}}, "missing Bridge-Callback header"},
-        ParseFailure{"callback_not_ascii", {{"Bridge-Callback", nonascii}}, "Bridge callback header value must be a string"},
-        ParseFailure{"callback_too_big", {{"Bridge-Callback", "4294967296"}}, "Bridge callback header value must be a numeric string"},
-        ParseFailure{"callback_minus_zero", {{"Bridge-Callback", "-0"}}, "Bridge callback header value must be a numeric string"},
-        ParseFailure{"callback_lone_plus", {{"Bridge-Callback", "+"}}, "Bridge callback header value must be a numeric string"},
-        ParseFailure{"callback_empty", {{"Bridge-Callback", ""}}, "Bridge callback header value must be a numeric string"},
-        ParseFailure{"callback_blank", {{"Bridge-Callback", " 1"}}, "Bridge callback header value must be a numeric string"},
-        ParseFailure{"callback_double_plus", {{"Bridge-Callback", "++1"}}, "Bridge callback header value must be a numeric string"},
+        ParseFailure{
+            "callback_not_ascii", {{"Bridge-Callback", nonascii}}, "Bridge callback header value must be a string"},
+        ParseFailure{"callback_too_big",
+                     {{"Bridge-Callback", "4294967296"}},
+                     "Bridge callback header value must be a numeric string"},
+        ParseFailure{"callback_minus_zero",
+                     {{"Bridge-Callback", "-0"}},
+                     "Bridge callback header value must be a numeric string"},
+        ParseFailure{
+            "callback_lone_plus", {{"Bridge-Callback", "+"}}, "Bridge callback header value must be a numeric string"},
+        ParseFailure{
+            "callback_empty", {{"Bridge-Callback", ""}}, "Bridge callback header value must be a numeric string"},
+        ParseFailure{
+            "callback_blank", {{"Bridge-Callback", " 1"}}, "Bridge callback header value must be a numeric string"},
+        ParseFailure{"callback_double_plus",
+                     {{"Bridge-Callback", "++1"}},
+                     "Bridge callback header value must be a numeric string"},
         ParseFailure{"missing_error", {{"Bridge-Error", std::nullopt}}, "missing Bridge-Error header"},
         ParseFailure{"error_not_ascii", {{"Bridge-Error", nonascii}}, "Bridge error header value must be a string"},
-        ParseFailure{"error_not_number", {{"Bridge-Error", "x1"}}, "Bridge error header value must be a numeric string"}),
+        ParseFailure{
+            "error_not_number", {{"Bridge-Error", "x1"}}, "Bridge error header value must be a numeric string"}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST(SchemeParse, ReadsEveryField) {
@@ -139,7 +151,9 @@ TEST(SchemeParse, CommandNameComesFromThePath) {
       {"ipc://localhost/", ""},
       {"ipc://localhost", ""},
       {"ipc://localhost/greet#frag", "greet"},
-      {"ipc://localhost/bad%FFbyte", "bad\xEF\xBF\xBD" "byte"},
+      {"ipc://localhost/bad%FFbyte",
+       "bad\xEF\xBF\xBD"
+       "byte"},
   };
   for (const auto& [url, command] : cases) {
     SCOPED_TRACE(url);
@@ -236,7 +250,8 @@ void expect_cors(const base::SchemeResponse& response) {
 TEST(SchemeHandler, MethodsAndEarlyFailures) {
   auto [views, webview] = main_webview();
   int dispatched = 0;
-  BridgeSchemeHandler handler(webview, function_sink([&](const WebViewRef&, CommandRequest, CommandResponder) { ++dispatched; }));
+  BridgeSchemeHandler handler(
+      webview, function_sink([&](const WebViewRef&, CommandRequest, CommandResponder) { ++dispatched; }));
 
   struct Case {
     std::string method;
@@ -277,10 +292,11 @@ TEST(SchemeHandler, MethodsAndEarlyFailures) {
 TEST(SchemeHandler, EachRequestCarriesItsOwnOrigin) {
   auto [views, webview] = main_webview();
   std::vector<std::string> dispatched;
-  BridgeSchemeHandler handler(webview, function_sink([&](const WebViewRef&, CommandRequest request, CommandResponder responder) {
-    dispatched.push_back(request.origin->href());
-    responder.respond(CommandResponse::json_text("null"));
-  }));
+  BridgeSchemeHandler handler(webview,
+                              function_sink([&](const WebViewRef&, CommandRequest request, CommandResponder responder) {
+                                dispatched.push_back(request.origin->href());
+                                responder.respond(CommandResponse::json_text("null"));
+                              }));
   const std::string origins[] = {"https://app.example.com", "https://app.example.com", "https://evil.example.net",
                                  "/relative", "https://app.example.com"};
   std::vector<std::string> expected;
@@ -316,9 +332,10 @@ TEST(SchemeHandler, RepliesFollowTheTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
-    BridgeSchemeHandler handler(webview, function_sink([&](const WebViewRef&, CommandRequest, CommandResponder responder) {
-      responder.respond(c.response);
-    }));
+    BridgeSchemeHandler handler(webview,
+                                function_sink([&](const WebViewRef&, CommandRequest, CommandResponder responder) {
+                                  responder.respond(c.response);
+                                }));
     Captured captured;
     handler(valid_request(), captured.responder());
     ASSERT_EQ(captured.responses.size(), 1U);
@@ -334,9 +351,8 @@ TEST(SchemeHandler, RepliesFollowTheTable) {
 TEST(SchemeHandler, AnUnansweredRequestSendsNothingAndASecondAnswerIsDropped) {
   auto [views, webview] = main_webview();
   std::optional<CommandResponder> kept;
-  BridgeSchemeHandler handler(webview, function_sink([&](const WebViewRef&, CommandRequest, CommandResponder responder) {
-    kept = responder;
-  }));
+  BridgeSchemeHandler handler(
+      webview, function_sink([&](const WebViewRef&, CommandRequest, CommandResponder responder) { kept = responder; }));
   Captured captured;
   handler(valid_request(), captured.responder());
   EXPECT_TRUE(captured.responses.empty());

@@ -75,22 +75,22 @@ TEST(ScriptBundle, PageSideBehaviourUnderNode) {
   {
     std::ofstream out(dir / "bundle.js");
     for (const auto& script : ScriptBundle::build({.invoke_key = key,
-                                                   .window_label = "main",
-                                                   .webview_label = "main",
-                                                   .freeze_prototype = false,
-                                                   .use_https_scheme = false,
-                                                   .service_scripts = {ScriptBundle::event_internals()},
-                                                   .form = platform_form})) {
+                              .window_label = "main",
+                              .webview_label = "main",
+                              .freeze_prototype = false,
+                              .use_https_scheme = false,
+                              .service_scripts = {ScriptBundle::event_internals()},
+                              .form = platform_form})) {
       out << script.source << "\n;\n";
     }
   }
   {
     std::ofstream out(dir / "hostkey.js");
     for (const auto& script : ScriptBundle::build({.invoke_key = key,
-                                                   .window_label = "main",
-                                                   .webview_label = "main",
-                                                   .service_scripts = {},
-                                                   .key_from_host = true})) {
+                              .window_label = "main",
+                              .webview_label = "main",
+                              .service_scripts = {},
+                              .key_from_host = true})) {
       out << script.source << "\n;\n";
     }
   }
@@ -125,8 +125,12 @@ TEST(ScriptBundle, PageSideBehaviourUnderNode) {
         R"({ "__proto__" : {"isAdmin":true}, "s":"__proto__" })",
     };
     nlohmann::json cases = nlohmann::json::array();
-    const auto add = [&](std::string name, std::uint32_t id, std::string kind, std::string script, const std::string& payload) {
-      cases.push_back({{"name", std::move(name)}, {"id", id}, {"kind", std::move(kind)}, {"script", std::move(script)},
+    const auto add = [&](std::string name, std::uint32_t id, std::string kind, std::string script,
+                         const std::string& payload) {
+      cases.push_back({{"name", std::move(name)},
+                       {"id", id},
+                       {"kind", std::move(kind)},
+                       {"script", std::move(script)},
                        {"expected", payload}});
     };
     for (std::size_t i = 0; i < payloads.size(); ++i) {
@@ -136,8 +140,7 @@ TEST(ScriptBundle, PageSideBehaviourUnderNode) {
       const auto queue = std::make_shared<ChannelDataQueue>();
       for (const bool failure : {false, true}) {
         BridgeMessageHandler handler(
-            webview,
-            function_sink([&](const WebViewRef&, CommandRequest, CommandResponder responder) {
+            webview, function_sink([&](const WebViewRef&, CommandRequest, CommandResponder responder) {
               responder.respond(failure ? CommandResponse::failure(nlohmann::json::parse(payload))
                                         : CommandResponse::json_text(payload));
             }),
@@ -164,18 +167,22 @@ TEST(ScriptBundle, PageSideBehaviourUnderNode) {
       PageListenerRegistry registry;
       registry.add("main", "app:ready/1", 0, EmitTarget{});
       registry.deliver("app:ready/1", nlohmann::json::parse(payload).dump(), std::nullopt,
-                       [&](const std::string&, DocumentId, std::string script) { add("event" + tag, 0, "event", std::move(script), payload); });
+                       [&](const std::string&, DocumentId, std::string script) {
+                         add("event" + tag, 0, "event", std::move(script), payload);
+                       });
     }
     std::ofstream(dir / "bundle.js.proto") << cases.dump();
   }
   {
     // Without the ipc script, so `invoke` has to wait for it.
     std::ofstream out(dir / "queue.js");
-    out << ScriptBundle::bootstrap() << "\n;\n" << ScriptBundle::invoke_script(key) << "\n;\n"
+    out << ScriptBundle::bootstrap() << "\n;\n"
+        << ScriptBundle::invoke_script(key) << "\n;\n"
         << render_template(embedded::core_js, {{"scheme_as_subdomain", "false"}, {"web_scheme", "\"http\""}});
   }
-  const std::string command = std::string(QUILLBOX_NODE) + " " + QUILLBOX_SOURCE_DIR + "/tests/bridge/page_scripts_test.js " +
-                              (dir / "bundle.js").string() + " " + (dir / "queue.js").string() + " " + key;
+  const std::string command = std::string(QUILLBOX_NODE) + " " + QUILLBOX_SOURCE_DIR +
+                              "/tests/bridge/page_scripts_test.js " + (dir / "bundle.js").string() + " " +
+                              (dir / "queue.js").string() + " " + key;
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 #endif

@@ -156,7 +156,8 @@ TEST_F(ClientInABrowser, LoadsWithoutThrowingRejectsEveryCallAndTheDemoSaysWhatI
   EXPECT_NE(demo["notice"].dump().find("needs the Quillbox desktop program"), std::string::npos);
   EXPECT_EQ(demo["enabled"], nlohmann::json::array()) << "controls that cannot work stay enabled";
   EXPECT_EQ(demo["shell"], "not available: this is an ordinary browser");
-  EXPECT_NE(demo["log"].dump().find("desktop shell: transport, not running inside the desktop shell"), std::string::npos);
+  EXPECT_NE(demo["log"].dump().find("desktop shell: transport, not running inside the desktop shell"),
+            std::string::npos);
   EXPECT_EQ(browser.wait_for_exit(60s), 0) << browser.stderr_text();
 }
 

@@ -82,12 +82,12 @@ class DocumentIdentity : public ::testing::Test {
     ASSERT_NE(pages->port(), foreign->port());
 
     const std::string foreign_url = "http://127.0.0.1:" + foreign->port() + "/doc_foreign.html";
-    const std::string url = "http://127.0.0.1:" + pages->port() + "/" + page + "?foreign=" +
-                            encode_component(foreign_url) + query;
-    app.emplace(std::vector<std::string>{QUILLBOX_WEBVIEW_PROBE, url},
-                std::map<std::string, std::optional<std::string>>{{"DISPLAY", server->display()},
-                                                                  {"HOME", (dir / "home").string()},
-                                                                  {"XDG_DATA_HOME", std::nullopt}});
+    const std::string url =
+        "http://127.0.0.1:" + pages->port() + "/" + page + "?foreign=" + encode_component(foreign_url) + query;
+    app.emplace(
+        std::vector<std::string>{QUILLBOX_WEBVIEW_PROBE, url},
+        std::map<std::string, std::optional<std::string>>{
+            {"DISPLAY", server->display()}, {"HOME", (dir / "home").string()}, {"XDG_DATA_HOME", std::nullopt}});
     window = x->wait_for_window("Quillbox", app->pid(), 60s);
     ASSERT_TRUE(window) << app->stderr_text();
     ASSERT_TRUE(pages->wait_json("started", 60s)) << "the application did not start its part; " << app->stderr_text();
@@ -180,7 +180,8 @@ TEST_F(DocumentIdentity, AFileDroppedOnTheForeignPageStaysUnreadableForTheApplic
   const fs::path file = fs::path(QUILLBOX_BINARY_DIR) / "document_identity_test" / "dropped image.png";
   fs::create_directories(file.parent_path());
   const auto png = quillbox::app::services::testing::encode_png(std::vector<std::uint8_t>(3 * 2 * 4, 0x80), 3, 2);
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   ASSERT_NO_FATAL_FAILURE(start("doc_drop.html", "&path=" + encode_component(file.string())));
   if (IsSkipped()) return;
 

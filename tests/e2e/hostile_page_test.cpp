@@ -136,12 +136,15 @@ TEST_F(HostilePage, PageCodeOnTheMessageChannelNeverSeesTheKey) {
   SCOPED_TRACE(results->dump(1));
   ASSERT_FALSE(results->contains("crashed"));
   ASSERT_TRUE(results->contains("hits"));
-  const auto answer = [&](const char* call) { return results->value(call, nlohmann::json::object()).value("ok", std::string()); };
+  const auto answer = [&](const char* call) {
+    return results->value(call, nlohmann::json::object()).value("ok", std::string());
+  };
   EXPECT_EQ((*results)["replaced"], false) << "the page replaced the channel";
   EXPECT_EQ(answer("switched"), "Hello, Switch" + greeting_suffix) << app->stderr_text();
   EXPECT_EQ(answer("map"), "Hello, Map" + greeting_suffix);
   EXPECT_EQ(answer("json"), "Hello, Json" + greeting_suffix);
-  EXPECT_FALSE(results->value("bytes", nlohmann::json::object()).contains("timedOut")) << "a byte payload got no answer";
+  EXPECT_FALSE(results->value("bytes", nlohmann::json::object()).contains("timedOut"))
+      << "a byte payload got no answer";
   EXPECT_EQ(answer("after"), "Hello, After" + greeting_suffix);
   EXPECT_EQ((*results)["stolen"], nlohmann::json::array());
   // The hooks were in place and ran on the calls' own values.
@@ -167,8 +170,9 @@ TEST_F(HostilePage, ABlobBodyWithTheStolenKeyNeverCrashesTheHost) {
     const char* route;
     Answer answer;
   };
-  for (const Row& row : {Row{"worker", Answer::unmarked}, Row{"frame", Answer::command}, Row{"frameFormData", Answer::any},
-                         Row{"frameRequest", Answer::command}, Row{"hasInstance", Answer::command}}) {
+  for (const Row& row :
+       {Row{"worker", Answer::unmarked}, Row{"frame", Answer::command}, Row{"frameFormData", Answer::any},
+        Row{"frameRequest", Answer::command}, Row{"hasInstance", Answer::command}}) {
     SCOPED_TRACE(row.route);
     ASSERT_NO_FATAL_FAILURE(start(std::string("crash_routes.html?route=") + row.route, false, true));
     const auto results = wait_json(std::string("route-") + row.route, 45s);
@@ -220,7 +224,8 @@ TEST_F(HostilePage, RefusedRequestsLeaveTheirBodiesBehind) {
   for (const auto& outcome : (*results)["frame"]["outcomes"]) EXPECT_NE(outcome, 200);
   EXPECT_EQ((*results)["after"]["ok"], "Hello, After" + greeting_suffix);
   // Four bodies kept would be 400 MiB.
-  EXPECT_LT(after - before, 64 * 1024) << "host RSS grew from " << before << " KiB to " << after << " KiB (peak " << peak << " KiB)";
+  EXPECT_LT(after - before, 64 * 1024) << "host RSS grew from " << before << " KiB to " << after << " KiB (peak "
+                                       << peak << " KiB)";
   close_and_expect_exit();
 }
 

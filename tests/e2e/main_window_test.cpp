@@ -242,8 +242,9 @@ TEST_P(SecondStart, HearsNothingButTheExactActivateLine) {
   EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_all);
 
-  for (const std::string& bytes : {std::string("activate"), std::string("ACTIVATE\n"), std::string("activate\nactivate\n"),
-                                   std::string(" activate\n"), std::string(1 << 20, 'a'), std::string()}) {
+  for (const std::string& bytes :
+       {std::string("activate"), std::string("ACTIVATE\n"), std::string("activate\nactivate\n"),
+        std::string(" activate\n"), std::string(1 << 20, 'a'), std::string()}) {
     SCOPED_TRACE(bytes.size() > 32 ? "a megabyte" : bytes);
     ASSERT_TRUE(send_to_instance(folder, bytes));
     std::this_thread::sleep_for(500ms);
@@ -258,7 +259,9 @@ TEST_P(SecondStart, HearsNothingButTheExactActivateLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ClaimFolders, SecondStart, ::testing::Values(ClaimFolder::runtime, ClaimFolder::profile),
-                         [](const auto& folder) { return folder.param == ClaimFolder::runtime ? "Runtime" : "Profile"; });
+                         [](const auto& folder) {
+                           return folder.param == ClaimFolder::runtime ? "Runtime" : "Profile";
+                         });
 
 struct ScreenCase {
   const char* name;
@@ -286,7 +289,8 @@ TEST(MainWindowOnScreen, TheFramedWindowAndItsMinimumFitTheWorkAreaAtEveryScale)
     ASSERT_TRUE(wait_until([&] { return (area = x.work_area()).has_value(); }, 30s))
         << "the window manager announced no work area";
 
-    const std::filesystem::path home = std::filesystem::path(QUILLBOX_BINARY_DIR) / "main_window_on_screen" / c.gdk_scale;
+    const std::filesystem::path home =
+        std::filesystem::path(QUILLBOX_BINARY_DIR) / "main_window_on_screen" / c.gdk_scale;
     std::filesystem::create_directories(home);
     ChildProcess app({QUILLBOX_EXECUTABLE}, {{"DISPLAY", server.display()},
                                              {"GDK_SCALE", c.gdk_scale},

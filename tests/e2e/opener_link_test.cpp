@@ -78,11 +78,10 @@ class OpenerLinks : public ::testing::Test {
     std::ofstream(dir / "data" / "applications" / recorder_id)
         << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << script.string() << " %u\n"
         << "MimeType=x-scheme-handler/https;x-scheme-handler/http;x-scheme-handler/mailto;\nNoDisplay=true\n";
-    std::ofstream(dir / "config" / "mimeapps.list")
-        << "[Default Applications]\n"
-        << "x-scheme-handler/https=" << recorder_id << "\n"
-        << "x-scheme-handler/http=" << recorder_id << "\n"
-        << "x-scheme-handler/mailto=" << recorder_id << "\n";
+    std::ofstream(dir / "config" / "mimeapps.list") << "[Default Applications]\n"
+                                                    << "x-scheme-handler/https=" << recorder_id << "\n"
+                                                    << "x-scheme-handler/http=" << recorder_id << "\n"
+                                                    << "x-scheme-handler/mailto=" << recorder_id << "\n";
   }
 
   // A clean desktop: only the test's own configuration decides the default programs.
@@ -173,17 +172,20 @@ TEST_F(OpenerLinks, BlankTargetAndModifiedClicksOpenTheDefaultProgramAndNothingE
   const int left = x->screen_width() - 1100;
   const int top = x->screen_height() - 120;
   xdotool("windowmove " + std::to_string(window) + " " + std::to_string(left) + " " + std::to_string(top));
-  ASSERT_TRUE(wait_until([&] {
-    const auto now = x->geometry(window);
-    return now && now->x == left && now->y == top;
-  }, 10s));
+  ASSERT_TRUE(wait_until(
+      [&] {
+        const auto now = x->geometry(window);
+        return now && now->x == left && now->y == top;
+      },
+      10s));
   origin = *x->geometry(window);
   const std::string page_document = ready["document"];
 
   // Direct calls from the page: shell-looking characters reach the program as one argument,
   // and a scheme outside the opener's scope is refused before anything starts.
   EXPECT_EQ(ready["direct"]["shellChars"], nlohmann::json::parse(R"({"ok":null})"));
-  EXPECT_EQ(ready["direct"]["fileScheme"], nlohmann::json::parse(R"({"err":"Not allowed to open url file:///etc/passwd"})"));
+  EXPECT_EQ(ready["direct"]["fileScheme"],
+            nlohmann::json::parse(R"({"err":"Not allowed to open url file:///etc/passwd"})"));
   EXPECT_EQ(wait_recorded(1), (std::vector<Call>{{"https://a.example/&calc.exe"}}));
 
   std::vector<Call> expected = {{"https://a.example/&calc.exe"}};

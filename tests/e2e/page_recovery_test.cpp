@@ -96,13 +96,13 @@ class PageRecovery : public ::testing::Test {
 
   // Starts the program on `url` and waits for its window.
   void start(const std::string& url, const std::string& recovery = quick_recovery) {
-    app.emplace(std::vector<std::string>{QUILLBOX_WEBVIEW_PROBE, url},
-                std::map<std::string, std::optional<std::string>>{
-                    {"DISPLAY", server->display()},
-                    {"HOME", (dir / "home").string()},
-                    {"XDG_DATA_HOME", std::nullopt},
-                    {"QUILLBOX_PROBE_RECOVERY", recovery},
-                    {"QUILLBOX_PROBE_STATUS_REPORT", base + "/status-document"}});
+    app.emplace(
+        std::vector<std::string>{QUILLBOX_WEBVIEW_PROBE, url},
+        std::map<std::string, std::optional<std::string>>{{"DISPLAY", server->display()},
+                                                          {"HOME", (dir / "home").string()},
+                                                          {"XDG_DATA_HOME", std::nullopt},
+                                                          {"QUILLBOX_PROBE_RECOVERY", recovery},
+                                                          {"QUILLBOX_PROBE_STATUS_REPORT", base + "/status-document"}});
     window = x->wait_for_window("Quillbox", app->pid(), 60s);
     ASSERT_TRUE(window) << app->stderr_text();
   }
@@ -297,8 +297,8 @@ TEST_F(PageRecovery, ServerDownThenUpLoadsTheApplicationByItself) {
 
 struct ServerCase {
   const char* name;
-  const char* path;     // under which the server misbehaves
-  const char* mend;     // the flag that makes the server answer
+  const char* path;  // under which the server misbehaves
+  const char* mend;  // the flag that makes the server answer
 };
 
 class FailingServer : public PageRecovery, public ::testing::WithParamInterface<ServerCase> {};

@@ -345,7 +345,8 @@ TEST_F(PageWindow, DroppedImageCanBeReadOnceDroppedAndNotBefore) {
   if (IsSkipped()) return;
   const fs::path file = dir / "dropped image.png";
   const auto png = quillbox::app::services::testing::encode_png(std::vector<std::uint8_t>(3 * 2 * 4, 0x80), 3, 2);
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   ASSERT_NO_FATAL_FAILURE(drag_file_onto_web_view(file));
 
   const auto dropped = wait_json("dropped", 30s);

@@ -26,7 +26,8 @@ std::optional<std::string> read_display_number(int fd, std::chrono::milliseconds
   std::string text;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (text.find('\n') == std::string::npos) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left <= 0ms) return std::nullopt;
     pollfd ready{fd, POLLIN, 0};
     if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -49,15 +50,10 @@ PrivateXServer::PrivateXServer(int width, int height, WindowManager manager) {
     return;
   }
   fcntl(pipe_fds[0], F_SETFD, FD_CLOEXEC);
-  std::vector<std::string> argv{"/usr/bin/Xvfb",
-                                "-displayfd",
-                                std::to_string(pipe_fds[1]),
-                                "-screen",
-                                "0",
-                                std::to_string(width) + "x" + std::to_string(height) + "x24",
-                                "-nolisten",
-                                "tcp",
-                                "-noreset"};
+  std::vector<std::string> argv{
+      "/usr/bin/Xvfb", "-displayfd", std::to_string(pipe_fds[1]),
+      "-screen",       "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
+      "-nolisten",     "tcp",        "-noreset"};
   std::vector<char*> pointers;
   for (auto& argument : argv) pointers.push_back(argument.data());
   pointers.push_back(nullptr);
@@ -85,8 +81,9 @@ PrivateXServer::PrivateXServer(int width, int height, WindowManager manager) {
 
   if (manager == WindowManager::none) return;
   try {
-    m_manager = std::make_unique<ChildProcess>(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"},
-                                               std::map<std::string, std::optional<std::string>>{{"DISPLAY", m_display}});
+    m_manager =
+        std::make_unique<ChildProcess>(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"},
+                                       std::map<std::string, std::optional<std::string>>{{"DISPLAY", m_display}});
   } catch (const std::exception& e) {
     m_error = e.what();
     return;

@@ -130,8 +130,9 @@ TEST_F(WebViewBridge, ListenersOfOneLoopAndEventsOfOneTurn) {
     SCOPED_TRACE(transport);
     const auto& round = (*many)[transport];
     EXPECT_EQ(round["distinctIds"], 300);
-    EXPECT_EQ(round["failures"], nlohmann::json::array({"invalid args `event` for command `listen`: " + cause,
-                                                        "invalid args `target` for command `listen`: missing field `label`"}));
+    EXPECT_EQ(round["failures"],
+              nlohmann::json::array({"invalid args `event` for command `listen`: " + cause,
+                                     "invalid args `target` for command `listen`: missing field `label`"}));
     EXPECT_TRUE(round["emitted"].contains("ok")) << round["emitted"];
     EXPECT_EQ(round["seen"], expected_seen);
   }

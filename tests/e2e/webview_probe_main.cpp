@@ -90,15 +90,15 @@ bool probe_commands(CommandInvocation& invocation) {
       if (!made) return invocation.reject("bad probe_later arguments");
       channel = std::move(*made);
     }
-    quillbox::base::shared_task_pool().spawn(
-        [invocation, delay = *delay, value = *value, count = count->value_or(0), channel = std::move(channel)]() mutable {
-          std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-          if (channel) {
-            for (std::uint32_t i = 0; i < count; ++i) (void)channel->send(i);
-          }
-          channel.reset();
-          invocation.resolve(value);
-        });
+    quillbox::base::shared_task_pool().spawn([invocation, delay = *delay, value = *value, count = count->value_or(0),
+                                              channel = std::move(channel)]() mutable {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+      if (channel) {
+        for (std::uint32_t i = 0; i < count; ++i) (void)channel->send(i);
+      }
+      channel.reset();
+      invocation.resolve(value);
+    });
     return true;
   }
   if (invocation.command() == "probe_busy") {
@@ -145,7 +145,9 @@ quillbox::app::WebViewExtras probe_extras() {
         " const seen = { protocol: location.protocol, internals: typeof window.__BRIDGE_INTERNALS__,"
         " shell: typeof window.isDesktopShell, takeKey: typeof window.__QUILLBOX_INVOKE_KEY__,"
         " ipc: typeof window.ipc };"
-        " fetch('" + std::string(report) + "', { method: 'POST', mode: 'no-cors', body: JSON.stringify(seen) })"
+        " fetch('" +
+        std::string(report) +
+        "', { method: 'POST', mode: 'no-cors', body: JSON.stringify(seen) })"
         ".catch(() => {}); })();");
   }
   return extras;
@@ -160,14 +162,16 @@ int main(int argc, char** argv) {
   }
   static std::string url = argv[1];
   static std::string endpoint = argc > 2 ? argv[2] : "";
-  quillbox::app::detail::run_with([] {
-    quillbox::app::ContextInputs inputs = quillbox::app::compiled_context_inputs();
-    inputs.frontend_url = url;
-    inputs.identifier = "org.quillbox.e2e-probe";
-    if (!endpoint.empty()) {
-      inputs.update_endpoints = {endpoint};
-      inputs.updater_insecure_transport = true;
-    }
-    return quillbox::app::build_context(inputs);
-  }, probe_extras());
+  quillbox::app::detail::run_with(
+      [] {
+        quillbox::app::ContextInputs inputs = quillbox::app::compiled_context_inputs();
+        inputs.frontend_url = url;
+        inputs.identifier = "org.quillbox.e2e-probe";
+        if (!endpoint.empty()) {
+          inputs.update_endpoints = {endpoint};
+          inputs.updater_insecure_transport = true;
+        }
+        return quillbox::app::build_context(inputs);
+      },
+      probe_extras());
 }

@@ -230,8 +230,8 @@ unsigned long X11Display::active_window() {
   unsigned long after = 0;
   unsigned char* data = nullptr;
   XSync(m_display, False);
-  if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False), 0,
-                         1, False, XA_WINDOW, &type, &format, &count, &after, &data) != Success ||
+  if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False),
+                         0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) != Success ||
       !data) {
     return 0;
   }
@@ -247,7 +247,6 @@ unsigned long X11Display::input_focus() {
   XGetInputFocus(m_display, &focus, &revert);
   return focus == PointerRoot ? 0 : focus;
 }
-
 
 std::vector<XGeometry> X11Display::popup_menus() {
   std::vector<XGeometry> found;

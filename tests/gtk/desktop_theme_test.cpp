@@ -16,14 +16,10 @@ struct ThemeCase {
 
 TEST(ThemeFromDesktop, DarkPreferenceOrDarkThemeName) {
   const ThemeCase cases[] = {
-      {false, "Adwaita", Theme::light},
-      {false, "Adwaita-dark", Theme::dark},
-      {false, "Yaru-Dark", Theme::dark},
-      {false, "darkness", Theme::light},
-      {false, "-dark", Theme::dark},
-      {false, "", Theme::light},
-      {true, "Adwaita", Theme::dark},
-      {true, "", Theme::dark},
+      {false, "Adwaita", Theme::light},  {false, "Adwaita-dark", Theme::dark},
+      {false, "Yaru-Dark", Theme::dark}, {false, "darkness", Theme::light},
+      {false, "-dark", Theme::dark},     {false, "", Theme::light},
+      {true, "Adwaita", Theme::dark},    {true, "", Theme::dark},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.theme_name) + (c.prefer_dark ? " prefer-dark" : ""));

@@ -85,11 +85,10 @@ FakeSettingsPortal::~FakeSettingsPortal() {
 
 void FakeSettingsPortal::change_color_scheme(unsigned color_scheme) {
   m_scheme = color_scheme;
-  g_dbus_connection_emit_signal(m_connection, nullptr, "/org/freedesktop/portal/desktop",
-                                "org.freedesktop.portal.Settings", "SettingChanged",
-                                g_variant_new("(ssv)", "org.freedesktop.appearance", "color-scheme",
-                                              g_variant_new_uint32(color_scheme)),
-                                nullptr);
+  g_dbus_connection_emit_signal(
+      m_connection, nullptr, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings", "SettingChanged",
+      g_variant_new("(ssv)", "org.freedesktop.appearance", "color-scheme", g_variant_new_uint32(color_scheme)),
+      nullptr);
   g_dbus_connection_flush_sync(m_connection, nullptr, nullptr);
 }
 

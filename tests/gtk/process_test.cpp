@@ -50,8 +50,8 @@ TEST(SpawnDetached, NewProcessInheritsEnvironmentAndWorkingDirectory) {
 
   // "$0" is the first argument after the script; each argument goes on its own line.
   const std::vector<std::string> argv{
-      "/bin/sh", "-c",
-      "{ pwd; printf '%s\\n' \"$QUILLBOX_SPAWN_PROBE\" \"$0\" \"$@\"; } > out.txt && touch done", "a b", "", "c"};
+      "/bin/sh", "-c", "{ pwd; printf '%s\\n' \"$QUILLBOX_SPAWN_PROBE\" \"$0\" \"$@\"; } > out.txt && touch done",
+      "a b",     "",   "c"};
   auto spawned = spawn_detached(argv);
   fs::current_path(old_cwd);
   ASSERT_TRUE(spawned) << spawned.error().text;

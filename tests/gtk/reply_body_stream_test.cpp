@@ -34,7 +34,8 @@ std::uint64_t resident_kib() {
 TEST(ReplyBodyStream, ReadsTheWholeBodyInAnyPieceSize) {
   // Below, at and across the size from which read pages are handed back, and pieces that do not
   // divide a page.
-  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{70000}, std::size_t{4u << 20}, std::size_t{(9u << 20) + 123}}) {
+  for (const std::size_t size :
+       {std::size_t{0}, std::size_t{1}, std::size_t{70000}, std::size_t{4u << 20}, std::size_t{(9u << 20) + 123}}) {
     for (const std::size_t piece : {std::size_t{8192}, std::size_t{1000}, std::size_t{1u << 20}}) {
       const auto expected = pattern(size);
       const glib::object<GInputStream> stream(reply_body_stream_new(expected));
@@ -60,18 +61,19 @@ struct AsyncRead {
   bool done = false;
 
   void next() {
-    g_input_stream_read_async(stream, buffer.data(), buffer.size(), G_PRIORITY_DEFAULT, nullptr,
-                              [](GObject* source, GAsyncResult* result, gpointer data) {
-                                auto* self = static_cast<AsyncRead*>(data);
-                                const gssize n = g_input_stream_read_finish(G_INPUT_STREAM(source), result, nullptr);
-                                if (n <= 0) {
-                                  self->done = true;
-                                  return;
-                                }
-                                self->got.insert(self->got.end(), self->buffer.begin(), self->buffer.begin() + n);
-                                self->next();
-                              },
-                              this);
+    g_input_stream_read_async(
+        stream, buffer.data(), buffer.size(), G_PRIORITY_DEFAULT, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          auto* self = static_cast<AsyncRead*>(data);
+          const gssize n = g_input_stream_read_finish(G_INPUT_STREAM(source), result, nullptr);
+          if (n <= 0) {
+            self->done = true;
+            return;
+          }
+          self->got.insert(self->got.end(), self->buffer.begin(), self->buffer.begin() + n);
+          self->next();
+        },
+        this);
   }
 };
 
@@ -91,8 +93,7 @@ TEST(ReplyBodyStream, HandsBackWhatHasBeenRead) {
   const std::uint64_t holding = resident_kib();
   const glib::object<GInputStream> stream(reply_body_stream_new(std::move(body)));
   std::vector<std::uint8_t> buffer(8192);
-  while (g_input_stream_read(stream.get(), buffer.data(), buffer.size(), nullptr, nullptr) > 0) {
-  }
+  while (g_input_stream_read(stream.get(), buffer.data(), buffer.size(), nullptr, nullptr) > 0) {}
   // Read to the end but not yet freed: no more than a step of it may still be resident.
   EXPECT_LT(resident_kib() + 48 * 1024, holding);
 }

@@ -98,8 +98,13 @@ class GtkServicesTest : public ::testing::Test {
         .native = make_native_menus(*application),
         .post_to_ui = &run_here,
         .on_menu_event = [this](const std::string&, const std::string& id) { menu_events.push_back(id); },
-        .about = AboutInfo{.name = "Quillbox", .version = "1.0.1", .copyright = {}, .comments = {}, .license = {},
-                           .website = {}, .authors = {}}}));
+        .about = AboutInfo{.name = "Quillbox",
+                           .version = "1.0.1",
+                           .copyright = {},
+                           .comments = {},
+                           .license = {},
+                           .website = {},
+                           .authors = {}}}));
   }
 
   // A real web view in the window, showing `url` once this returns.
@@ -114,7 +119,8 @@ class GtkServicesTest : public ::testing::Test {
     web_view = std::move(*created);
     view = host::gtk::find_web_view(widget);
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(pump_until([&] { return !webkit_web_view_is_loading(view) && gtk_widget_get_realized(GTK_WIDGET(view)); }));
+    ASSERT_TRUE(
+        pump_until([&] { return !webkit_web_view_is_loading(view) && gtk_widget_get_realized(GTK_WIDGET(view)); }));
   }
 
   void TearDown() override {
@@ -164,7 +170,8 @@ TEST_F(GtkServicesTest, GeometryMatchesX11) {
   Screen* screen = DefaultScreenOfDisplay(display);
   const auto primary = harness.call("plugin:window|primary_monitor");
   ASSERT_TRUE(primary.ok);
-  EXPECT_EQ(primary.value["size"], (nlohmann::json{{"width", WidthOfScreen(screen)}, {"height", HeightOfScreen(screen)}}));
+  EXPECT_EQ(primary.value["size"],
+            (nlohmann::json{{"width", WidthOfScreen(screen)}, {"height", HeightOfScreen(screen)}}));
   EXPECT_EQ(harness.call("plugin:window|current_monitor", {{"label", "main"}}).value, primary.value);
 }
 
@@ -206,14 +213,17 @@ TEST_F(GtkServicesTest, WebViewGeometryMatchesX11UnderAMenuBar) {
     int x = 0;
     int y = 0;
     Window child = 0;
-    XTranslateCoordinates(display, GDK_WINDOW_XID(gdk), GDK_WINDOW_XID(gtk_widget_get_window(widget)), 0, 0, &x, &y, &child);
+    XTranslateCoordinates(display, GDK_WINDOW_XID(gdk), GDK_WINDOW_XID(gtk_widget_get_window(widget)), 0, 0, &x, &y,
+                          &child);
     return nlohmann::json{{"x", x}, {"y", y}, {"width", attributes.width}, {"height", attributes.height}};
   };
   const auto service_geometry = [&] {
     const auto position = harness.call("plugin:webview|webview_position");
     const auto size = harness.call("plugin:webview|webview_size", {{"label", "main"}});
     EXPECT_TRUE(position.ok && size.ok) << position.error() << size.error();
-    return nlohmann::json{{"x", position.value["x"]}, {"y", position.value["y"]}, {"width", size.value["width"]},
+    return nlohmann::json{{"x", position.value["x"]},
+                          {"y", position.value["y"]},
+                          {"width", size.value["width"]},
                           {"height", size.value["height"]}};
   };
   const auto inner = harness.call("plugin:window|inner_size", {{"label", "main"}}).value;
@@ -223,9 +233,10 @@ TEST_F(GtkServicesTest, WebViewGeometryMatchesX11UnderAMenuBar) {
 
   const auto menu = harness.call("plugin:menu|create_default");
   ASSERT_TRUE(harness.call("plugin:menu|set_as_window_menu", {{"rid", menu.value[0]}, {"kind", "Menu"}}).ok);
-  ASSERT_TRUE(pump_until([&] { return menu_bar() && gtk_widget_get_allocated_height(menu_bar()) > 1 &&
-                                      gtk_widget_get_allocated_height(GTK_WIDGET(view)) <
-                                          gtk_widget_get_allocated_height(widget); }));
+  ASSERT_TRUE(pump_until([&] {
+    return menu_bar() && gtk_widget_get_allocated_height(menu_bar()) > 1 &&
+           gtk_widget_get_allocated_height(GTK_WIDGET(view)) < gtk_widget_get_allocated_height(widget);
+  }));
   pump_until([] { return false; }, 200ms);  // let the X server catch up with the new layout
   const auto under_bar = service_geometry();
   EXPECT_EQ(under_bar, x11_geometry());
@@ -239,17 +250,16 @@ TEST_F(GtkServicesTest, MenuItemsActNatively) {
   add_menus();
   const auto icon = nlohmann::json{{"rgba", std::vector<int>(4 * 4 * 4, 200)}, {"width", 4}, {"height", 4}};
   const auto menu = harness.call(
-      "plugin:menu|new",
-      {{"kind", "Menu"},
-       {"options",
-        {{"items",
-          {{{"text", "Edit"},
-            {"items",
-             {{{"item", "SelectAll"}},
-              {{"item", "Copy"}},
-              {{"id", "save"}, {"text", "Save"}, {"accelerator", "CmdOrCtrl+S"}, {"icon", icon}},
-              {{"item", "About"}},
-              {{"item", "CloseWindow"}}}}}}}}}});
+      "plugin:menu|new", {{"kind", "Menu"},
+                          {"options",
+                           {{"items",
+                             {{{"text", "Edit"},
+                               {"items",
+                                {{{"item", "SelectAll"}},
+                                 {{"item", "Copy"}},
+                                 {{"id", "save"}, {"text", "Save"}, {"accelerator", "CmdOrCtrl+S"}, {"icon", icon}},
+                                 {{"item", "About"}},
+                                 {{"item", "CloseWindow"}}}}}}}}}});
   ASSERT_TRUE(menu.ok) << menu.error();
   ASSERT_TRUE(harness.call("plugin:menu|set_as_window_menu", {{"rid", menu.value[0]}, {"kind", "Menu"}}).ok);
   GtkWidget* bar = menu_bar();

@@ -87,7 +87,8 @@ TEST_F(WindowHostTest, TakesTheIconItIsGiven) {
   const int stride = gdk_pixbuf_get_rowstride(shown);
   const guchar* pixels = gdk_pixbuf_read_pixels(shown);
   for (std::size_t row = 0; row < 32; ++row) {
-    ASSERT_EQ(std::memcmp(pixels + row * static_cast<std::size_t>(stride), icon.rgba.data() + row * 32 * 4, 32 * 4), 0) << row;
+    ASSERT_EQ(std::memcmp(pixels + row * static_cast<std::size_t>(stride), icon.rgba.data() + row * 32 * 4, 32 * 4), 0)
+        << row;
   }
 }
 

@@ -103,7 +103,8 @@ TEST(FitToWorkArea, TheWholeWindowLiesInsideTheWorkAreaAtEveryScale) {
     EXPECT_EQ(*minimum, c.minimum);
     EXPECT_LE(minimum->width, inner.width);
     EXPECT_LE(minimum->height, inner.height);
-    const PhysicalPosition position = centred_window_position(c.area, fitted.inner, fitted.limits, scale, true, c.frame);
+    const PhysicalPosition position =
+        centred_window_position(c.area, fitted.inner, fitted.limits, scale, true, c.frame);
     EXPECT_EQ(position, c.position);
     // The outer rectangle, title bar and bottom border included, inside the area.
     const PhysicalSize outer = outer_size(inner, c.frame);
@@ -152,8 +153,8 @@ TEST(MinTrackingSize, KeepsTheMinimumClientAreaAtTheCurrentScale) {
 
 TEST(MaxTrackingSize, LimitsOnlyTheConfiguredAxes) {
   EXPECT_FALSE(max_tracking_size(main_limits, 1.0, classic_frame, {3000, 2000}));
-  const auto width_only = max_tracking_size({std::nullopt, std::nullopt, 1600, std::nullopt}, 1.25, classic_frame,
-                                            {3000, 2000});
+  const auto width_only =
+      max_tracking_size({std::nullopt, std::nullopt, 1600, std::nullopt}, 1.25, classic_frame, {3000, 2000});
   ASSERT_TRUE(width_only);
   EXPECT_EQ(*width_only, (PhysicalSize{2016, 2000}));
 }

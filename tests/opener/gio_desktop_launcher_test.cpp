@@ -41,9 +41,12 @@ class DesktopEnvironment final : public ::testing::Environment {
 
     const fs::path script = s_root / "record.sh";
     std::ofstream(script) << "#!/bin/sh\n"
-                             "tmp=\"" << calls_dir().string() << "/.$$\"\n"
+                             "tmp=\""
+                          << calls_dir().string()
+                          << "/.$$\"\n"
                              "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$tmp\"\n"
-                             "mv \"$tmp\" \"" << calls_dir().string() << "/$$\"\n";
+                             "mv \"$tmp\" \""
+                          << calls_dir().string() << "/$$\"\n";
     fs::permissions(script, fs::perms::owner_all);
     std::ofstream(s_root / "data" / "applications" / recorder_id)
         << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << script.string() << " %u\n"
@@ -186,10 +189,13 @@ class FakeFileManager {
     m_ready_cv.wait(lock, [this] { return m_ready; });
   }
   ~FakeFileManager() {
-    g_main_context_invoke(m_context, [](gpointer loop) -> gboolean {
-      g_main_loop_quit(static_cast<GMainLoop*>(loop));
-      return G_SOURCE_REMOVE;
-    }, m_loop);
+    g_main_context_invoke(
+        m_context,
+        [](gpointer loop) -> gboolean {
+          g_main_loop_quit(static_cast<GMainLoop*>(loop));
+          return G_SOURCE_REMOVE;
+        },
+        m_loop);
     m_thread.join();
   }
   bool owns_name() const { return m_owns_name; }
@@ -236,10 +242,10 @@ class FakeFileManager {
     if (bus && node) {
       registration = g_dbus_connection_register_object(bus, "/org/freedesktop/FileManager1", node->interfaces[0],
                                                        &vtable, this, nullptr, nullptr);
-      GVariant* reply = g_dbus_connection_call_sync(
-          bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-          g_variant_new("(su)", "org.freedesktop.FileManager1", 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
-          -1, nullptr, nullptr);
+      GVariant* reply =
+          g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                      "RequestName", g_variant_new("(su)", "org.freedesktop.FileManager1", 4u),
+                                      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
       if (reply) {
         guint32 code = 0;
         g_variant_get(reply, "(u)", &code);
@@ -278,7 +284,8 @@ class RevealOnTheBusTest : public GioDesktopLauncherTest {
  protected:
   void SetUp() override {
     GioDesktopLauncherTest::SetUp();
-    folder = DesktopEnvironment::root() / ("reveal-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    folder = DesktopEnvironment::root() /
+             ("reveal-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::create_directories(folder / "one");
     fs::create_directories(folder / "two");
     for (const char* name : {"one/a.txt", "one/b.txt", "two/c.txt"}) std::ofstream(folder / name) << name;
@@ -289,8 +296,8 @@ class RevealOnTheBusTest : public GioDesktopLauncherTest {
 TEST_F(RevealOnTheBusTest, OneShowItemsCallPerFolder) {
   FakeFileManager manager;
   ASSERT_TRUE(manager.owns_name());
-  auto groups = plan_reveal({(folder / "one/a.txt").string(), (folder / "two/c.txt").string(),
-                             (folder / "one/b.txt").string()});
+  auto groups =
+      plan_reveal({(folder / "one/a.txt").string(), (folder / "two/c.txt").string(), (folder / "one/b.txt").string()});
   ASSERT_TRUE(groups);
   ASSERT_TRUE(launcher->show_items(*groups));
   const std::vector<std::vector<std::string>> expected = {

@@ -51,7 +51,7 @@ TEST(OpenerScopeTest, DefaultScopeAdmitsOnlyBrowserMailAndPhoneAddressesWithoutA
       {"file:///etc/passwd", std::nullopt, false},
       {"javascript:alert(1)", std::nullopt, false},
       {"ftp://example.com/file", std::nullopt, false},
-      {"HTTPS://example.com/", std::nullopt, false},  // matching is case-sensitive
+      {"HTTPS://example.com/", std::nullopt, false},   // matching is case-sensitive
       {" https://example.com/", std::nullopt, false},  // and over the whole text
       {"https://example.com/", "firefox", false},
       {"https://example.com/", "inAppBrowser", false},
@@ -79,11 +79,10 @@ struct RuleCase {
 
 TEST(OpenerScopeTest, ProgramRuleTable) {
   const RuleCase cases[] = {
-      {nullptr, std::nullopt, true},      {nullptr, "firefox", false},
-      {true, std::nullopt, true},         {true, "firefox", true},
-      {false, std::nullopt, false},       {false, "firefox", false},
-      {"firefox", "firefox", true},       {"firefox", std::nullopt, false},
-      {"firefox", "Firefox", false},      {"firefox", "firefox-esr", false},
+      {nullptr, std::nullopt, true},     {nullptr, "firefox", false},      {true, std::nullopt, true},
+      {true, "firefox", true},           {false, std::nullopt, false},     {false, "firefox", false},
+      {"firefox", "firefox", true},      {"firefox", std::nullopt, false}, {"firefox", "Firefox", false},
+      {"firefox", "firefox-esr", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.app.dump() + " with " + c.with.value_or("<none>"));
@@ -170,7 +169,8 @@ TEST_F(PathScopeTest, PathsCannotClimbOutOfAnAllowedFolder) {
 }
 
 TEST_F(PathScopeTest, UnresolvableOrUnknownVariablesMatchNothing) {
-  const OpenerScope s = scope({{{"path", "$DOWNLOAD/*"}}, {{"path", "$NOPE/*"}}, {{"path", "$HOMEX/*"}}}, {}, directories);
+  const OpenerScope s =
+      scope({{{"path", "$DOWNLOAD/*"}}, {{"path", "$NOPE/*"}}, {{"path", "$HOMEX/*"}}}, {}, directories);
   EXPECT_FALSE(s.allows_path(at("docs/a.pdf"), std::nullopt));
   EXPECT_EQ(detail::expand_path_pattern("$HOME", directories), detail::scope_path_form(root.string()));
   EXPECT_EQ(detail::expand_path_pattern("$HOMEX/*", directories), std::nullopt);
@@ -198,9 +198,11 @@ TEST(OpenerScopeEntryTest, ReadsUrlAndPathEntriesAndRefusesMalformedOnes) {
     const char* text;
   };
   const Bad bad[] = {
-      {json("https://*"), "invalid type: string \"https://*\", expected an opener scope entry with a \"url\" or a \"path\" member"},
+      {json("https://*"),
+       "invalid type: string \"https://*\", expected an opener scope entry with a \"url\" or a \"path\" member"},
       {json::object(), "invalid entry: expected an opener scope entry with a \"url\" or a \"path\" member"},
-      {{{"url", "a"}, {"path", "b"}}, "invalid entry: expected an opener scope entry with a \"url\" or a \"path\" member"},
+      {{{"url", "a"}, {"path", "b"}},
+       "invalid entry: expected an opener scope entry with a \"url\" or a \"path\" member"},
       {{{"url", 1}}, "invalid type: integer `1`, expected a string"},
       {{{"url", "a"}, {"app", 3}}, "invalid type: integer `3`, expected a boolean or a program name"},
   };

@@ -40,11 +40,11 @@ struct Fixture {
 
   explicit Fixture(bridge::ResolvedGrant grant = program_grant(), bridge::Spawner spawn = run_inline)
       : harness(std::move(grant)) {
-    harness.services->add(std::make_shared<OpenerService>(OpenerOptions{
-        .launcher = launcher,
-        .base_directories = [](std::string_view) -> std::optional<std::string> { return std::nullopt; },
-        .spawn = std::move(spawn),
-        .open_links = true}));
+    harness.services->add(std::make_shared<OpenerService>(
+        OpenerOptions{.launcher = launcher,
+                      .base_directories = [](std::string_view) -> std::optional<std::string> { return std::nullopt; },
+                      .spawn = std::move(spawn),
+                      .open_links = true}));
   }
 
   std::string call(const std::string& command, json payload) {
@@ -74,12 +74,14 @@ TEST(OpenerServiceTest, OpenUrlChecksTheGrantedScope) {
        "Not allowed to open url javascript://https://example.com/%0Aalert(1)"},
       // Shell metacharacters stay inside the one address handed to the launcher.
       {{{"url", "https://a.example/&calc.exe"}}, "null"},
-      {{{"url", "https://example.com/"}, {"with", "firefox"}}, "Not allowed to open url https://example.com/ with firefox"},
+      {{{"url", "https://example.com/"}, {"with", "firefox"}},
+       "Not allowed to open url https://example.com/ with firefox"},
       {{{"url", "https://example.com/"}, {"with", "inAppBrowser"}},
        "Not allowed to open url https://example.com/ with inAppBrowser"},
       {{{"url", "https://example.com/"}, {"with", nullptr}}, "null"},
       {json::object(), "invalid args `url` for command `open_url`: command open_url missing required key url"},
-      {{{"url", 5}}, "invalid args `url` for command `open_url`: invalid type: integer `5`, expected a borrowed string"},
+      {{{"url", 5}},
+       "invalid args `url` for command `open_url`: invalid type: integer `5`, expected a borrowed string"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.payload.dump());
@@ -134,7 +136,8 @@ TEST(OpenerServiceTest, OpenUrlHandsTheLauncherTheSerialisedUrl) {
 TEST(OpenerServiceTest, LauncherFailuresReachThePageAsText) {
   Fixture f;
   f.launcher->fail_with("No application is registered as handling this file");
-  EXPECT_EQ(f.call("open_url", {{"url", "https://example.com/"}}), "No application is registered as handling this file");
+  EXPECT_EQ(f.call("open_url", {{"url", "https://example.com/"}}),
+            "No application is registered as handling this file");
 }
 
 TEST(OpenerServiceTest, OpenPathIsRefusedByTheAccessCheckBeforeTheScope) {
@@ -158,9 +161,9 @@ bridge::ResolvedGrant grant_with_command_scope(const std::string& folder) {
   open_path.front().scope_id = 7;
   grant.allowed["plugin:opener|open_path"] = open_path;
   grant.allowed["plugin:opener|open_url"] = open_path;
-  grant.command_scopes[7] = bridge::ScopeSet{
-      {json{{"path", folder + "/*"}, {"app", true}}, json{{"url", "custom:*"}, {"app", "viewer"}}},
-      {json{{"url", "https://blocked.example/*"}}, json{{"path", folder + "/*.key"}}}};
+  grant.command_scopes[7] =
+      bridge::ScopeSet{{json{{"path", folder + "/*"}, {"app", true}}, json{{"url", "custom:*"}, {"app", "viewer"}}},
+                       {json{{"url", "https://blocked.example/*"}}, json{{"path", folder + "/*.key"}}}};
   return grant;
 }
 
@@ -172,13 +175,15 @@ TEST(OpenerServiceTest, CommandScopesAddToTheGlobalScopeAndDenyFirst) {
   Fixture f(grant_with_command_scope(base));
 
   EXPECT_EQ(f.call("open_url", {{"url", "https://ok.example/"}}), "null");  // the global scope still applies
-  EXPECT_EQ(f.call("open_url", {{"url", "https://blocked.example/x"}}), "Not allowed to open url https://blocked.example/x");
+  EXPECT_EQ(f.call("open_url", {{"url", "https://blocked.example/x"}}),
+            "Not allowed to open url https://blocked.example/x");
   EXPECT_EQ(f.call("open_url", {{"url", "custom:thing"}, {"with", "viewer"}}), "null");
   EXPECT_EQ(f.call("open_path", {{"path", base + "/a.pdf"}}), "null");
   EXPECT_EQ(f.call("open_path", {{"path", base + "/a.pdf"}, {"with", "inAppBrowser"}}), "null");
   EXPECT_EQ(f.call("open_path", {{"path", base + "/a.pdf"}, {"with", "evince"}}), "null");
   EXPECT_EQ(f.call("open_path", {{"path", base + "/x.key"}}), "Not allowed to open path " + base + "/x.key");
-  EXPECT_EQ(f.call("open_path", {{"path", "/etc/passwd"}, {"with", "cat"}}), "Not allowed to open path /etc/passwd with cat");
+  EXPECT_EQ(f.call("open_path", {{"path", "/etc/passwd"}, {"with", "cat"}}),
+            "Not allowed to open path /etc/passwd with cat");
 
   const auto calls = f.launcher->calls();
   ASSERT_EQ(calls.size(), 5u);
@@ -248,11 +253,13 @@ TEST_F(RevealTest, ErrorsStopTheCommandBeforeAnythingIsShown) {
   const std::string top = root.root_path().make_preferred().string();
   const Case cases[] = {
       {json::array({""}), "cannot make an empty path absolute"},
-      {json::array({at("one/a.txt"), std::string("/tmp/a") + '\0' + "b"}), "strings passed to WinAPI cannot contain NULs"},
+      {json::array({at("one/a.txt"), std::string("/tmp/a") + '\0' + "b"}),
+       "strings passed to WinAPI cannot contain NULs"},
       {json::array({at("one/a.txt"), at("one/missing.txt"), at("two/c.txt")}), "path doesn't exist"},
       {json::array({at("one/missing.txt"), ""}), "path doesn't exist"},  // the first failure wins
       {json::array({top}), "Path doesn't have a parent: " + top},
-      {json("/tmp"), "invalid args `paths` for command `reveal_item_in_dir`: invalid type: string \"/tmp\", expected a sequence"},
+      {json("/tmp"),
+       "invalid args `paths` for command `reveal_item_in_dir`: invalid type: string \"/tmp\", expected a sequence"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.paths.dump(-1, ' ', false, json::error_handler_t::replace));
@@ -272,7 +279,8 @@ TEST_F(RevealTest, OneWindowPerFolderWithItsFilesSelected) {
   Fixture f;
   const auto cwd = std::filesystem::current_path();
   std::filesystem::current_path(root);
-  const std::string reply = f.call("reveal_item_in_dir", {{"paths", {"one/a.txt", at("two/c.txt"), "./one/../one/b.txt"}}});
+  const std::string reply =
+      f.call("reveal_item_in_dir", {{"paths", {"one/a.txt", at("two/c.txt"), "./one/../one/b.txt"}}});
   std::filesystem::current_path(cwd);
   EXPECT_EQ(reply, "null");
   const auto calls = f.launcher->calls();

@@ -32,11 +32,11 @@ class RevealLocalPathsTest : public ::testing::Test {
     auto grant = app::resolve_grant(app::build_permission_catalogue(), {app::main_window_capability()});
     ASSERT_TRUE(grant) << grant.error().text;
     harness.emplace(*grant);
-    harness->services->add(std::make_shared<OpenerService>(OpenerOptions{
-        .launcher = launcher,
-        .base_directories = [](std::string_view) -> std::optional<std::string> { return std::nullopt; },
-        .spawn = [](std::function<void()> task) { task(); },
-        .open_links = true}));
+    harness->services->add(std::make_shared<OpenerService>(
+        OpenerOptions{.launcher = launcher,
+                      .base_directories = [](std::string_view) -> std::optional<std::string> { return std::nullopt; },
+                      .spawn = [](std::function<void()> task) { task(); },
+                      .open_links = true}));
     root = std::filesystem::temp_directory_path() /
            ("opener-local-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(root);
@@ -63,10 +63,16 @@ class RevealLocalPathsTest : public ::testing::Test {
 #ifdef _WIN32
 TEST_F(RevealLocalPathsTest, DeviceAndNetworkPathsAreRefusedFromTheirText) {
   const std::vector<std::string> paths = {
-    "\\\\server\\share\\x.png", "\\\\.\\pipe\\x", "//server/share/x.png", "\\??\\C:\\x",
-    "\\\\?\\UNC\\server\\share\\x.png", "\\\\?\\GLOBALROOT\\Device\\Null",
-    // Device names that every folder holds.
-    "nul", (root / "COM1.png").string(), (root / "con .txt").string(),
+      "\\\\server\\share\\x.png",
+      "\\\\.\\pipe\\x",
+      "//server/share/x.png",
+      "\\??\\C:\\x",
+      "\\\\?\\UNC\\server\\share\\x.png",
+      "\\\\?\\GLOBALROOT\\Device\\Null",
+      // Device names that every folder holds.
+      "nul",
+      (root / "COM1.png").string(),
+      (root / "con .txt").string(),
   };
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
@@ -136,7 +142,7 @@ TEST_F(RevealLocalPathsTest, PipesAndDevicesAreRefusedWithoutBeingOpened) {
   // Opening the pipe would wait for a writer that never comes: the alarm ends a hung run.
   ::alarm(30);
   for (const std::string& path : {(root / "pipe").string(), (root / "link-to-pipe").string(), std::string("/dev/null"),
-                                 std::string("/dev/zero")}) {
+                                  std::string("/dev/zero")}) {
     SCOPED_TRACE(path);
     EXPECT_EQ(reveal(path), std::string(not_local_text));
   }

@@ -17,7 +17,8 @@ TEST_F(ReleaseTool, EncryptedSecretKeysWorkInBothTools) {
   EXPECT_EQ(shell("minisign -V -p ours.pub -m package.exe -x by-minisign.minisig").exit_code, 0);
 
   ASSERT_EQ(shell("minisign -G -p theirs.pub -s theirs.key", "s3cret pass\ns3cret pass\n").exit_code, 0);
-  const auto signed_theirs = tool("sign --secret-key theirs.key --password-file password --release-version 1.0.0 package.exe");
+  const auto signed_theirs =
+      tool("sign --secret-key theirs.key --password-file password --release-version 1.0.0 package.exe");
   ASSERT_EQ(signed_theirs.exit_code, 0) << signed_theirs.err;
   EXPECT_EQ(shell("minisign -V -p theirs.pub -m package.exe -x package.exe.sig").exit_code, 0);
 }

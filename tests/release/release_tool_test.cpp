@@ -65,7 +65,8 @@ TEST_F(ReleaseTool, SecretKeyIsNeverWorldReadable) {
 TEST_F(ReleaseTool, ManifestIsWhatTheUpdaterReads) {
   ASSERT_EQ(tool("keygen --public-key k.pub --secret-key k.key --no-password").exit_code, 0);
   write(at("quillbox.deb"), "!<arch>\n");
-  ASSERT_EQ(tool("sign --secret-key k.key --no-password --release-version 1.4.0 package.exe quillbox.deb").exit_code, 0);
+  ASSERT_EQ(tool("sign --secret-key k.key --no-password --release-version 1.4.0 package.exe quillbox.deb").exit_code,
+            0);
   const auto made = tool(
       "manifest --release-version 1.4.0 --notes 'Faster start' --pub-date 2026-01-02T03:04:05+01:00 "
       "--platform windows-x86_64-nsis https://dl.example/1.4.0/package.exe package.exe.sig "
@@ -84,7 +85,8 @@ TEST_F(ReleaseTool, ManifestIsWhatTheUpdaterReads) {
   EXPECT_EQ(manifest.select({"linux-x86_64"}, false).value().package.url.href(),
             "https://dl.example/1.4.0/quillbox%2Edeb?mirror=1");
 
-  const auto dynamic = tool("manifest --release-version v1.4.0 --no-pub-date --package https://dl.example/package.exe package.exe.sig");
+  const auto dynamic =
+      tool("manifest --release-version v1.4.0 --no-pub-date --package https://dl.example/package.exe package.exe.sig");
   ASSERT_EQ(dynamic.exit_code, 0) << dynamic.err;
   const auto dynamic_json = nlohmann::json::parse(dynamic.out);
   EXPECT_FALSE(dynamic_json.contains("pub_date"));
@@ -105,16 +107,26 @@ TEST_F(ReleaseTool, BadInputFailsClearly) {
       {"sign --secret-key k.key --no-password package.exe", "sign needs --release-version"},
       {"sign --secret-key k.key --no-password --release-version 1.0 package.exe", "is not a Semantic Versioning"},
       {"sign --secret-key k.key --no-password --release-version 1.0.0 missing.exe", "cannot open"},
-      {"sign --secret-key garbage.key --no-password --release-version 1.0.0 package.exe", "Invalid encoding in minisign data"},
-      {"sign --secret-key k.key --no-password --password-file password --release-version 1.0.0 package.exe", "exclude each other"},
+      {"sign --secret-key garbage.key --no-password --release-version 1.0.0 package.exe",
+       "Invalid encoding in minisign data"},
+      {"sign --secret-key k.key --no-password --password-file password --release-version 1.0.0 package.exe",
+       "exclude each other"},
       {"manifest --release-version 1.0.0 --platform windows-x86_64-zip https://a/b package.exe.sig", "is not os-arch"},
-      {"manifest --release-version 1.0.0 --platform linux-x86_64 ftp://a/b package.exe.sig", "not an absolute http(s) URL"},
-      {"manifest --release-version 1.0.0 --platform linux-x86_64 https://a/b package.exe", "is not a minisign signature"},
-      {"manifest --release-version 1.0.0 --pub-date yesterday --package https://a/b package.exe.sig", "not an RFC 3339"},
-      {"manifest --release-version 1.0.0 --platform linux-x86_64 https://a/package.exe package.exe.sig --platform linux-x86_64 https://a/package.exe package.exe.sig", "given twice"},
+      {"manifest --release-version 1.0.0 --platform linux-x86_64 ftp://a/b package.exe.sig",
+       "not an absolute http(s) URL"},
+      {"manifest --release-version 1.0.0 --platform linux-x86_64 https://a/b package.exe",
+       "is not a minisign signature"},
+      {"manifest --release-version 1.0.0 --pub-date yesterday --package https://a/b package.exe.sig",
+       "not an RFC 3339"},
+      {"manifest --release-version 1.0.0 --platform linux-x86_64 https://a/package.exe package.exe.sig --platform "
+       "linux-x86_64 https://a/package.exe package.exe.sig",
+       "given twice"},
       // A signature listed under another file's URL: the updater would download that file and refuse it.
-      {"manifest --release-version 1.0.0 --platform windows-x86_64-nsis https://a/quillbox_1.0.0_amd64.deb package.exe.sig", "signs the file package.exe, not quillbox_1.0.0_amd64.deb"},
-      {"manifest --release-version 1.0.0 --package https://a/package.exe.old package.exe.sig", "signs the file package.exe, not package.exe.old"},
+      {"manifest --release-version 1.0.0 --platform windows-x86_64-nsis https://a/quillbox_1.0.0_amd64.deb "
+       "package.exe.sig",
+       "signs the file package.exe, not quillbox_1.0.0_amd64.deb"},
+      {"manifest --release-version 1.0.0 --package https://a/package.exe.old package.exe.sig",
+       "signs the file package.exe, not package.exe.old"},
       // A signature of another release cannot be listed under this one.
       {"manifest --release-version 1.1.0 --package https://a/b package.exe.sig", "signs version 1.0.0, not 1.1.0"},
       {"manifest --release-version 1.0.0", "either platform entries"},

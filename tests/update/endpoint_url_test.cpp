@@ -39,8 +39,8 @@ TEST(EndpointUrl, ReplacesEncodedFormsBeforeBraceForms) {
   const EndpointVariables variables{
       .current_version = "1.0.0", .target = "{{arch}}", .arch = "x64", .bundle_type = "unknown"};
   EXPECT_EQ(expand_endpoint_url("https://h/%7B%7Btarget%7D%7D", variables), "https://h/x64");
-  const EndpointVariables late{.current_version = "1.0.0", .target = "{{bundle_type}}", .arch = "{{target}}",
-                               .bundle_type = "msi"};
+  const EndpointVariables late{
+      .current_version = "1.0.0", .target = "{{bundle_type}}", .arch = "{{target}}", .bundle_type = "msi"};
   EXPECT_EQ(expand_endpoint_url("https://h/{{arch}}/{{target}}", late), "https://h/{{target}}/msi");
   EXPECT_EQ(expand_endpoint_url("https://h/{{arch}}/{{target}}", variables), "https://h/x64/x64");
 }

@@ -184,9 +184,13 @@ TEST_F(InstallerTest, ZipArchives) {
   const Case cases[] = {
       {"msi beside a readme", {{"readme.txt", "hi"}, {"app.msi", "msi"}}, "app.msi", nullptr},
       {"exe", {{"setup.exe", "MZ"}}, "setup.exe", nullptr},
-      {"upper-case extension only", {{"setup.EXE", "MZ"}}, nullptr,
+      {"upper-case extension only",
+       {{"setup.EXE", "MZ"}},
+       nullptr,
        "binary for the current target not found in the archive"},
-      {"installer only in a subfolder", {{"sub/setup.exe", "MZ"}}, nullptr,
+      {"installer only in a subfolder",
+       {{"sub/setup.exe", "MZ"}},
+       nullptr,
        "binary for the current target not found in the archive"},
   };
   for (const auto& c : cases) {
@@ -209,9 +213,16 @@ TEST_F(InstallerTest, ZipArchives) {
 TEST_F(InstallerTest, ArchiveEntryLeavingTheFolderIsRefused) {
   const std::string absolute = (temp / "escape.exe").string();
   const std::string names[] = {
-      "../escape.exe",      "..\\escape.exe",       "sub/../../escape.exe", "sub\\..\\..\\escape.exe",
-      absolute,             "\\escape.exe",         "C:/escape.exe",        "C:\\escape.exe",
-      "C:escape.exe",       "\\\\server\\share\\escape.exe",
+      "../escape.exe",
+      "..\\escape.exe",
+      "sub/../../escape.exe",
+      "sub\\..\\..\\escape.exe",
+      absolute,
+      "\\escape.exe",
+      "C:/escape.exe",
+      "C:\\escape.exe",
+      "C:escape.exe",
+      "\\\\server\\share\\escape.exe",
   };
   for (const std::string& name : names) {
     SCOPED_TRACE(name);

@@ -107,21 +107,42 @@ TEST_F(LeftoverInstallersTest, RemovesOnlyFinishedHandOffFoldersOfItsOwnProduct)
     bool removed;
   };
   const Case cases[] = {
-      {"the MSI package an update to this version left", "Quillbox-1.0.2-updater-aB3xYz", {"Quillbox-1.0.2-installer.msi"}, true},
+      {"the MSI package an update to this version left",
+       "Quillbox-1.0.2-updater-aB3xYz",
+       {"Quillbox-1.0.2-installer.msi"},
+       true},
       {"an NSIS installer of an older update", "Quillbox-1.0.1-updater-000000", {"Quillbox-1.0.1-installer.exe"}, true},
       {"an empty folder (its file already gone)", "Quillbox-0.9.0-updater-ZZZZZZ", {}, true},
-      {"a pre-release older than this version", "Quillbox-1.0.2-rc.1-updater-q1w2e3", {"Quillbox-1.0.2-rc.1-installer.msi"}, true},
-      {"the current hand-off's (a newer version)", "Quillbox-1.0.3-updater-cUrr3n", {"Quillbox-1.0.3-installer.msi"}, false},
+      {"a pre-release older than this version",
+       "Quillbox-1.0.2-rc.1-updater-q1w2e3",
+       {"Quillbox-1.0.2-rc.1-installer.msi"},
+       true},
+      {"the current hand-off's (a newer version)",
+       "Quillbox-1.0.3-updater-cUrr3n",
+       {"Quillbox-1.0.3-installer.msi"},
+       false},
       {"another product's", "Other-1.0.1-updater-aB3xYz", {"Other-1.0.1-installer.msi"}, false},
       {"a longer product name", "Quillboxes-1.0.1-updater-aB3xYz", {"Quillboxes-1.0.1-installer.msi"}, false},
       {"5 random characters", "Quillbox-1.0.1-updater-aB3xY", {"Quillbox-1.0.1-installer.msi"}, false},
       {"7 random characters", "Quillbox-1.0.1-updater-aB3xYz7", {"Quillbox-1.0.1-installer.msi"}, false},
-      {"a random part with another character", "Quillbox-1.0.1-updater-aB3.Yz", {"Quillbox-1.0.1-installer.msi"}, false},
-      {"an extra file beside the installer", "Quillbox-1.0.1-updater-xTr4f1", {"Quillbox-1.0.1-installer.msi", "notes.txt"}, false},
-      {"both installers", "Quillbox-1.0.1-updater-b0th00", {"Quillbox-1.0.1-installer.msi", "Quillbox-1.0.1-installer.exe"}, false},
+      {"a random part with another character",
+       "Quillbox-1.0.1-updater-aB3.Yz",
+       {"Quillbox-1.0.1-installer.msi"},
+       false},
+      {"an extra file beside the installer",
+       "Quillbox-1.0.1-updater-xTr4f1",
+       {"Quillbox-1.0.1-installer.msi", "notes.txt"},
+       false},
+      {"both installers",
+       "Quillbox-1.0.1-updater-b0th00",
+       {"Quillbox-1.0.1-installer.msi", "Quillbox-1.0.1-installer.exe"},
+       false},
       {"an installer of another version", "Quillbox-1.0.1-updater-0therV", {"Quillbox-1.0.0-installer.msi"}, false},
       {"an unpacked archive's files", "Quillbox-1.0.1-updater-z1pz1p", {"setup.msi"}, false},
-      {"a sub-folder in place of the installer", "Quillbox-1.0.1-updater-sUbd1r", {"Quillbox-1.0.1-installer.msi/inner"}, false},
+      {"a sub-folder in place of the installer",
+       "Quillbox-1.0.1-updater-sUbd1r",
+       {"Quillbox-1.0.1-installer.msi/inner"},
+       false},
   };
   for (const auto& c : cases) {
     fs::create_directories(temp() / c.folder);
@@ -173,9 +194,8 @@ TEST_F(LeftoverInstallersTest, RemovesOnlyFinishedHandOffFoldersOfItsOwnProduct)
   EXPECT_EQ(removed, expected);
   std::set<std::string> left = before_temp;
   std::erase_if(left, [&](const std::string& entry) {
-    return std::any_of(expected.begin(), expected.end(), [&](const std::string& folder) {
-      return entry == folder || entry.starts_with(folder + "/");
-    });
+    return std::any_of(expected.begin(), expected.end(),
+                       [&](const std::string& folder) { return entry == folder || entry.starts_with(folder + "/"); });
   });
   EXPECT_EQ(tree(temp()), left);
   EXPECT_EQ(tree(elsewhere()), before_elsewhere);

@@ -131,7 +131,9 @@ class OverlappedDownloadTest : public ::testing::Test {
     server = nullptr;
   }
 
-  static std::string url(const std::string& path) { return "http://127.0.0.1:" + std::to_string(server->port()) + path; }
+  static std::string url(const std::string& path) {
+    return "http://127.0.0.1:" + std::to_string(server->port()) + path;
+  }
 
   static UpdateInfo update_for(const std::string& path, const SignedPair& pair) {
     UpdateInfo info{.version = "2.0.0",

@@ -23,8 +23,7 @@ TEST(ReleaseManifest, ReadingTable) {
       {R"({"version":null,"name":"1.4.0","url":"https://h/p.exe","signature":"s"})", "1.4.0", nullptr},
       {R"({"version":"1.0.1+7","notes":null,"pub_date":null,"url":"https://h/p","signature":"s","extra":[1]})",
        "1.0.1+7", nullptr},
-      {R"({"version":"1.2.0","platforms":{"windows-x86_64":{"url":"https://h/p","signature":"s"}}})", "1.2.0",
-       nullptr},
+      {R"({"version":"1.2.0","platforms":{"windows-x86_64":{"url":"https://h/p","signature":"s"}}})", "1.2.0", nullptr},
       {R"({"version":"1.2.0","platforms":null,"url":"https://h/p","signature":"s"})", "1.2.0", nullptr},
       {R"({"url":"https://h/p.exe","signature":"s"})", nullptr, "missing field `version`"},
       {R"({"version":null,"url":"https://h/p.exe","signature":"s"})", nullptr, "missing field `version`"},
@@ -61,8 +60,8 @@ TEST(ReleaseManifest, ReadingTable) {
 }
 
 TEST(ReleaseManifest, BadVersionIsAJsonErrorWithTheParserText) {
-  const auto manifest = ReleaseManifest::from_json(
-      nlohmann::json::parse(R"({"version":"1.2","url":"https://h/p","signature":"s"})"));
+  const auto manifest =
+      ReleaseManifest::from_json(nlohmann::json::parse(R"({"version":"1.2","url":"https://h/p","signature":"s"})"));
   ASSERT_FALSE(manifest.has_value());
   EXPECT_EQ(manifest.error().kind(), UpdateErrorKind::json);
   EXPECT_EQ(manifest.error().text(), base::SemVer::parse("1.2").error().text);
@@ -114,26 +113,23 @@ TEST(ReleaseManifest, SelectionTable) {
            "windows-x86_64-nsis":{"url":"https://h/nsis","signature":"b"}}})",
        std::nullopt, "windows-x86_64-nsis", "https://h/nsis"},
       {"fallback key",
-       R"({"version":"1.0.0","platforms":{"windows-x86_64":{"url":"https://h/plain","signature":"a"}}})",
-       std::nullopt, "windows-x86_64", "https://h/plain"},
+       R"({"version":"1.0.0","platforms":{"windows-x86_64":{"url":"https://h/plain","signature":"a"}}})", std::nullopt,
+       "windows-x86_64", "https://h/plain"},
       {"static form ignores top-level url",
        R"({"version":"1.0.0","url":"https://h/top","signature":"t",
            "platforms":{"windows-x86_64":{"url":"https://h/plain","signature":"a"}}})",
        std::nullopt, "windows-x86_64", "https://h/plain"},
       {"dynamic form takes the first candidate", R"({"version":"1.0.0","url":"https://h/top","signature":"t"})",
        std::nullopt, "windows-x86_64-nsis", "https://h/top"},
-      {"no key",
-       R"({"version":"1.0.1","platforms":{"linux-x86_64":{"url":"https://h/l","signature":"a"}}})", std::nullopt,
-       nullptr,
+      {"no key", R"({"version":"1.0.1","platforms":{"linux-x86_64":{"url":"https://h/l","signature":"a"}}})",
+       std::nullopt, nullptr,
        "None of the fallback platforms `[\"windows-x86_64-nsis\", \"windows-x86_64\"]` were found in the "
        "response `platforms` object"},
-      {"custom target found",
-       R"({"version":"1.0.0","platforms":{"my-target":{"url":"https://h/m","signature":"a"}}})",
+      {"custom target found", R"({"version":"1.0.0","platforms":{"my-target":{"url":"https://h/m","signature":"a"}}})",
        std::string("my-target"), "my-target", "https://h/m"},
       {"custom target missing",
        R"({"version":"1.0.0","platforms":{"windows-x86_64":{"url":"https://h/plain","signature":"a"}}})",
-       std::string("my-target"), nullptr,
-       "the platform `my-target` was not found in the response `platforms` object"},
+       std::string("my-target"), nullptr, "the platform `my-target` was not found in the response `platforms` object"},
       {"custom target dynamic", R"({"version":"1.0.0","url":"https://h/top","signature":"t"})",
        std::string("my-target"), "my-target", "https://h/top"},
   };

@@ -78,7 +78,8 @@ TEST_F(StartupUpdateTest, InitializationError) {
 TEST_F(StartupUpdateTest, CheckError) {
   const auto lines = run();  // nothing routed: the request cannot be sent
   EXPECT_EQ(lines.out, Lines{});
-  EXPECT_EQ(lines.err, Lines{"Update check error: error sending request for url (" + std::string(startup_manifest_url) + ")\n"});
+  EXPECT_EQ(lines.err,
+            Lines{"Update check error: error sending request for url (" + std::string(startup_manifest_url) + ")\n"});
 }
 
 TEST_F(StartupUpdateTest, OneLinePerChunkThenVerificationFailure) {
@@ -90,8 +91,8 @@ TEST_F(StartupUpdateTest, OneLinePerChunkThenVerificationFailure) {
 
   const auto lines = run();
   EXPECT_EQ(lines.out, (Lines{"Update available: 2.0.0\n", "Downloaded 4000 bytes, total: Some(9234)\n",
-                              "Downloaded 4000 bytes, total: Some(9234)\n", "Downloaded 1234 bytes, total: Some(9234)\n",
-                              "Update download finished\n"}));
+                              "Downloaded 4000 bytes, total: Some(9234)\n",
+                              "Downloaded 1234 bytes, total: Some(9234)\n", "Update download finished\n"}));
   const std::string whole = std::string(4000, 'a') + std::string(4000, 'b') + std::string(1234, 'c');
   const auto expected = verify_signature(std::as_bytes(std::span(whole)), "c2ln", "key");
   ASSERT_FALSE(expected.has_value());
@@ -136,7 +137,8 @@ TEST_F(StartupUpdateTest, PackageStatusFailure) {
 
   missing.status = 599;
   server.route(package_url, missing);
-  EXPECT_EQ(run().err, Lines{"Update install error: `Download request failed with status: 599 <unknown status code>`\n"});
+  EXPECT_EQ(run().err,
+            Lines{"Update install error: `Download request failed with status: 599 <unknown status code>`\n"});
 }
 
 // Where no installer can take the package, the release is told and nothing is downloaded: the
@@ -148,7 +150,8 @@ TEST_F(StartupUpdateTest, AHostThatCannotInstallStopsAtTheRelease) {
   package.chunks = {"never fetched"};
   server.route(package_url, package);
   const auto lines = run();
-  EXPECT_EQ(lines.out, (Lines{"Update available: 2.0.0\n", "Updates are installed through the system's package manager\n"}));
+  EXPECT_EQ(lines.out,
+            (Lines{"Update available: 2.0.0\n", "Updates are installed through the system's package manager\n"}));
   EXPECT_EQ(lines.err, Lines{});
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(server.requests()[0].url, startup_manifest_url);

@@ -38,12 +38,13 @@ void make_expired_certificate(const fs::path& folder) {
   const std::string in = "cd '" + folder.string() + "' && ";
   const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
   run_shell(in + "openssl req -x509 -new" + ec +
-      " -keyout ca.key -out ca.pem -days 2 -subj '/CN=Quillbox expired-leaf test CA'"
-      " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign 2>/dev/null");
+            " -keyout ca.key -out ca.pem -days 2 -subj '/CN=Quillbox expired-leaf test CA'"
+            " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign 2>/dev/null");
   run_shell(in + "openssl req -new" + ec + " -keyout leaf.key -out leaf.csr -subj /CN=localhost 2>/dev/null");
   std::ofstream(folder / "leaf.ext") << "subjectAltName=DNS:localhost\nextendedKeyUsage=serverAuth\n";
-  run_shell(in + "openssl x509 -req -in leaf.csr -CA ca.pem -CAkey ca.key -set_serial 7 -days -1"
-           " -extfile leaf.ext -out leaf.pem 2>/dev/null");
+  run_shell(in +
+            "openssl x509 -req -in leaf.csr -CA ca.pem -CAkey ca.key -set_serial 7 -days -1"
+            " -extfile leaf.ext -out leaf.pem 2>/dev/null");
 }
 
 class UpdateAttackTest : public ::testing::Test {
@@ -144,7 +145,8 @@ TEST_F(UpdateAttackTest, CheckAgainstBrokenServers) {
       {"redirect to a scheme the client does not speak", "/redirect-to?url=ftp://127.0.0.1/x",
        "error following redirect for url (" + http_url("/redirect-to?url=ftp://127.0.0.1/x") + ")"},
       {"server error", "/status/500", "Could not fetch a valid release JSON from the remote"},
-      {"manifest cut short", "/truncated/4000", "request or response body error for url (" + http_url("/truncated/4000") + ")"},
+      {"manifest cut short", "/truncated/4000",
+       "request or response body error for url (" + http_url("/truncated/4000") + ")"},
       // 64 MiB of blanks, far past the manifest cap, which stops reading after 4 MiB.
       {"endless manifest", "/endless?stop=67108864",
        "request or response body error for url (" + http_url("/endless?stop=67108864") + ")"},
@@ -257,8 +259,8 @@ TEST_F(UpdateAttackTest, AnnouncedLengthReservesNothing) {
 }
 
 TEST_F(UpdateAttackTest, RedirectFromHttpsToHttpOnlyWithTheInsecureSetting) {
-  const std::string https_endpoint = "https://localhost:" + std::to_string(https->port()) +
-                                     "/redirect-to?url=" + http_url("/status/204");
+  const std::string https_endpoint =
+      "https://localhost:" + std::to_string(https->port()) + "/redirect-to?url=" + http_url("/status/204");
   host->config.dangerous_insecure_transport = false;
   const auto refused = check(https_endpoint, trusting(dir / "tls"));
   ASSERT_FALSE(refused.has_value());

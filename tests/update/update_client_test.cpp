@@ -110,7 +110,9 @@ TEST(UpdaterHostParts, FeedTheClient) {
   parts.version = *base::SemVer::parse("3.1.4");
   parts.product_name = "Quillbox";
   parts.process_arguments = {"/opt/q/quillbox", "--flag"};
-  parts.executable_path = [] { return quillbox::result<std::filesystem::path>(std::filesystem::path("/opt/q/quillbox")); };
+  parts.executable_path = [] {
+    return quillbox::result<std::filesystem::path>(std::filesystem::path("/opt/q/quillbox"));
+  };
   parts.exit_cleanup = [&] { ++cleanups; };
   const auto client = UpdateClient::build(make_updater_host(std::move(parts)));
   ASSERT_TRUE(client.has_value()) << client.error().text();
@@ -187,15 +189,14 @@ TEST_F(UpdateClientTest, MissingTargetFailsEvenWhenNotNewer) {
   server.route(manifest_url, body(manifest("1.0.1", other_os + "-x86_64")));
   const auto found = check();
   ASSERT_FALSE(found.has_value());
-  EXPECT_EQ(found.error().text(),
-            "None of the fallback platforms `[\"" + own_os + "-x86_64\"]` were found in the response `platforms` object");
+  EXPECT_EQ(found.error().text(), "None of the fallback platforms `[\"" + own_os +
+                                      "-x86_64\"]` were found in the response `platforms` object");
 
   host->bundle = BundleType::deb;
   const auto with_installer = check();
   ASSERT_FALSE(with_installer.has_value());
-  EXPECT_EQ(with_installer.error().text(),
-            "None of the fallback platforms `[\"" + own_os + "-x86_64-deb\", \"" + own_os +
-                "-x86_64\"]` were found in the response `platforms` object");
+  EXPECT_EQ(with_installer.error().text(), "None of the fallback platforms `[\"" + own_os + "-x86_64-deb\", \"" +
+                                               own_os + "-x86_64\"]` were found in the response `platforms` object");
 
   const auto custom = check(with([](auto& o) { o.target = "my-target"; }));
   ASSERT_FALSE(custom.has_value());
@@ -205,7 +206,8 @@ TEST_F(UpdateClientTest, MissingTargetFailsEvenWhenNotNewer) {
 TEST_F(UpdateClientTest, ExpandsEndpointVariables) {
   host->current = *base::SemVer::parse("1.0.1+7");
   host->bundle = BundleType::appimage;
-  host->config.endpoints = {url("https://updates.example/u/{{target}}/{{arch}}/{{current_version}}?kind={{bundle_type}}")};
+  host->config.endpoints = {
+      url("https://updates.example/u/{{target}}/{{arch}}/{{current_version}}?kind={{bundle_type}}")};
   const std::string expanded = "https://updates.example/u/" + own_os + "/x86_64/1.0.1%2B7?kind=appimage";
   server.route(expanded, status(204));
   const auto found = check();
@@ -232,22 +234,26 @@ TEST_F(UpdateClientTest, EndpointLoopTable) {
   refused.url = "https://e0.example/latest.json";
   const LoopCase cases[] = {
       {"204 ends the check", {status(204), body(manifest("2.0.0"))}, nullptr, false, 1},
-      {"non-2xx alone", {status(404)}, "Could not fetch a valid release JSON from the remote",
-       false, 1},
+      {"non-2xx alone", {status(404)}, "Could not fetch a valid release JSON from the remote", false, 1},
       {"non-2xx then good", {status(500), body(manifest("2.0.0"))}, nullptr, true, 2},
       {"send failure then non-2xx keeps the send failure",
        {send_fails(refused), status(404)},
-       "error sending request for url (https://e0.example/latest.json)", false, 2},
+       "error sending request for url (https://e0.example/latest.json)",
+       false,
+       2},
       {"send failure then good", {send_fails(refused), body(manifest("2.0.0"))}, nullptr, true, 2},
       {"bad manifest then non-2xx keeps the manifest failure",
-       {body(R"({"url":"https://x/p","signature":"s"})"), status(503)}, "missing field `version`",
-       false, 2},
-      {"bad manifest then good", {body(R"({"version":"2"})"), body(manifest("2.0.0"))}, nullptr,
-       true, 2},
-      {"empty body ends the check", {FakeResponse{}, body(manifest("2.0.0"))}, "error decoding response body",
-       false, 1},
-      {"not JSON ends the check", {body("<html>"), body(manifest("2.0.0"))},
-       "error decoding response body", false, 1},
+       {body(R"({"url":"https://x/p","signature":"s"})"), status(503)},
+       "missing field `version`",
+       false,
+       2},
+      {"bad manifest then good", {body(R"({"version":"2"})"), body(manifest("2.0.0"))}, nullptr, true, 2},
+      {"empty body ends the check",
+       {FakeResponse{}, body(manifest("2.0.0"))},
+       "error decoding response body",
+       false,
+       1},
+      {"not JSON ends the check", {body("<html>"), body(manifest("2.0.0"))}, "error decoding response body", false, 1},
       {"good stops the loop", {body(manifest("2.0.0")), status(204)}, nullptr, true, 1},
   };
   for (const auto& c : cases) {
@@ -277,7 +283,9 @@ TEST_F(UpdateClientTest, EndpointLoopTable) {
 
 TEST_F(UpdateClientTest, PageOptions) {
   server.route(manifest_url, status(204));
-  ASSERT_TRUE(check(with([](auto& o) { o.headers = {{"X-Test", "1"}, {"x-test", "2"}, {"Accept", "text/plain"}}; })).has_value());
+  ASSERT_TRUE(check(with([](auto& o) {
+                o.headers = {{"X-Test", "1"}, {"x-test", "2"}, {"Accept", "text/plain"}};
+              })).has_value());
   const auto sent = server.requests().back().headers;
   ASSERT_EQ(sent.fields().size(), 2u);
   EXPECT_EQ(sent.fields()[0].second, "2");
@@ -295,9 +303,9 @@ TEST_F(UpdateClientTest, PageOptions) {
   EXPECT_EQ(bad_proxy.error().kind(), UpdateErrorKind::url_syntax);
 
   ASSERT_TRUE(check(with([](auto& o) {
-    o.timeout = std::chrono::milliseconds(1500);
-    o.proxy = "http://127.0.0.1:3128";
-  })).has_value());
+                o.timeout = std::chrono::milliseconds(1500);
+                o.proxy = "http://127.0.0.1:3128";
+              })).has_value());
   const auto request = server.requests().back();
   EXPECT_EQ(request.timeout, std::chrono::milliseconds(1500));
   EXPECT_EQ(request.proxy.proxy_for("https", "updates.example"), "http://127.0.0.1:3128/");

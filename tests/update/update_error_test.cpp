@@ -42,8 +42,7 @@ TEST(UpdateError, DisplayTexts) {
       {UpdateError::package_install(), "Failed to install package"},
       {UpdateError::invalid_installer_format(), "invalid updater binary format"},
       {UpdateError::date_format(), "Failed to format date"},
-      {UpdateError::insecure_endpoint(),
-       "The configured updater endpoint must use a secure protocol like `https`."},
+      {UpdateError::insecure_endpoint(), "The configured updater endpoint must use a secure protocol like `https`."},
       {UpdateError::http_client("error decoding response body"), "error decoding response body"},
   };
   for (const auto& c : cases) {

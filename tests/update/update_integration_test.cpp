@@ -452,8 +452,8 @@ TEST_F(UpdateIntegrationTest, SignedVersionMustBeTheListedOne) {
     const fs::path file = dir / "www" / "q.bin";
     write_file(file, package);
     const fs::path signature = dir / "q.bin.minisig";
-    run("minisign -S " + std::string(c.flags) + " -s " + (dir / "test.key").string() + " -m " + file.string() +
-        " -x " + signature.string() + " -t \"$(printf '" + c.trusted_comment + "')\" >/dev/null");
+    run("minisign -S " + std::string(c.flags) + " -s " + (dir / "test.key").string() + " -m " + file.string() + " -x " +
+        signature.string() + " -t \"$(printf '" + c.trusted_comment + "')\" >/dev/null");
     const std::string signature_b64 = base::base64_encode(read_file(signature));
     serve_manifest(c.listed, "q.bin", signature_b64);
     const auto found = check();
@@ -464,7 +464,8 @@ TEST_F(UpdateIntegrationTest, SignedVersionMustBeTheListedOne) {
       continue;
     }
     ASSERT_FALSE(result.bytes.has_value());
-    const UpdateError expected = *c.refusal ? UpdateError::signature(c.refusal) : UpdateError::signature_text(signature_b64);
+    const UpdateError expected =
+        *c.refusal ? UpdateError::signature(c.refusal) : UpdateError::signature_text(signature_b64);
     EXPECT_EQ(result.bytes.error().kind(), expected.kind());
     EXPECT_EQ(result.bytes.error().text(), expected.text());
     EXPECT_EQ(result.finished, 1);

@@ -93,7 +93,8 @@ class UpdaterServiceTest : public ::testing::Test {
     host->config.pubkey = pubkey;
     UpdateCheckOptions seams;
     seams.http_client_factory = server.factory();
-    service = std::make_shared<UpdaterService>(host, tables, [](std::function<void()> task) { task(); }, seams);
+    service = std::make_shared<UpdaterService>(
+        host, tables, [](std::function<void()> task) { task(); }, seams);
     serve_manifest("2.0.0");
     FakeResponse body;
     body.headers = {{"Content-Length", std::to_string(package.size())}};
@@ -174,10 +175,16 @@ TEST_F(UpdaterServiceTest, CheckTable) {
   const Case cases[] = {
       {"nothing newer", "1.0.1", nlohmann::json::object(), "null", false},
       {"downgrade offered", "1.0.0", {{"allowDowngrades", true}}, nullptr, false},
-      {"custom target missing", "2.0.0", {{"target", "my-target"}},
-       "\"the platform `my-target` was not found in the response `platforms` object\"", true},
-      {"bad timeout type", "2.0.0", {{"timeout", "soon"}},
-       "\"invalid args `timeout` for command `check`: invalid type: string \\\"soon\\\", expected u64\"", true},
+      {"custom target missing",
+       "2.0.0",
+       {{"target", "my-target"}},
+       "\"the platform `my-target` was not found in the response `platforms` object\"",
+       true},
+      {"bad timeout type",
+       "2.0.0",
+       {{"timeout", "soon"}},
+       "\"invalid args `timeout` for command `check`: invalid type: string \\\"soon\\\", expected u64\"",
+       true},
       {"bad header pair", "2.0.0", nlohmann::json::parse(R"({"headers": [["X-Test"]]})"),
        "\"invalid args `headers` for command `check`: invalid length 1, expected a tuple of size 2\"", true},
   };
@@ -203,7 +210,8 @@ TEST_F(UpdaterServiceTest, HeadersReplaceInCheckAndAccumulateInDownload) {
   EXPECT_EQ(*sent.find("X-Test"), "2");
 
   const auto rid = nlohmann::json::parse(checked.json)["rid"].get<std::uint32_t>();
-  auto payload = nlohmann::json::parse(R"({"onEvent": "__CHANNEL__:7", "headers": [["X-Test", "a"], ["X-Test", "b"]]})");
+  auto payload =
+      nlohmann::json::parse(R"({"onEvent": "__CHANNEL__:7", "headers": [["X-Test", "a"], ["X-Test", "b"]]})");
   payload["rid"] = rid;
   const Answer downloaded = call("download", payload);
   ASSERT_FALSE(downloaded.failed) << downloaded.json;

@@ -64,12 +64,12 @@ class Win32MenusTest : public ::testing::Test {
     auto window = application->create_window(options);
     ASSERT_TRUE(window) << window.error().text;
     hwnd = host::win32::native_window(**window);
-    harness.add(std::make_shared<MenuService>(MenuServiceOptions{
-        .tables = std::make_shared<bridge::ResourceTables>(),
-        .native = make_native_menus(*application),
-        .post_to_ui = &run_here,
-        .on_menu_event = [this](const std::string&, const std::string& id) { events.push_back(id); },
-        .about = {}}));
+    harness.add(std::make_shared<MenuService>(
+        MenuServiceOptions{.tables = std::make_shared<bridge::ResourceTables>(),
+                           .native = make_native_menus(*application),
+                           .post_to_ui = &run_here,
+                           .on_menu_event = [this](const std::string&, const std::string& id) { events.push_back(id); },
+                           .about = {}}));
   }
 
   std::unique_ptr<host::Application> application;
@@ -81,17 +81,16 @@ class Win32MenusTest : public ::testing::Test {
 TEST_F(Win32MenusTest, BarIconsAcceleratorsAndPredefinedItems) {
   const auto icon = nlohmann::json{{"rgba", std::vector<int>(4 * 4 * 4, 200)}, {"width", 4}, {"height", 4}};
   const auto menu = harness.call(
-      "plugin:menu|new",
-      {{"kind", "Menu"},
-       {"options",
-        {{"items",
-          {{{"text", "File"},
-            {"items",
-             {{{"id", "save"}, {"text", "Save"}, {"accelerator", "CmdOrCtrl+S"}, {"icon", icon}},
-              {{"id", "off"}, {"text", "Off"}, {"accelerator", "Ctrl+O"}, {"enabled", false}},
-              {{"item", "Copy"}},
-              {{"item", "Hide"}},
-              {{"item", "Minimize"}}}}}}}}}});
+      "plugin:menu|new", {{"kind", "Menu"},
+                          {"options",
+                           {{"items",
+                             {{{"text", "File"},
+                               {"items",
+                                {{{"id", "save"}, {"text", "Save"}, {"accelerator", "CmdOrCtrl+S"}, {"icon", icon}},
+                                 {{"id", "off"}, {"text", "Off"}, {"accelerator", "Ctrl+O"}, {"enabled", false}},
+                                 {{"item", "Copy"}},
+                                 {{"item", "Hide"}},
+                                 {{"item", "Minimize"}}}}}}}}}});
   ASSERT_TRUE(menu.ok) << menu.error();
   ASSERT_TRUE(harness.call("plugin:menu|set_as_window_menu", {{"rid", menu.value[0]}, {"kind", "Menu"}}).ok);
 

@@ -90,8 +90,14 @@ TEST(ReleaseChannels, ParsesListsAndCountsInvalidEntriesAsStable) {
     std::uint32_t expected;
   };
   const Case cases[] = {
-      {L"0,2", 0b0101},    {L"3", 0b1000},      {L" 1 , 3 ", 0b1010}, {L"", all_release_channels},
-      {L"  ", all_release_channels}, {L"9", 0b0001}, {L"x,3", 0b1001},   {L"12", 0b0001},
+      {L"0,2", 0b0101},
+      {L"3", 0b1000},
+      {L" 1 , 3 ", 0b1010},
+      {L"", all_release_channels},
+      {L"  ", all_release_channels},
+      {L"9", 0b0001},
+      {L"x,3", 0b1001},
+      {L"12", 0b0001},
       {L"0,1,2,3", 0b1111},
   };
   for (const auto& c : cases) {
@@ -120,8 +126,7 @@ TEST(ReleaseChannels, StableIsTheRuntimeRegistrationNotTheBrowser) {
   EXPECT_EQ(release_channel_info(ReleaseChannel::beta).suffix, L"beta");
   EXPECT_EQ(release_channel_info(ReleaseChannel::dev).suffix, L"dev");
   EXPECT_EQ(release_channel_info(ReleaseChannel::canary).suffix, L"canary");
-  for (const auto& channel : release_channels())
-    EXPECT_NE(channel.guid, L"{56EB18F8-B008-4CBD-B6D2-8C97FE7E9062}");
+  for (const auto& channel : release_channels()) EXPECT_NE(channel.guid, L"{56EB18F8-B008-4CBD-B6D2-8C97FE7E9062}");
 }
 
 TEST(LoaderOverrides, NothingSetMeansDefaults) {
@@ -164,7 +169,9 @@ TEST(LoaderOverrides, SearchKindPrecedence) {
        {{L"WEBVIEW2_CHANNEL_SEARCH_KIND", L"0"}, {L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", L"1"}},
        {},
        ChannelSearchKind::most_stable},
-      {"variable wins over policy", {{L"WEBVIEW2_CHANNEL_SEARCH_KIND", L"0"}}, {{L"ChannelSearchKind", L"1"}},
+      {"variable wins over policy",
+       {{L"WEBVIEW2_CHANNEL_SEARCH_KIND", L"0"}},
+       {{L"ChannelSearchKind", L"1"}},
        ChannelSearchKind::most_stable},
       {"older policy alone", {}, {{L"ReleaseChannelPreference", L"1"}}, ChannelSearchKind::least_stable},
   };
@@ -196,7 +203,8 @@ TEST(RuntimePaths, RegistryKeys) {
 
 TEST(RuntimePaths, ClientDllAndVersionFolder) {
   const std::wstring folder = L"C:\\Program Files (x86)\\Microsoft\\EdgeWebView\\Application\\120.0.2210.91";
-  EXPECT_EQ(client_dll_path(folder, ProcessArchitecture::x64), folder + L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll");
+  EXPECT_EQ(client_dll_path(folder, ProcessArchitecture::x64),
+            folder + L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll");
   EXPECT_EQ(client_dll_path(folder + L"\\", ProcessArchitecture::arm64),
             folder + L"\\EBWebView\\arm64\\EmbeddedBrowserWebView.dll");
   EXPECT_EQ(client_dll_path(L"rt", ProcessArchitecture::x86), L"rt\\EBWebView\\x86\\EmbeddedBrowserWebView.dll");

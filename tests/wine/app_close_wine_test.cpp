@@ -79,8 +79,8 @@ void CALLBACK play_the_page(HWND, UINT, UINT_PTR, DWORD) {
       runtime_function<FakeRuntimeNavigationStartingFunction>("fake_runtime_navigation_starting")(app_url.c_str(), 1);
       runtime_function<FakeRuntimeContentLoadingOfFunction>("fake_runtime_content_loading_of")(1, FALSE);
       runtime_function<FakeRuntimeNavigationCompletedFunction>("fake_runtime_navigation_completed")(1, TRUE, 0, 200);
-      const std::wstring headers = L"Content-Type: application/json\nOrigin: " + origin +
-                                   L"\nBridge-Invoke-Key: " + key + L"\nBridge-Callback: 11\nBridge-Error: 12";
+      const std::wstring headers = L"Content-Type: application/json\nOrigin: " + origin + L"\nBridge-Invoke-Key: " +
+                                   key + L"\nBridge-Callback: 11\nBridge-Error: 12";
       runtime_function<FakeRuntimeRequestFunction>("fake_runtime_request")(
           L"POST", L"http://ipc.localhost/plugin%3Aevent%7Clisten", headers.c_str(),
           R"({"event":"shell://close-requested","target":{"kind":"AnyLabel","label":"main"},"handler":13})");

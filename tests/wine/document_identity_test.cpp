@@ -102,9 +102,8 @@ TEST_F(DocumentIdentityOnFakeRuntime, WhatComesAfterANewDocumentIsDroppedAndBefo
              .webview = later.webview,
              .command = "listen",
              .service = "event",
-             .payload = nlohmann::json{{"event", "shell://close-requested"},
-                                       {"target", {{"kind", "Any"}}},
-                                       {"handler", 7002}},
+             .payload =
+                 nlohmann::json{{"event", "shell://close-requested"}, {"target", {{"kind", "Any"}}}, {"handler", 7002}},
              .headers = {},
              .responder = later.responder,
              .grants = std::nullopt,
@@ -143,11 +142,11 @@ TEST_F(DocumentIdentityOnFakeRuntime, WhatComesAfterANewDocumentIsDroppedAndBefo
       const auto loading = raise<FakeRuntimeContentLoadingFunction>("fake_runtime_content_loading");
       ASSERT_TRUE(post && loading);
       auto port = std::make_shared<HostPort>(view->get());
-      events = std::make_shared<bridge::EventService>(port, [&pool](std::function<void()> task) {
-        pool.push_back(std::move(task));
-      });
+      events = std::make_shared<bridge::EventService>(
+          port, [&pool](std::function<void()> task) { pool.push_back(std::move(task)); });
       handler->emplace(bridge::WebViewRef(port, "main"),
-                       bridge::function_sink([&later](const bridge::WebViewRef& webview, bridge::CommandRequest, bridge::CommandResponder responder) {
+                       bridge::function_sink([&later](const bridge::WebViewRef& webview, bridge::CommandRequest,
+                                                      bridge::CommandResponder responder) {
                          later = Later{webview, std::move(responder)};
                        }),
                        nullptr);

@@ -33,15 +33,18 @@ int wmain() {
     HANDLE file = CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       const std::wstring line = std::wstring(GetCommandLineW()) + L"\n";
-      const int size = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), nullptr, 0, nullptr, nullptr);
+      const int size =
+          WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), nullptr, 0, nullptr, nullptr);
       std::string bytes(static_cast<std::size_t>(size), '\0');
-      WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), bytes.data(), size, nullptr, nullptr);
+      WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), bytes.data(), size, nullptr,
+                          nullptr);
       DWORD written = 0;
       WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
       CloseHandle(file);
     }
   }
-  if (const auto code = variable(L"QUILLBOX_FAKE_BOOTSTRAPPER_EXIT"); !code.empty()) return std::wcstol(code.c_str(), nullptr, 10);
+  if (const auto code = variable(L"QUILLBOX_FAKE_BOOTSTRAPPER_EXIT"); !code.empty())
+    return std::wcstol(code.c_str(), nullptr, 10);
 
   const std::wstring folder = variable(L"LOCALAPPDATA") + L"\\Microsoft\\EdgeWebView\\Application\\" + version;
   std::wstring path;
@@ -52,7 +55,8 @@ int wmain() {
     }
     CreateDirectoryW(path.c_str(), nullptr);
   }
-  if (!CopyFileW(variable(L"QUILLBOX_FAKE_RUNTIME_DLL").c_str(), (path + L"\\EmbeddedBrowserWebView.dll").c_str(), FALSE)) {
+  if (!CopyFileW(variable(L"QUILLBOX_FAKE_RUNTIME_DLL").c_str(), (path + L"\\EmbeddedBrowserWebView.dll").c_str(),
+                 FALSE)) {
     return 10;
   }
   const std::wstring guid(stable);

@@ -161,13 +161,23 @@ HRESULT STDMETHODCALLTYPE settings_put_user_agent(FakeObject*, LPCWSTR value) {
 }
 
 FakeObject* make_settings() {
-  static const std::vector<Slot> table = vtable(
-      39, {{4, slot(&settings_put<4>)},   {6, slot(&settings_put<6>)},   {8, slot(&settings_put<8>)},
-           {10, slot(&settings_put<10>)}, {12, slot(&settings_put<12>)}, {14, slot(&settings_put<14>)},
-           {16, slot(&settings_put<16>)}, {18, slot(&settings_put<18>)}, {20, slot(&settings_put<20>)},
-           {22, slot(&settings_put_user_agent)}, {24, slot(&settings_put<24>)}, {26, slot(&settings_put<26>)},
-           {28, slot(&settings_put<28>)}, {30, slot(&settings_put<30>)}, {32, slot(&settings_put<32>)},
-           {36, slot(&settings_put<36>)}, {38, slot(&settings_put<38>)}});
+  static const std::vector<Slot> table = vtable(39, {{4, slot(&settings_put<4>)},
+                                                     {6, slot(&settings_put<6>)},
+                                                     {8, slot(&settings_put<8>)},
+                                                     {10, slot(&settings_put<10>)},
+                                                     {12, slot(&settings_put<12>)},
+                                                     {14, slot(&settings_put<14>)},
+                                                     {16, slot(&settings_put<16>)},
+                                                     {18, slot(&settings_put<18>)},
+                                                     {20, slot(&settings_put<20>)},
+                                                     {22, slot(&settings_put_user_agent)},
+                                                     {24, slot(&settings_put<24>)},
+                                                     {26, slot(&settings_put<26>)},
+                                                     {28, slot(&settings_put<28>)},
+                                                     {30, slot(&settings_put<30>)},
+                                                     {32, slot(&settings_put<32>)},
+                                                     {36, slot(&settings_put<36>)},
+                                                     {38, slot(&settings_put<38>)}});
   auto* object = new FakeObject{table.data(), {}, {}};
   object->iids = {wv::iid_of<wv::ICoreWebView2Settings>,  wv::iid_of<wv::ICoreWebView2Settings2>,
                   wv::iid_of<wv::ICoreWebView2Settings3>, wv::iid_of<wv::ICoreWebView2Settings4>,
@@ -229,7 +239,8 @@ HRESULT STDMETHODCALLTYPE webview_reload(FakeObject* self) {
 HRESULT STDMETHODCALLTYPE webview_add_process_failed(FakeObject*, IUnknown* handler, EventRegistrationToken* token) {
   return keep_handler(L"add_ProcessFailed", &process_failed_handler, handler, token);
 }
-HRESULT STDMETHODCALLTYPE webview_add_navigation_starting(FakeObject*, IUnknown* handler, EventRegistrationToken* token) {
+HRESULT STDMETHODCALLTYPE webview_add_navigation_starting(FakeObject*, IUnknown* handler,
+                                                          EventRegistrationToken* token) {
   return keep_handler(L"add_NavigationStarting", &navigation_starting_handler, handler, token);
 }
 HRESULT STDMETHODCALLTYPE webview_add_content_loading(FakeObject*, IUnknown* handler, EventRegistrationToken* token) {
@@ -238,11 +249,12 @@ HRESULT STDMETHODCALLTYPE webview_add_content_loading(FakeObject*, IUnknown* han
 HRESULT STDMETHODCALLTYPE webview_add_source_changed(FakeObject*, IUnknown* handler, EventRegistrationToken* token) {
   return keep_handler(L"add_SourceChanged", &source_changed_handler, handler, token);
 }
-HRESULT STDMETHODCALLTYPE webview_add_navigation_completed(FakeObject*, IUnknown* handler, EventRegistrationToken* token) {
+HRESULT STDMETHODCALLTYPE webview_add_navigation_completed(FakeObject*, IUnknown* handler,
+                                                           EventRegistrationToken* token) {
   return keep_handler(L"add_NavigationCompleted", &navigation_completed_handler, handler, token);
 }
-HRESULT STDMETHODCALLTYPE webview_add_script(FakeObject*, LPCWSTR script,
-                                             wv::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) {
+HRESULT STDMETHODCALLTYPE webview_add_script(
+    FakeObject*, LPCWSTR script, wv::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) {
   note(std::wstring(L"AddScriptToExecuteOnDocumentCreated(") + (script ? script : L"<null>") + L")");
   // Completed at once, with the new script's id.
   if (handler) handler->Invoke(S_OK, L"script");
@@ -268,11 +280,13 @@ HRESULT STDMETHODCALLTYPE webview_add_web_message(FakeObject*, IUnknown* handler
 HRESULT STDMETHODCALLTYPE webview_add_new_window(FakeObject*, IUnknown* handler, EventRegistrationToken* token) {
   return keep_handler(L"add_NewWindowRequested", nullptr, handler, token);
 }
-HRESULT STDMETHODCALLTYPE webview_add_resource_requested(FakeObject*, IUnknown* handler, EventRegistrationToken* token) {
+HRESULT STDMETHODCALLTYPE webview_add_resource_requested(FakeObject*, IUnknown* handler,
+                                                         EventRegistrationToken* token) {
   return keep_handler(L"add_WebResourceRequested", &resource_handler, handler, token);
 }
 HRESULT STDMETHODCALLTYPE webview_add_filter(FakeObject*, LPCWSTR uri, std::int32_t context) {
-  note(std::wstring(L"AddWebResourceRequestedFilter(") + (uri ? uri : L"<null>") + L"," + std::to_wstring(context) + L")");
+  note(std::wstring(L"AddWebResourceRequestedFilter(") + (uri ? uri : L"<null>") + L"," + std::to_wstring(context) +
+       L")");
   return S_OK;
 }
 HRESULT STDMETHODCALLTYPE webview_add_window_close(FakeObject*, IUnknown* handler, EventRegistrationToken* token) {
@@ -295,27 +309,26 @@ HRESULT STDMETHODCALLTYPE webview_add_filter_with_kinds(FakeObject*, LPCWSTR uri
 }
 
 FakeObject* make_webview() {
-  static const std::vector<Slot> table =
-      vtable(125, {{3, slot(&webview_get_settings)},
-                   {4, slot(&webview_get_source)},
-                   {5, slot(&webview_navigate)},
-                   {6, slot(&webview_navigate_to_string)},
-                   {7, slot(&webview_add_navigation_starting)},
-                   {9, slot(&webview_add_content_loading)},
-                   {11, slot(&webview_add_source_changed)},
-                   {15, slot(&webview_add_navigation_completed)},
-                   {25, slot(&webview_add_process_failed)},
-                   {27, slot(&webview_add_script)},
-                   {29, slot(&webview_execute_script)},
-                   {31, slot(&webview_reload)},
-                   {34, slot(&webview_add_web_message)},
-                   {44, slot(&webview_add_new_window)},
-                   {55, slot(&webview_add_resource_requested)},
-                   {57, slot(&webview_add_filter)},
-                   {59, slot(&webview_add_window_close)},
-                   {75, slot(&webview_add_download_starting)},
-                   {105, slot(&webview_get_profile)},
-                   {123, slot(&webview_add_filter_with_kinds)}});
+  static const std::vector<Slot> table = vtable(125, {{3, slot(&webview_get_settings)},
+                                                      {4, slot(&webview_get_source)},
+                                                      {5, slot(&webview_navigate)},
+                                                      {6, slot(&webview_navigate_to_string)},
+                                                      {7, slot(&webview_add_navigation_starting)},
+                                                      {9, slot(&webview_add_content_loading)},
+                                                      {11, slot(&webview_add_source_changed)},
+                                                      {15, slot(&webview_add_navigation_completed)},
+                                                      {25, slot(&webview_add_process_failed)},
+                                                      {27, slot(&webview_add_script)},
+                                                      {29, slot(&webview_execute_script)},
+                                                      {31, slot(&webview_reload)},
+                                                      {34, slot(&webview_add_web_message)},
+                                                      {44, slot(&webview_add_new_window)},
+                                                      {55, slot(&webview_add_resource_requested)},
+                                                      {57, slot(&webview_add_filter)},
+                                                      {59, slot(&webview_add_window_close)},
+                                                      {75, slot(&webview_add_download_starting)},
+                                                      {105, slot(&webview_get_profile)},
+                                                      {123, slot(&webview_add_filter_with_kinds)}});
   auto* object = new FakeObject{table.data(), {}, {}};
   // Only the versions the host asks for; the layout covers everything up to _22.
   object->iids = {wv::iid_of<wv::ICoreWebView2>, wv::iid_of<wv::ICoreWebView2_4>, wv::iid_of<wv::ICoreWebView2_13>,
@@ -349,7 +362,8 @@ HRESULT STDMETHODCALLTYPE controller_add_got_focus(FakeObject*, IUnknown* handle
 HRESULT STDMETHODCALLTYPE controller_add_lost_focus(FakeObject*, IUnknown* handler, EventRegistrationToken* token) {
   return keep_handler(L"Controller.add_LostFocus", &lost_focus_handler, handler, token);
 }
-HRESULT STDMETHODCALLTYPE controller_add_accelerator_key(FakeObject*, IUnknown* handler, EventRegistrationToken* token) {
+HRESULT STDMETHODCALLTYPE controller_add_accelerator_key(FakeObject*, IUnknown* handler,
+                                                         EventRegistrationToken* token) {
   return keep_handler(L"Controller.add_AcceleratorKeyPressed", &accelerator_handler, handler, token);
 }
 HRESULT STDMETHODCALLTYPE controller_close(FakeObject*) {
@@ -438,27 +452,27 @@ HRESULT STDMETHODCALLTYPE environment_create_controller_options(FakeObject*, Fak
   *options = object;
   return S_OK;
 }
-HRESULT STDMETHODCALLTYPE environment_create_controller_with_options(
-    FakeObject*, HWND parent, FakeObject* options, wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+HRESULT STDMETHODCALLTYPE
+environment_create_controller_with_options(FakeObject*, HWND parent, FakeObject* options,
+                                           wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
   note(L"Environment10.CreateCoreWebView2ControllerWithOptions");
   if (!options) return E_INVALIDARG;
   return start_controller(parent, handler);
 }
 
 HRESULT STDMETHODCALLTYPE environment_add_browser_exited(FakeObject* self, IUnknown* handler,
-                                                          EventRegistrationToken* token) {
+                                                         EventRegistrationToken* token) {
   browser_exited_sender = self;
   return keep_handler(L"Environment5.add_BrowserProcessExited", &browser_exited_handler, handler, token);
 }
 
 FakeObject* make_environment() {
-  static const std::vector<Slot> table =
-      vtable(23, {{3, slot(&environment_create_controller)},
-                  {4, slot(&environment_create_response)},
-                  {5, slot(&environment_get_version)},
-                  {12, slot(&environment_add_browser_exited)},
-                  {20, slot(&environment_create_controller_options)},
-                  {21, slot(&environment_create_controller_with_options)}});
+  static const std::vector<Slot> table = vtable(23, {{3, slot(&environment_create_controller)},
+                                                     {4, slot(&environment_create_response)},
+                                                     {5, slot(&environment_get_version)},
+                                                     {12, slot(&environment_add_browser_exited)},
+                                                     {20, slot(&environment_create_controller_options)},
+                                                     {21, slot(&environment_create_controller_with_options)}});
   auto* object = new FakeObject{table.data(), {}, {}};
   object->iids = {wv::iid_of<wv::ICoreWebView2Environment>,  wv::iid_of<wv::ICoreWebView2Environment2>,
                   wv::iid_of<wv::ICoreWebView2Environment3>, wv::iid_of<wv::ICoreWebView2Environment4>,
@@ -536,15 +550,17 @@ HRESULT STDMETHODCALLTYPE iterator_move_next(FakeObject*, BOOL* has) {
   return S_OK;
 }
 HRESULT STDMETHODCALLTYPE headers_get_iterator(FakeObject*, FakeObject** iterator) {
-  static const std::vector<Slot> table = vtable(
-      6, {{3, slot(&iterator_current)}, {4, slot(&iterator_has_current)}, {5, slot(&iterator_move_next)}});
+  static const std::vector<Slot> table =
+      vtable(6, {{3, slot(&iterator_current)}, {4, slot(&iterator_has_current)}, {5, slot(&iterator_move_next)}});
   request.position = 0;
   auto* object = new FakeObject{table.data(), {}, {}};
   object->iids = {wv::iid_of<wv::ICoreWebView2HttpHeadersCollectionIterator>};
   *iterator = object;
   return S_OK;
 }
-HRESULT STDMETHODCALLTYPE request_get_uri(FakeObject*, LPWSTR* uri) { return wv::co_task_copy(std::wstring_view(request.uri), uri); }
+HRESULT STDMETHODCALLTYPE request_get_uri(FakeObject*, LPWSTR* uri) {
+  return wv::co_task_copy(std::wstring_view(request.uri), uri);
+}
 HRESULT STDMETHODCALLTYPE request_get_method(FakeObject*, LPWSTR* method) {
   return wv::co_task_copy(std::wstring_view(request.method), method);
 }
@@ -604,7 +620,8 @@ std::wstring take(LPWSTR text) { return wv::take_co_task_string(text).value_or(L
 
 std::string utf8(std::wstring_view text) {
   if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   std::string bytes(static_cast<std::size_t>(size), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size, nullptr, nullptr);
   return bytes;
@@ -748,9 +765,10 @@ extern "C" __declspec(dllexport) HRESULT fake_runtime_accelerator_key(std::int32
   key_kind = kind;
   key_code = key;
   key_lparam = lparam;
-  static const std::vector<Slot> table = vtable(
-      9, {{3, slot(&key_get_kind)}, {4, slot(&key_get_virtual_key)}, {5, slot(&key_get_lparam)},
-          {8, slot(&key_put_handled)}});
+  static const std::vector<Slot> table = vtable(9, {{3, slot(&key_get_kind)},
+                                                    {4, slot(&key_get_virtual_key)},
+                                                    {5, slot(&key_get_lparam)},
+                                                    {8, slot(&key_put_handled)}});
   FakeObject args{table.data(), {}, {wv::iid_of<wv::ICoreWebView2AcceleratorKeyPressedEventArgs>}};
   // The stand-in keeps no controller of its own; the host does not look at the sender.
   return reinterpret_cast<wv::ICoreWebView2AcceleratorKeyPressedEventHandler*>(accelerator_handler)
@@ -767,8 +785,8 @@ extern "C" __declspec(dllexport) HRESULT fake_runtime_post_message(const wchar_t
   if (!web_message_handler || !the_webview) return E_UNEXPECTED;
   message_source = from ? from : L"";
   message_text = text ? text : L"";
-  static const std::vector<Slot> table = vtable(
-      6, {{3, slot(&message_get_source)}, {4, slot(&message_get_json)}, {5, slot(&message_get_string)}});
+  static const std::vector<Slot> table =
+      vtable(6, {{3, slot(&message_get_source)}, {4, slot(&message_get_json)}, {5, slot(&message_get_string)}});
   FakeObject args{table.data(), {}, {wv::iid_of<wv::ICoreWebView2WebMessageReceivedEventArgs>}};
   return reinterpret_cast<wv::ICoreWebView2WebMessageReceivedEventHandler*>(web_message_handler)
       ->Invoke(as<wv::ICoreWebView2>(the_webview), as<wv::ICoreWebView2WebMessageReceivedEventArgs>(&args));
@@ -800,8 +818,8 @@ extern "C" __declspec(dllexport) HRESULT fake_runtime_focus_change(BOOL gained) 
   return reinterpret_cast<wv::ICoreWebView2FocusChangedEventHandler*>(handler)->Invoke(nullptr, as<IUnknown>(&args));
 }
 
-extern "C" __declspec(dllexport) HRESULT fake_runtime_request(const wchar_t* method, const wchar_t* uri,
-                                                               const wchar_t* headers, const char* body) {
+extern "C" __declspec(dllexport) HRESULT
+    fake_runtime_request(const wchar_t* method, const wchar_t* uri, const wchar_t* headers, const char* body) {
   if (!resource_handler || !the_webview) return E_UNEXPECTED;
   request = Request{};
   request.method = method ? method : L"GET";
@@ -889,9 +907,12 @@ extern "C" __declspec(dllexport) HRESULT fake_runtime_navigation_starting(const 
   if (!navigation_starting_handler || !the_webview) return E_UNEXPECTED;
   navigation_uri = uri ? uri : L"";
   navigation_id = id;
-  static const std::vector<Slot> table = vtable(
-      10, {{3, slot(&starting_get_uri)}, {4, slot(&get_false)}, {5, slot(&get_false)}, {7, slot(&get_false)},
-           {8, slot(&starting_put_cancel)}, {9, slot(&get_navigation_id)}});
+  static const std::vector<Slot> table = vtable(10, {{3, slot(&starting_get_uri)},
+                                                     {4, slot(&get_false)},
+                                                     {5, slot(&get_false)},
+                                                     {7, slot(&get_false)},
+                                                     {8, slot(&starting_put_cancel)},
+                                                     {9, slot(&get_navigation_id)}});
   FakeObject args{table.data(), {}, {wv::iid_of<wv::ICoreWebView2NavigationStartingEventArgs>}};
   return reinterpret_cast<wv::ICoreWebView2NavigationStartingEventHandler*>(navigation_starting_handler)
       ->Invoke(as<wv::ICoreWebView2>(the_webview), as<wv::ICoreWebView2NavigationStartingEventArgs>(&args));
@@ -907,16 +928,17 @@ extern "C" __declspec(dllexport) HRESULT fake_runtime_content_loading_of(UINT64 
       ->Invoke(as<wv::ICoreWebView2>(the_webview), as<wv::ICoreWebView2ContentLoadingEventArgs>(&args));
 }
 
-extern "C" __declspec(dllexport) HRESULT fake_runtime_navigation_completed(UINT64 id, BOOL success,
-                                                                           std::int32_t error_status, int http_status) {
+extern "C" __declspec(dllexport) HRESULT
+    fake_runtime_navigation_completed(UINT64 id, BOOL success, std::int32_t error_status, int http_status) {
   if (!navigation_completed_handler || !the_webview) return E_UNEXPECTED;
   navigation_id = id;
   navigation_success = success;
   navigation_error_status = error_status;
   navigation_http_status = http_status;
-  static const std::vector<Slot> table =
-      vtable(7, {{3, slot(&completed_get_success)}, {4, slot(&completed_get_error_status)},
-                 {5, slot(&get_navigation_id)}, {6, slot(&completed_get_http_status)}});
+  static const std::vector<Slot> table = vtable(7, {{3, slot(&completed_get_success)},
+                                                    {4, slot(&completed_get_error_status)},
+                                                    {5, slot(&get_navigation_id)},
+                                                    {6, slot(&completed_get_http_status)}});
   FakeObject args{table.data(), {}, {wv::iid_of<wv::ICoreWebView2NavigationCompletedEventArgs>}};
   if (http_status >= 0) args.iids.push_back(wv::iid_of<wv::ICoreWebView2NavigationCompletedEventArgs2>);
   return reinterpret_cast<wv::ICoreWebView2NavigationCompletedEventHandler*>(navigation_completed_handler)
@@ -940,9 +962,9 @@ extern "C" __declspec(dllexport) HRESULT fake_runtime_browser_process_exited(std
   static const std::vector<Slot> table = vtable(5, {{3, slot(&exited_get_kind)}, {4, slot(&exited_get_process_id)}});
   FakeObject args{table.data(), {}, {wv::iid_of<wv::ICoreWebView2BrowserProcessExitedEventArgs>}};
   IUnknown* handler = std::exchange(browser_exited_handler, nullptr);  // once per environment
-  return reinterpret_cast<wv::ICoreWebView2BrowserProcessExitedEventHandler*>(handler)
-      ->Invoke(as<wv::ICoreWebView2Environment>(browser_exited_sender),
-               as<wv::ICoreWebView2BrowserProcessExitedEventArgs>(&args));
+  return reinterpret_cast<wv::ICoreWebView2BrowserProcessExitedEventHandler*>(handler)->Invoke(
+      as<wv::ICoreWebView2Environment>(browser_exited_sender),
+      as<wv::ICoreWebView2BrowserProcessExitedEventArgs>(&args));
 }
 
 extern "C" __declspec(dllexport) void fake_runtime_renderer_hung(BOOL hung) {

@@ -59,7 +59,7 @@ using FakeRuntimeContentLoadingOfFunction = HRESULT (*)(UINT64 id, BOOL error_pa
 // Navigation `id` ends: `error_status` as the runtime's web error status; `http_status` < 0 gives
 // arguments of a runtime that does not tell the HTTP status.
 using FakeRuntimeNavigationCompletedFunction = HRESULT (*)(UINT64 id, BOOL success, std::int32_t error_status,
-                                                          int http_status);
+                                                           int http_status);
 // A process of the runtime failed, of the runtime's process-failed kind; kind 0 (the browser
 // process) first puts the web view in the closed state: every later call on it fails.
 using FakeRuntimeProcessFailedFunction = HRESULT (*)(std::int32_t kind);

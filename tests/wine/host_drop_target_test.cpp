@@ -223,9 +223,8 @@ class HostDropTargetOnWindows : public ::testing::Test {
   }
 
   void attach() {
-    auto attached = HostDropRegistration::attach(container, view, [this](const FileDragEvent& event) {
-      events.push_back(describe(event));
-    });
+    auto attached = HostDropRegistration::attach(
+        container, view, [this](const FileDragEvent& event) { events.push_back(describe(event)); });
     ASSERT_TRUE(attached) << attached.error().text;
     registration = std::move(*attached);
   }

@@ -60,7 +60,8 @@ constexpr Row rows[] = {
     {"a request body over the cap", Transport::scheme, L"app", Key::right, Body::over_cap, Outcome::error_text,
      L"request body too large"},
     {"the application's message", Transport::message, L"app", Key::right, Body::greeting, Outcome::answered, greeting},
-    {"a message with a wrong key", Transport::message, L"app", Key::wrong, Body::greeting, Outcome::unanswered, nullptr},
+    {"a message with a wrong key", Transport::message, L"app", Key::wrong, Body::greeting, Outcome::unanswered,
+     nullptr},
     {"a message from a foreign Source with the key", Transport::message, L"https://evil.example/frame.html", Key::right,
      Body::greeting, Outcome::error_text, not_allowed},
     {"a message whose Source the runtime cannot name", Transport::message, L"", Key::right, Body::greeting,
@@ -120,17 +121,21 @@ void fail(const Row& row, const std::string& why, const std::vector<std::wstring
   std::fflush(stderr);
 }
 
-std::wstring key_of(Key which) { return which == Key::right ? key : which == Key::wrong ? L"wrong-key-0123456789" : L""; }
+std::wstring key_of(Key which) {
+  return which == Key::right ? key : which == Key::wrong ? L"wrong-key-0123456789" : L"";
+}
 
 void send(const Row& row) {
-  const std::wstring from = std::wstring_view(row.from) == L"app" ? (row.transport == Transport::scheme ? app_origin : app_url)
-                                                                  : std::wstring(row.from);
+  const std::wstring from = std::wstring_view(row.from) == L"app"
+                                ? (row.transport == Transport::scheme ? app_origin : app_url)
+                                : std::wstring(row.from);
   if (row.transport == Transport::scheme) {
-    std::wstring headers = L"Content-Type: application/json\nOrigin: " + from + L"\nBridge-Callback: 11\nBridge-Error: 12";
+    std::wstring headers =
+        L"Content-Type: application/json\nOrigin: " + from + L"\nBridge-Callback: 11\nBridge-Error: 12";
     if (row.key != Key::none) headers += L"\nBridge-Invoke-Key: " + key_of(row.key);
     const std::string body = row.body == Body::greeting ? std::string(R"({"name":"Row"})") : over_cap_text;
     runtime_function<FakeRuntimeRequestFunction>("fake_runtime_request")(L"POST", L"http://ipc.localhost/greet",
-                                                                          headers.c_str(), body.c_str());
+                                                                         headers.c_str(), body.c_str());
     return;
   }
   std::wstring text;
@@ -176,7 +181,8 @@ bool check(const Row& row, const std::vector<std::wstring>& log, bool last) {
         break;
       case Outcome::error_text:
         // An error status, or a command's failure (200 with the error mark).
-        if ((response->starts_with(L"CreateWebResourceResponse(200|") && !contains(*response, L"Bridge-Response: error")) ||
+        if ((response->starts_with(L"CreateWebResourceResponse(200|") &&
+             !contains(*response, L"Bridge-Response: error")) ||
             !contains(*response, row.text)) {
           fail(row, "not answered with the error text", log);
         }
@@ -188,7 +194,8 @@ bool check(const Row& row, const std::vector<std::wstring>& log, bool last) {
         if (read) fail(row, "the refused request's body was read", log);
         break;
     }
-    if (references != let_go) fail(row, "the host still holds the request (" + std::to_string(references) + " references)", log);
+    if (references != let_go)
+      fail(row, "the host still holds the request (" + std::to_string(references) + " references)", log);
     return true;
   }
   const std::wstring callback = L"runCallback(21,";
@@ -250,8 +257,8 @@ void CALLBACK play_rows(HWND, UINT, UINT_PTR, DWORD) {
     runtime_function<FakeRuntimeNavigationCompletedFunction>("fake_runtime_navigation_completed")(1, TRUE, 0, 200);
     // What a request's arguments hold once the host has let go of them: a request on the asset
     // scheme, answered at once.
-    runtime_function<FakeRuntimeRequestFunction>("fake_runtime_request")(L"GET", L"http://frontend.localhost/index.html",
-                                                                          L"", nullptr);
+    runtime_function<FakeRuntimeRequestFunction>("fake_runtime_request")(
+        L"GET", L"http://frontend.localhost/index.html", L"", nullptr);
     let_go = runtime_function<FakeRuntimeRequestReferencesFunction>("fake_runtime_request_references")();
     row_started = 0;
     return;

@@ -4,8 +4,8 @@
 // Usage: installer_handoff_driver PACKAGE_FILE [INSTALL_MODE] -- [RELAUNCH ARGUMENTS...]
 // The relaunch arguments stand in for the running program's own arguments. The exit hook creates
 // the file named by QUILLBOX_HANDOFF_HOOK_MARKER. QUILLBOX_HANDOFF_SYSTEMROOT, when set, becomes
-// this process's SYSTEMROOT (Wine sets SystemRoot itself for every process it starts). Exit codes: 0 after the hand-off (from the
-// hand-off itself), 3 when it failed (its text on standard error), 2 for a usage error.
+// this process's SYSTEMROOT (Wine sets SystemRoot itself for every process it starts). Exit codes: 0 after the hand-off
+// (from the hand-off itself), 3 when it failed (its text on standard error), 2 for a usage error.
 #include <windows.h>
 
 #include <cstdio>

@@ -23,9 +23,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using quillbox::host::win32::quote_command_line;
 using quillbox::base::win32::to_utf8;
 using quillbox::base::win32::to_wide;
+using quillbox::host::win32::quote_command_line;
 
 // The build tree is reached through Wine's drive for the Unix root.
 fs::path build_file(const char* unix_path) { return fs::path(L"Z:" + fs::path(unix_path).wstring()); }
@@ -196,16 +196,18 @@ const std::vector<std::string> open_file = {"--open", "C:\\My Files\\a.pdf"};
 
 INSTANTIATE_TEST_SUITE_P(
     Packages, InstallerHandoff,
-    ::testing::Values(
-        HandoffCase{"nsis_passive", Package::nsis, "", {}, "/P /R /UPDATE /ARGS"},
-        HandoffCase{"nsis_quiet", Package::nsis, "quiet", {}, "/S /R /UPDATE /ARGS"},
-        HandoffCase{"nsis_basic_ui_relaunch", Package::nsis, "basicUi", open_file,
-                    "/UPDATE /ARGS --open \"C:\\My Files\\a.pdf\""},
-        HandoffCase{"msi_passive", Package::msi, "", {},
-                    "/i \"{package}\" /passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS=\"\""},
-        HandoffCase{"msi_passive_relaunch", Package::msi, "passive", open_file,
-                    "/i \"{package}\" /passive /promptrestart AUTOLAUNCHAPP=True "
-                    "LAUNCHAPPARGS=\"--open \"\"C:\\My Files\\a.pdf\"\"\""}),
+    ::testing::Values(HandoffCase{"nsis_passive", Package::nsis, "", {}, "/P /R /UPDATE /ARGS"},
+                      HandoffCase{"nsis_quiet", Package::nsis, "quiet", {}, "/S /R /UPDATE /ARGS"},
+                      HandoffCase{"nsis_basic_ui_relaunch", Package::nsis, "basicUi", open_file,
+                                  "/UPDATE /ARGS --open \"C:\\My Files\\a.pdf\""},
+                      HandoffCase{"msi_passive",
+                                  Package::msi,
+                                  "",
+                                  {},
+                                  "/i \"{package}\" /passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS=\"\""},
+                      HandoffCase{"msi_passive_relaunch", Package::msi, "passive", open_file,
+                                  "/i \"{package}\" /passive /promptrestart AUTOLAUNCHAPP=True "
+                                  "LAUNCHAPPARGS=\"--open \"\"C:\\My Files\\a.pdf\"\"\""}),
     [](const ::testing::TestParamInfo<HandoffCase>& param) { return std::string(param.param.name); });
 
 using InstallerHandoffFailure = HandoffTest;

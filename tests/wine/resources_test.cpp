@@ -36,8 +36,8 @@ std::wstring executable_path() {
 class Resources : public ::testing::Test {
  protected:
   void SetUp() override {
-    module = LoadLibraryExW(executable_path().c_str(), nullptr,
-                            LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    module =
+        LoadLibraryExW(executable_path().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(module, nullptr) << "cannot open " << QUILLBOX_EXE_PATH << ": error " << GetLastError();
   }
   void TearDown() override {
@@ -105,8 +105,8 @@ TEST(VersionBlock, Is101WithTheLanguageNeutralStringTable) {
   EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
 
   WORD* translation = nullptr;
-  ASSERT_TRUE(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
-                             &length));
+  ASSERT_TRUE(
+      VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length));
   ASSERT_EQ(length, 4U);
   EXPECT_EQ(translation[0], 0x0000);
   EXPECT_EQ(translation[1], 0x04B0);
@@ -115,8 +115,8 @@ TEST(VersionBlock, Is101WithTheLanguageNeutralStringTable) {
     const wchar_t* name;
     const wchar_t* value;
   } strings[] = {
-      {L"CompanyName", L"zembrel"},    {L"FileDescription", L"Quillbox"}, {L"FileVersion", L"1.0.1"},
-      {L"ProductName", L"Quillbox"},   {L"ProductVersion", L"1.0.1"},
+      {L"CompanyName", L"zembrel"},  {L"FileDescription", L"Quillbox"}, {L"FileVersion", L"1.0.1"},
+      {L"ProductName", L"Quillbox"}, {L"ProductVersion", L"1.0.1"},
   };
   for (const auto& s : strings) {
     SCOPED_TRACE(std::string(s.name, s.name + std::wcslen(s.name)));

@@ -47,7 +47,9 @@ constexpr wchar_t main_frame_guard[] =
     L"if (window === window.top && (location.protocol === 'https:' || location.protocol === 'http:')) {";
 
 // A file of the build machine, reached through Wine's drive for the Unix root.
-std::filesystem::path unix_file(const char* path) { return std::filesystem::path(L"Z:" + std::filesystem::path(path).wstring()); }
+std::filesystem::path unix_file(const char* path) {
+  return std::filesystem::path(L"Z:" + std::filesystem::path(path).wstring());
+}
 
 // The page's message channel as the source tree has it (ASCII text).
 std::wstring message_channel_script() {
@@ -103,7 +105,7 @@ class WebViewHostOnFakeRuntime : public test::StandInRuntimeTest {
     auto script = std::make_shared<std::vector<Step>>(std::move(steps));
     auto next = std::make_shared<std::function<void(std::size_t, int)>>();
     *next = [&loop, script, weak_next = std::weak_ptr<std::function<void(std::size_t, int)>>(next)](std::size_t index,
-                                                                                                 int polls) {
+                                                                                                    int polls) {
       auto self = weak_next.lock();
       if (!self) return;
       if (index == script->size()) {
@@ -119,7 +121,8 @@ class WebViewHostOnFakeRuntime : public test::StandInRuntimeTest {
       step.run();
       // The next step comes after what this one posted.
       const auto after = index + 1 < script->size() ? (*script)[index + 1].after : 0ms;
-      (void)loop.post([&loop, self, index, after] { loop.start_timer(after, [self, index] { (*self)(index + 1, 0); }); });
+      (void)loop.post(
+          [&loop, self, index, after] { loop.start_timer(after, [self, index] { (*self)(index + 1, 0); }); });
     };
     loop.start_timer(script->front().after, [next] { (*next)(0, 0); });
     loop.run();
@@ -148,14 +151,17 @@ class WebViewHostOnFakeRuntime : public test::StandInRuntimeTest {
                   L"https://app.example/start", id),
               S_OK);
     ASSERT_EQ(raise<FakeRuntimeContentLoadingOfFunction>("fake_runtime_content_loading_of")(id, FALSE), S_OK);
-    ASSERT_EQ(raise<FakeRuntimeNavigationCompletedFunction>("fake_runtime_navigation_completed")(id, TRUE, 0, 200), S_OK);
+    ASSERT_EQ(raise<FakeRuntimeNavigationCompletedFunction>("fake_runtime_navigation_completed")(id, TRUE, 0, 200),
+              S_OK);
   }
 
   // The status screen's own document commits, as the runtime reports a NavigateToString.
   void load_the_status_document(UINT64 id) {
-    ASSERT_EQ(raise<FakeRuntimeNavigationStartingFunction>("fake_runtime_navigation_starting")(L"about:blank", id), S_OK);
+    ASSERT_EQ(raise<FakeRuntimeNavigationStartingFunction>("fake_runtime_navigation_starting")(L"about:blank", id),
+              S_OK);
     ASSERT_EQ(raise<FakeRuntimeContentLoadingOfFunction>("fake_runtime_content_loading_of")(id, FALSE), S_OK);
-    ASSERT_EQ(raise<FakeRuntimeNavigationCompletedFunction>("fake_runtime_navigation_completed")(id, TRUE, 0, 200), S_OK);
+    ASSERT_EQ(raise<FakeRuntimeNavigationCompletedFunction>("fake_runtime_navigation_completed")(id, TRUE, 0, 200),
+              S_OK);
   }
 
   // Holds the window on screen for a screenshot when QUILLBOX_TEST_HOLD_MS asks for it.
@@ -176,9 +182,11 @@ TEST_F(WebViewHostOnFakeRuntime, CreatesTheWebViewStepByStep) {
 
   const FakeRuntimeRecord& runtime = record();
   EXPECT_EQ(runtime.kind, 1) << "a fixed-version folder";
-  EXPECT_EQ(std::filesystem::path(runtime.user_data_folder), (m_root / L"profile" / L"com.example.app").make_preferred());
-  EXPECT_EQ(runtime.arguments,
-            L"--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --autoplay-policy=no-user-gesture-required");
+  EXPECT_EQ(std::filesystem::path(runtime.user_data_folder),
+            (m_root / L"profile" / L"com.example.app").make_preferred());
+  EXPECT_EQ(
+      runtime.arguments,
+      L"--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --autoplay-policy=no-user-gesture-required");
   EXPECT_EQ(runtime.target_version, L"143.0.3650.58");
 
   const PhysicalSize size = m_window->inner_size();
@@ -227,19 +235,22 @@ TEST_F(WebViewHostOnFakeRuntime, CreatesTheWebViewStepByStep) {
   // (webview2_installed_channel_script in CMakeLists.txt).
   {
     const auto channel_call = static_cast<std::size_t>(
-        std::find(expected.begin(), expected.end(), L"AddScriptToExecuteOnDocumentCreated(" + channel + L")") - expected.begin());
+        std::find(expected.begin(), expected.end(), L"AddScriptToExecuteOnDocumentCreated(" + channel + L")") -
+        expected.begin());
     ASSERT_LT(channel_call, runtime.log.size());
     const std::wstring& installed = runtime.log[channel_call];
     const std::wstring prefix = L"AddScriptToExecuteOnDocumentCreated(";
     ASSERT_TRUE(installed.starts_with(prefix) && installed.ends_with(L")"));
     const std::wstring script = installed.substr(prefix.size(), installed.size() - prefix.size() - 1);
-    std::ofstream out(unix_file(QUILLBOX_BINARY_DIR "/tests/wine/installed_webview2_message_channel.js"), std::ios::binary);
+    std::ofstream out(unix_file(QUILLBOX_BINARY_DIR "/tests/wine/installed_webview2_message_channel.js"),
+                      std::ios::binary);
     for (const wchar_t c : script) out.put(static_cast<char>(c));
     ASSERT_TRUE(out.good());
   }
 
   // The page's message channel reaches the handler with the sending document's address.
-  const auto post = test::runtime_function<FakeRuntimePostMessageFunction>(runtime_module(), "fake_runtime_post_message");
+  const auto post =
+      test::runtime_function<FakeRuntimePostMessageFunction>(runtime_module(), "fake_runtime_post_message");
   ASSERT_EQ(post(L"https://app.example/start", L"{\"cmd\":\"greet\"}"), S_OK);
   ASSERT_EQ(m_messages.size(), 1u);
   EXPECT_EQ(m_messages[0].first, "https://app.example/start");
@@ -258,7 +269,8 @@ TEST_F(WebViewHostOnFakeRuntime, CreatesTheWebViewStepByStep) {
   EXPECT_EQ(runtime.log.size(), before);
 
   // The page closes itself: the web view goes, after the runtime's callback has returned.
-  const auto close = test::runtime_function<FakeRuntimeCloseRequestFunction>(runtime_module(), "fake_runtime_close_request");
+  const auto close =
+      test::runtime_function<FakeRuntimeCloseRequestFunction>(runtime_module(), "fake_runtime_close_request");
   ASSERT_EQ(close(), S_OK);
   ASSERT_TRUE(m_loop.post([this] { m_loop.quit(); }));
   m_loop.run();
@@ -278,14 +290,16 @@ TEST_F(WebViewHostOnFakeRuntime, FollowsThePagesAddressAndFocus) {
   ASSERT_TRUE(view) << view.error().text;
 
   // History within the document moves the address without a navigation.
-  const auto change = test::runtime_function<FakeRuntimeSourceChangeFunction>(runtime_module(), "fake_runtime_source_change");
+  const auto change =
+      test::runtime_function<FakeRuntimeSourceChangeFunction>(runtime_module(), "fake_runtime_source_change");
   ASSERT_EQ(change(L"https://app.example/start#/documents/7"), S_OK);
   EXPECT_EQ((*view)->current_url(), "https://app.example/start#/documents/7");
   ASSERT_EQ(change(L"https://app.example/viewer?id=7"), S_OK);
   EXPECT_EQ((*view)->current_url(), "https://app.example/viewer?id=7");
 
   // The web view's focus is the window's; a repeat of the state already told is not told again.
-  const auto focus_change = test::runtime_function<FakeRuntimeFocusChangeFunction>(runtime_module(), "fake_runtime_focus_change");
+  const auto focus_change =
+      test::runtime_function<FakeRuntimeFocusChangeFunction>(runtime_module(), "fake_runtime_focus_change");
   focus.clear();
   ASSERT_EQ(focus_change(FALSE), S_OK);
   ASSERT_EQ(focus_change(TRUE), S_OK);
@@ -322,16 +336,15 @@ TEST_F(WebViewHostOnFakeRuntime, SchemeRequestsAreAnsweredThroughADeferral) {
 
   // A command on the bridge scheme: read whole, handed over, answered later from another thread.
   std::size_t mark = runtime.log.size();
-  ASSERT_EQ(request(L"POST", L"http://ipc.localhost/greet",
-                    L"Content-Type: application/json\nOrigin: https://app.example\nBridge-Callback: 7",
-                    "{\"name\":\"Ada\"}"),
-            S_OK);
+  ASSERT_EQ(
+      request(L"POST", L"http://ipc.localhost/greet",
+              L"Content-Type: application/json\nOrigin: https://app.example\nBridge-Callback: 7", "{\"name\":\"Ada\"}"),
+      S_OK);
   ASSERT_TRUE(seen);
   EXPECT_EQ(seen->method, "POST");
   EXPECT_EQ(seen->url, "http://ipc.localhost/greet");
-  const base::HttpHeaders headers = {{"Content-Type", "application/json"},
-                                     {"Origin", "https://app.example"},
-                                     {"Bridge-Callback", "7"}};
+  const base::HttpHeaders headers = {
+      {"Content-Type", "application/json"}, {"Origin", "https://app.example"}, {"Bridge-Callback", "7"}};
   EXPECT_EQ(seen->headers, headers);
   EXPECT_EQ(std::string(seen->body.begin(), seen->body.end()), "{\"name\":\"Ada\"}");
   EXPECT_EQ(log_from(mark), (std::vector<std::wstring>{L"Request.get_Content", L"Content.Read", L"GetDeferral"}))
@@ -340,23 +353,26 @@ TEST_F(WebViewHostOnFakeRuntime, SchemeRequestsAreAnsweredThroughADeferral) {
   mark = runtime.log.size();
   std::thread worker([&] {
     const std::string body = "\"Hello, Ada\"";
-    pending(base::SchemeResponse{200, {{"Content-Type", "application/json"}, {"Bridge-Response", "ok"}},
+    pending(base::SchemeResponse{200,
+                                 {{"Content-Type", "application/json"}, {"Bridge-Response", "ok"}},
                                  std::vector<std::uint8_t>(body.begin(), body.end())});
   });
   worker.join();
   EXPECT_EQ(runtime.log.size(), mark) << "the answer waits for the UI thread";
   ASSERT_TRUE(m_loop.post([this] { m_loop.quit(); }));
   m_loop.run();
-  EXPECT_EQ(log_from(mark),
-            (std::vector<std::wstring>{
-                L"CreateWebResourceResponse(200|OK|Content-Type: application/json\r\nBridge-Response: ok|\"Hello, Ada\")",
-                L"put_Response", L"Deferral.Complete"}));
+  EXPECT_EQ(
+      log_from(mark),
+      (std::vector<std::wstring>{
+          L"CreateWebResourceResponse(200|OK|Content-Type: application/json\r\nBridge-Response: ok|\"Hello, Ada\")",
+          L"put_Response", L"Deferral.Complete"}));
 
   // The asset scheme has no handler here: 404 at once, no deferral.
   mark = runtime.log.size();
   ASSERT_EQ(request(L"GET", L"http://FRONTEND.localhost/index.html", L"", nullptr), S_OK);
-  EXPECT_EQ(log_from(mark), (std::vector<std::wstring>{L"CreateWebResourceResponse(404|Not Found|Content-Type: text/plain|)",
-                                                        L"put_Response"}));
+  EXPECT_EQ(log_from(mark),
+            (std::vector<std::wstring>{L"CreateWebResourceResponse(404|Not Found|Content-Type: text/plain|)",
+                                       L"put_Response"}));
 
   // Anything else is not the host's business.
   mark = runtime.log.size();
@@ -387,7 +403,8 @@ TEST_F(WebViewHostOnFakeRuntime, SchemeBodiesAreReadOnlyForKnownSendersAndWithin
       {"a remote origin with a huge stated body", false, over_cap, 1, L"", 0, false, false},
       {"a body stated over the cap", true, over_cap, 1, L"", 413, true, false},
       {"a Content-Length over the cap", true, 0, 1, L"\nContent-Length: 67108865", 413, false, false},
-      {"a Content-Length of absurd length", true, 0, 1, L"\nContent-Length: 99999999999999999999999", 413, false, false},
+      {"a Content-Length of absurd length", true, 0, 1, L"\nContent-Length: 99999999999999999999999", 413, false,
+       false},
       {"a shared worker", true, 0, 2, L"", 403, false, false},
       {"a service worker", true, 0, 4, L"", 403, false, false},
   };
@@ -395,7 +412,9 @@ TEST_F(WebViewHostOnFakeRuntime, SchemeBodiesAreReadOnlyForKnownSendersAndWithin
   std::vector<base::SchemeRequest> heads;
   std::vector<base::SchemeRequest> handled;
   WebViewOptions with_handler = options();
-  with_handler.schemes[0].handler = [&](base::SchemeRequest request, base::SchemeResponder) { handled.push_back(std::move(request)); };
+  with_handler.schemes[0].handler = [&](base::SchemeRequest request, base::SchemeResponder) {
+    handled.push_back(std::move(request));
+  };
   with_handler.schemes[0].may_read_body = [&](const base::SchemeRequest& head) {
     heads.push_back(head);
     return allow;
@@ -414,7 +433,8 @@ TEST_F(WebViewHostOnFakeRuntime, SchemeBodiesAreReadOnlyForKnownSendersAndWithin
     handled.clear();
     request_options(c.stated_size, c.source_kind);
     const std::size_t mark = runtime.log.size();
-    const std::wstring headers = std::wstring(L"Content-Type: application/json\nOrigin: https://app.example") + c.extra_header;
+    const std::wstring headers =
+        std::wstring(L"Content-Type: application/json\nOrigin: https://app.example") + c.extra_header;
     ASSERT_EQ(request(L"POST", L"http://ipc.localhost/greet", headers.c_str(), "{\"name\":\"Ada\"}"), S_OK);
     const std::vector<std::wstring> log(runtime.log.begin() + static_cast<std::ptrdiff_t>(mark), runtime.log.end());
     const auto logged = [&log](std::wstring_view prefix) {
@@ -433,7 +453,8 @@ TEST_F(WebViewHostOnFakeRuntime, SchemeBodiesAreReadOnlyForKnownSendersAndWithin
       ASSERT_NE(response, log.end()) << "answered by the host itself";
       EXPECT_TRUE(response->starts_with(L"CreateWebResourceResponse(" + std::to_wstring(c.answered_status) + L"|"));
       if (c.answered_status == 413) {
-        EXPECT_TRUE(response->ends_with(L"Content-Type: text/plain\r\nAccess-Control-Allow-Origin: *|request body too large)"));
+        EXPECT_TRUE(
+            response->ends_with(L"Content-Type: text/plain\r\nAccess-Control-Allow-Origin: *|request body too large)"));
       }
       EXPECT_FALSE(logged(L"GetDeferral"));
       continue;
@@ -483,7 +504,8 @@ TEST_F(WebViewHostOnFakeRuntime, ARequestDroppedUnansweredIsCompletedAndLetGo) {
     }
     const std::vector<std::wstring> log(runtime.log.begin() + static_cast<std::ptrdiff_t>(mark), runtime.log.end());
     ASSERT_GE(log.size(), completed.size());
-    EXPECT_EQ(std::vector<std::wstring>(log.end() - static_cast<std::ptrdiff_t>(completed.size()), log.end()), completed);
+    EXPECT_EQ(std::vector<std::wstring>(log.end() - static_cast<std::ptrdiff_t>(completed.size()), log.end()),
+              completed);
     EXPECT_EQ(references(), let_go) << "the host still holds the request and its body";
   }
 }
@@ -494,8 +516,10 @@ TEST_F(WebViewHostOnFakeRuntime, ANewMainFrameDocumentIsReported) {
   reporting.document_ended = [&committed] { ++committed; };
   auto view = WebViewHost::create(m_loop, *m_window, std::move(reporting));
   ASSERT_TRUE(view) << view.error().text;
-  const auto loading = test::runtime_function<FakeRuntimeContentLoadingFunction>(runtime_module(), "fake_runtime_content_loading");
-  const auto change = test::runtime_function<FakeRuntimeSourceChangeFunction>(runtime_module(), "fake_runtime_source_change");
+  const auto loading =
+      test::runtime_function<FakeRuntimeContentLoadingFunction>(runtime_module(), "fake_runtime_content_loading");
+  const auto change =
+      test::runtime_function<FakeRuntimeSourceChangeFunction>(runtime_module(), "fake_runtime_source_change");
   ASSERT_EQ(loading(), S_OK);
   EXPECT_EQ(committed, 1);
   // History within the document keeps the document.
@@ -527,7 +551,8 @@ TEST_F(WebViewHostOnFakeRuntime, MenuKeysPressedInThePageReachTheWindowsAccelera
   ASSERT_TRUE(SetWindowSubclass(window, record_commands, 1, 0));
 
   const FakeRuntimeRecord& runtime = record();
-  const auto key = test::runtime_function<FakeRuntimeAcceleratorKeyFunction>(runtime_module(), "fake_runtime_accelerator_key");
+  const auto key =
+      test::runtime_function<FakeRuntimeAcceleratorKeyFunction>(runtime_module(), "fake_runtime_accelerator_key");
   std::size_t mark = runtime.log.size();
   ASSERT_EQ(key(0, VK_F7, 0x00410001), S_OK);
   EXPECT_EQ(commands, std::vector<WORD>{40001}) << "the menu's command";
@@ -624,15 +649,18 @@ TEST_F(WebViewHostOnFakeRuntime, EachProcessFailureIsRecoveredFromOrLeftToTheRun
     const int calls_before = record().calls;
     std::size_t mark = record().log.size();
     const HWND container_before = GetWindow(host::win32::native_window(*m_window), GW_CHILD);
-    run_steps(loop, {
-        {[&] { ASSERT_EQ(raise<FakeRuntimeProcessFailedFunction>("fake_runtime_process_failed")(c.kind), S_OK); }},
-        {[&] {
-           if (c.browser_exit_reported) {
-             ASSERT_EQ(raise<FakeRuntimeBrowserProcessExitedFunction>("fake_runtime_browser_process_exited")(1), S_OK);
-           }
-         }},
-        {[] {}, [&] { return !c.reloads || count_since(mark, L"Navigate(") > 0; }, c.reloads ? 0ms : 100ms},
-    });
+    run_steps(
+        loop,
+        {
+            {[&] { ASSERT_EQ(raise<FakeRuntimeProcessFailedFunction>("fake_runtime_process_failed")(c.kind), S_OK); }},
+            {[&] {
+              if (c.browser_exit_reported) {
+                ASSERT_EQ(raise<FakeRuntimeBrowserProcessExitedFunction>("fake_runtime_browser_process_exited")(1),
+                          S_OK);
+              }
+            }},
+            {[] {}, [&] { return !c.reloads || count_since(mark, L"Navigate(") > 0; }, c.reloads ? 0ms : 100ms},
+        });
     EXPECT_EQ(m_documents_ended > 0, c.document_ends);
     EXPECT_EQ(record().calls - calls_before, c.new_environments) << "environments made";
     EXPECT_EQ(count_since(mark, L"Environment10.CreateCoreWebView2ControllerWithOptions"),
@@ -737,24 +765,26 @@ TEST_F(WebViewHostOnFakeRuntime, FailedLoadsShowTheirScreenAndRetryByThemselves)
     auto view = WebViewHost::create(loop, *m_window, recovering());
     ASSERT_TRUE(view) << view.error().text;
     const std::size_t mark = record().log.size();
-    run_steps(loop, {
-        {[&] {
-          ASSERT_EQ(raise<FakeRuntimeNavigationStartingFunction>("fake_runtime_navigation_starting")(
-                        L"https://app.example/start", 1),
-                    S_OK);
-          if (c.success) {
-            ASSERT_EQ(raise<FakeRuntimeContentLoadingOfFunction>("fake_runtime_content_loading_of")(1, FALSE), S_OK);
-          }
-          ASSERT_EQ(raise<FakeRuntimeNavigationCompletedFunction>("fake_runtime_navigation_completed")(
-                        1, c.success, c.web_error_status, c.http_status),
-                    S_OK);
-        }},
-        // The screen's own document is no load of the application's.
-        {[&] {
-          if (c.heading) load_the_status_document(2);
-        }},
-        {[] {}, [&] { return !c.heading || count_since(mark, L"Navigate(") > 0; }, c.heading ? 0ms : 100ms},
-    });
+    run_steps(loop,
+              {
+                  {[&] {
+                    ASSERT_EQ(raise<FakeRuntimeNavigationStartingFunction>("fake_runtime_navigation_starting")(
+                                  L"https://app.example/start", 1),
+                              S_OK);
+                    if (c.success) {
+                      ASSERT_EQ(raise<FakeRuntimeContentLoadingOfFunction>("fake_runtime_content_loading_of")(1, FALSE),
+                                S_OK);
+                    }
+                    ASSERT_EQ(raise<FakeRuntimeNavigationCompletedFunction>("fake_runtime_navigation_completed")(
+                                  1, c.success, c.web_error_status, c.http_status),
+                              S_OK);
+                  }},
+                  // The screen's own document is no load of the application's.
+                  {[&] {
+                    if (c.heading) load_the_status_document(2);
+                  }},
+                  {[] {}, [&] { return !c.heading || count_since(mark, L"Navigate(") > 0; }, c.heading ? 0ms : 100ms},
+              });
     const std::wstring screen = last_status_document(mark);
     if (!c.heading) {
       EXPECT_TRUE(screen.empty());
@@ -766,7 +796,8 @@ TEST_F(WebViewHostOnFakeRuntime, FailedLoadsShowTheirScreenAndRetryByThemselves)
       }
       EXPECT_EQ(count_since(mark, L"NavigateToString("), 1u) << "the screen's own load is not reported";
       const auto log = log_since(mark);
-      const auto shown = std::find_if(log.begin(), log.end(), [](const std::wstring& l) { return l.starts_with(L"NavigateToString("); });
+      const auto shown = std::find_if(log.begin(), log.end(),
+                                      [](const std::wstring& l) { return l.starts_with(L"NavigateToString("); });
       const auto retried = std::find(log.begin(), log.end(), L"Navigate(https://app.example/start)");
       ASSERT_NE(retried, log.end()) << "retried by itself";
       EXPECT_TRUE(shown < retried);
@@ -807,7 +838,9 @@ TEST_F(WebViewHostOnFakeRuntime, AFirstLoadThatTakesLongShowsTheLoadingNoticeUnt
       }},
       {[&] { hidden_at = record().log.size(); }, [&] { return count_since(mark, L"Controller.IsVisible=0") > 0; }},
       {[] {}, [] { return true; }, hold_for_screenshot()},
-      {[&] { ASSERT_EQ(raise<FakeRuntimeContentLoadingOfFunction>("fake_runtime_content_loading_of")(1, FALSE), S_OK); }},
+      {[&] {
+        ASSERT_EQ(raise<FakeRuntimeContentLoadingOfFunction>("fake_runtime_content_loading_of")(1, FALSE), S_OK);
+      }},
   });
   EXPECT_EQ(count_since(mark, L"Controller.IsVisible=0"), 1u) << "the notice shows in the runtime's place";
   EXPECT_EQ(count_since(hidden_at, L"Controller.IsVisible=1"), 1u) << "and goes when the page commits";
@@ -876,7 +909,8 @@ TEST_F(WebViewHostOnFakeRuntime, WhatThePageRegisteredEndsWithItsDocumentProcess
   };
   const std::vector<Case> cases = {
       {"its renderer exited", [this] { raise<FakeRuntimeProcessFailedFunction>("fake_runtime_process_failed")(1); }},
-      {"the browser process exited", [this] { raise<FakeRuntimeProcessFailedFunction>("fake_runtime_process_failed")(0); }},
+      {"the browser process exited",
+       [this] { raise<FakeRuntimeProcessFailedFunction>("fake_runtime_process_failed")(0); }},
       {"the page closed itself", [this] { raise<FakeRuntimeCloseRequestFunction>("fake_runtime_close_request")(); }},
   };
   for (const Case& c : cases) {

@@ -48,7 +48,8 @@ struct SlotCase {
   std::size_t expected;
 };
 
-#define QUILLBOX_SLOT(member, slot) SlotCase{#member, slot_of(&member), slot}
+#define QUILLBOX_SLOT(member, slot) \
+  SlotCase { #member, slot_of(&member), slot }
 
 TEST(Webview2Abi, EveryMethodTheHostCallsSitsInItsPublishedSlot) {
   const SlotCase cases[] = {
@@ -195,8 +196,9 @@ TEST(EnvironmentOptionsObject, SettersStoreCopies) {
 
 TEST(EnvironmentOptionsObject, HostOptionsCarryComposedArgumentsAndLanguage) {
   const EnvironmentOptionsValues values = host_environment_options({});
-  EXPECT_EQ(values.additional_browser_arguments,
-            L"--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --autoplay-policy=no-user-gesture-required");
+  EXPECT_EQ(
+      values.additional_browser_arguments,
+      L"--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --autoplay-policy=no-user-gesture-required");
   EXPECT_EQ(values.language, user_ui_language());
   ASSERT_TRUE(values.language);
   EXPECT_FALSE(values.language->empty());
@@ -257,13 +259,14 @@ TEST(Webview2Error, CarriesTheSystemText) {
 
 // ---- The runtime search against the prefix's registry ----
 
-constexpr wchar_t stable_clients[] = L"Software\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+constexpr wchar_t stable_clients[] =
+    L"Software\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
 constexpr wchar_t beta_clients[] = L"Software\\Microsoft\\EdgeUpdate\\Clients\\{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}";
 constexpr wchar_t stable_client_state[] =
     L"Software\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
 constexpr wchar_t policy_channels[] = L"Software\\Policies\\Microsoft\\Edge\\WebView2\\ReleaseChannels";
 constexpr const wchar_t* loader_variables[] = {
-    L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", L"WEBVIEW2_USER_DATA_FOLDER",     L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS",
+    L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER",  L"WEBVIEW2_USER_DATA_FOLDER",    L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS",
     L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", L"WEBVIEW2_CHANNEL_SEARCH_KIND", L"WEBVIEW2_RELEASE_CHANNELS",
 };
 constexpr HRESULT not_found = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
@@ -421,7 +424,8 @@ TEST_F(RuntimeSearch, ClientStateFolderNeedsItsDll) {
 TEST_F(RuntimeSearch, BrowserFolderOverride) {
   SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", dos_path(m_root / L"missing").c_str());
   EXPECT_EQ(get_available_browser_version().error(), not_found);
-  SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", L"C:\\Program Files\\Microsoft\\Edge\\Application\\1.2.3.4");
+  SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER",
+                          L"C:\\Program Files\\Microsoft\\Edge\\Application\\1.2.3.4");
   EXPECT_EQ(get_available_browser_version().error(), HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED));
   SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", L"");
   write_value(HKEY_CURRENT_USER, stable_clients, L"pv", L"120.0.2210.91", 0);

@@ -38,9 +38,9 @@ bool write_log_pixels(std::optional<DWORD> value) {
   if (RegCreateKeyExW(HKEY_CURRENT_USER, desktop_key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
       ERROR_SUCCESS)
     return false;
-  const LSTATUS status = value ? RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&*value),
-                                                sizeof(DWORD))
-                               : RegDeleteValueW(key, L"LogPixels");
+  const LSTATUS status =
+      value ? RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&*value), sizeof(DWORD))
+            : RegDeleteValueW(key, L"LogPixels");
   RegCloseKey(key);
   return status == ERROR_SUCCESS || (!value && status == ERROR_FILE_NOT_FOUND);
 }
@@ -106,8 +106,8 @@ TEST(Win32WindowDpi, TheWindowAndItsMinimumLieInsideTheWorkAreaAtEveryScale) {
     ASSERT_EQ(min_track.size(), 2U);
     SCOPED_TRACE(::testing::Message() << "work " << work_area[0] << "," << work_area[1] << "-" << work_area[2] << ","
                                       << work_area[3] << "; outer " << outer[0] << "," << outer[1] << "-" << outer[2]
-                                      << "," << outer[3] << "; client " << client[0] << "x" << client[1]
-                                      << "; minimum " << min_track[0] << "x" << min_track[1]);
+                                      << "," << outer[3] << "; client " << client[0] << "x" << client[1] << "; minimum "
+                                      << min_track[0] << "x" << min_track[1]);
     // The whole window, title bar and borders, inside the work area.
     EXPECT_GE(outer[0], work_area[0]);
     EXPECT_GE(outer[1], work_area[1]);

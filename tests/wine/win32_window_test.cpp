@@ -233,8 +233,8 @@ std::vector<std::uint8_t> icon_rgba(HICON icon, int& side) {
     format.bmiHeader.biCompression = BI_RGB;
     std::vector<std::uint8_t> bgra(static_cast<std::size_t>(bitmap.bmWidth) * bitmap.bmHeight * 4);
     HDC screen = GetDC(nullptr);
-    if (GetDIBits(screen, info.hbmColor, 0, static_cast<UINT>(bitmap.bmHeight), bgra.data(), &format,
-                  DIB_RGB_COLORS) == bitmap.bmHeight) {
+    if (GetDIBits(screen, info.hbmColor, 0, static_cast<UINT>(bitmap.bmHeight), bgra.data(), &format, DIB_RGB_COLORS) ==
+        bitmap.bmHeight) {
       rgba.resize(bgra.size());
       for (std::size_t i = 0; i < bgra.size(); i += 4) {
         rgba[i] = bgra[i + 2];

@@ -85,15 +85,18 @@ int wmain(int argc, wchar_t** argv) {
   check((style & WS_OVERLAPPEDWINDOW) == WS_OVERLAPPEDWINDOW, "overlapped window styles", style & WS_OVERLAPPEDWINDOW,
         WS_OVERLAPPEDWINDOW);
   RECT own_frame{};
-  AdjustWindowRectEx(&own_frame, static_cast<DWORD>(style), FALSE, static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)));
+  AdjustWindowRectEx(&own_frame, static_cast<DWORD>(style), FALSE,
+                     static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)));
   MINMAXINFO limits{};
   DWORD_PTR ignored = 0;
   if (SendMessageTimeoutW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits), SMTO_ABORTIFHUNG, 5000,
                           &ignored)) {
     check(limits.ptMinTrackSize.x == to_physical(1024, scale) + own_frame.right - own_frame.left,
-          "minimum tracking width", limits.ptMinTrackSize.x, to_physical(1024, scale) + own_frame.right - own_frame.left);
+          "minimum tracking width", limits.ptMinTrackSize.x,
+          to_physical(1024, scale) + own_frame.right - own_frame.left);
     check(limits.ptMinTrackSize.y == to_physical(700, scale) + own_frame.bottom - own_frame.top,
-          "minimum tracking height", limits.ptMinTrackSize.y, to_physical(700, scale) + own_frame.bottom - own_frame.top);
+          "minimum tracking height", limits.ptMinTrackSize.y,
+          to_physical(700, scale) + own_frame.bottom - own_frame.top);
   } else {
     std::printf("FAIL the window did not answer WM_GETMINMAXINFO\n");
     ++failures;

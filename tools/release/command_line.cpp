@@ -172,7 +172,8 @@ result<Command> parse_manifest(Arguments& args) {
       }
       auto url = args.value_of(argument);
       auto signature = url ? args.value_of(argument) : url;
-      if (!url || !signature) return fail(argument == "--platform" ? "--platform needs KEY URL SIGFILE" : "--package needs URL SIGFILE");
+      if (!url || !signature)
+        return fail(argument == "--platform" ? "--platform needs KEY URL SIGFILE" : "--package needs URL SIGFILE");
       entry.url = *url;
       entry.signature_file = base::utf8_path(*signature);
       if (argument == "--platform") {

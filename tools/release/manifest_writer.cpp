@@ -51,7 +51,8 @@ result<void> check_target_key(std::string_view key) {
 result<void> check_url(std::string_view url) {
   const bool scheme = url.starts_with("https://") || url.starts_with("http://");
   const bool clean = url.find_first_of(" \t\r\n\"<>\\") == std::string_view::npos;
-  if (!scheme || !clean || url.size() < 9) return fail("the URL " + std::string(url) + " is not an absolute http(s) URL");
+  if (!scheme || !clean || url.size() < 9)
+    return fail("the URL " + std::string(url) + " is not an absolute http(s) URL");
   return {};
 }
 

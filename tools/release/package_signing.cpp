@@ -17,8 +17,8 @@ result<std::string> package_trusted_comment(std::int64_t unix_seconds, std::stri
     return fail("the file name holds a tab or line break and cannot go into a trusted comment");
   }
   if (auto parsed = base::SemVer::parse(version); !parsed) {
-    return fail("the version " + std::string(version) + " is not a Semantic Versioning 2.0 version: " +
-                parsed.error().text);
+    return fail("the version " + std::string(version) +
+                " is not a Semantic Versioning 2.0 version: " + parsed.error().text);
   }
   return "timestamp:" + std::to_string(unix_seconds) + "\tfile:" + std::string(file_name) +
          "\tversion:" + std::string(version);

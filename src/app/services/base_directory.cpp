@@ -20,18 +20,12 @@ result<std::string> resolve_base_directory(BaseDirectory directory, const Folder
     return join(rest, style);
   };
   switch (directory) {
-    case BaseDirectory::app_config:
-      return under(BaseDirectory::config, {identifier});
-    case BaseDirectory::app_data:
-      return under(BaseDirectory::data, {identifier});
-    case BaseDirectory::app_local_data:
-      return under(BaseDirectory::local_data, {identifier});
-    case BaseDirectory::app_cache:
-      return under(BaseDirectory::cache, {identifier});
-    case BaseDirectory::app_log:
-      return under(BaseDirectory::local_data, {identifier, "logs"});
-    default:
-      return under(directory, {});
+    case BaseDirectory::app_config: return under(BaseDirectory::config, {identifier});
+    case BaseDirectory::app_data: return under(BaseDirectory::data, {identifier});
+    case BaseDirectory::app_local_data: return under(BaseDirectory::local_data, {identifier});
+    case BaseDirectory::app_cache: return under(BaseDirectory::cache, {identifier});
+    case BaseDirectory::app_log: return under(BaseDirectory::local_data, {identifier, "logs"});
+    default: return under(directory, {});
   }
 }
 
@@ -41,15 +35,24 @@ std::optional<BaseDirectory> base_directory_from_variable(std::string_view varia
     BaseDirectory directory;
   };
   static constexpr Name names[] = {
-      {"AUDIO", BaseDirectory::audio},         {"CACHE", BaseDirectory::cache},
-      {"CONFIG", BaseDirectory::config},       {"DATA", BaseDirectory::data},
-      {"LOCALDATA", BaseDirectory::local_data}, {"DESKTOP", BaseDirectory::desktop},
-      {"DOCUMENT", BaseDirectory::document},   {"DOWNLOAD", BaseDirectory::download},
-      {"PICTURE", BaseDirectory::picture},     {"PUBLIC", BaseDirectory::public_share},
-      {"TEMPLATE", BaseDirectory::template_dir}, {"VIDEO", BaseDirectory::video},
-      {"HOME", BaseDirectory::home},           {"TEMP", BaseDirectory::temp},
-      {"APPCONFIG", BaseDirectory::app_config}, {"APPDATA", BaseDirectory::app_data},
-      {"APPLOCALDATA", BaseDirectory::app_local_data}, {"APPCACHE", BaseDirectory::app_cache},
+      {"AUDIO", BaseDirectory::audio},
+      {"CACHE", BaseDirectory::cache},
+      {"CONFIG", BaseDirectory::config},
+      {"DATA", BaseDirectory::data},
+      {"LOCALDATA", BaseDirectory::local_data},
+      {"DESKTOP", BaseDirectory::desktop},
+      {"DOCUMENT", BaseDirectory::document},
+      {"DOWNLOAD", BaseDirectory::download},
+      {"PICTURE", BaseDirectory::picture},
+      {"PUBLIC", BaseDirectory::public_share},
+      {"TEMPLATE", BaseDirectory::template_dir},
+      {"VIDEO", BaseDirectory::video},
+      {"HOME", BaseDirectory::home},
+      {"TEMP", BaseDirectory::temp},
+      {"APPCONFIG", BaseDirectory::app_config},
+      {"APPDATA", BaseDirectory::app_data},
+      {"APPLOCALDATA", BaseDirectory::app_local_data},
+      {"APPCACHE", BaseDirectory::app_cache},
       {"APPLOG", BaseDirectory::app_log},
   };
   for (const auto& name : names) {

@@ -22,13 +22,15 @@ BuiltinServices make_builtin_services(const BuiltinServicesOptions& options) {
   out.events = std::make_shared<bridge::EventService>(options.port, spawn);
   out.app = std::make_shared<AppService>(options.app);
   out.file_scopes = options.file_scopes ? options.file_scopes : std::make_shared<base::FileScopes>();
-  const ReadScope image_files{.files = out.file_scopes,
-                              .download_folder = [folders = options.folders] { return folders(BaseDirectory::download); }};
+  const ReadScope image_files{.files = out.file_scopes, .download_folder = [folders = options.folders] {
+                                return folders(BaseDirectory::download);
+                              }};
 
   std::weak_ptr<bridge::EventService> events = out.events;
   auto menu_event = [events](const std::string& window_label, const std::string& id) {
     // The event reaches the pages of the window whose menu it was.
-    if (auto target = events.lock()) (void)target->emit_to(bridge::EmitTarget::window(window_label), menu_event_name, id);
+    if (auto target = events.lock())
+      (void)target->emit_to(bridge::EmitTarget::window(window_label), menu_event_name, id);
   };
 
   out.ordered = {
@@ -58,7 +60,8 @@ BuiltinServices make_builtin_services(const BuiltinServicesOptions& options) {
   return out;
 }
 
-BuiltinServicesOptions host_builtin_options(host::Application& application, std::shared_ptr<bridge::WebViewPort> port, AppInfo app) {
+BuiltinServicesOptions host_builtin_options(host::Application& application, std::shared_ptr<bridge::WebViewPort> port,
+                                            AppInfo app) {
   host::EventLoop* loop = &application.loop();
   return BuiltinServicesOptions{
       .port = std::move(port),

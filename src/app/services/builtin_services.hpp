@@ -62,6 +62,7 @@ BuiltinServices make_builtin_services(const BuiltinServicesOptions& options);
 // The options for the running application: its windows and menus through the back end, and
 // the UI thread reached through its event loop. `application` must outlive the services.
 // Thread: UI.
-BuiltinServicesOptions host_builtin_options(host::Application& application, std::shared_ptr<bridge::WebViewPort> port, AppInfo app);
+BuiltinServicesOptions host_builtin_options(host::Application& application, std::shared_ptr<bridge::WebViewPort> port,
+                                            AppInfo app);
 
 }  // namespace quillbox::app::services

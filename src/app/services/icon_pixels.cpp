@@ -14,7 +14,8 @@ Image fit_icon(const Image& image, std::uint32_t side) {
   // The scaled size, at least one pixel on each side.
   const std::uint64_t longer = std::max(image.width, image.height);
   const auto width = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, image.width * std::uint64_t{side} / longer));
-  const auto height = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, image.height * std::uint64_t{side} / longer));
+  const auto height =
+      static_cast<std::uint32_t>(std::max<std::uint64_t>(1, image.height * std::uint64_t{side} / longer));
   const std::uint32_t left = (side - width) / 2;
   const std::uint32_t top = (side - height) / 2;
   for (std::uint32_t y = 0; y < height; ++y) {
@@ -54,7 +55,9 @@ std::vector<std::uint8_t> premultiplied_bgra(const Image& image) {
   std::vector<std::uint8_t> out(image.rgba.size());
   for (std::size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
     const unsigned alpha = image.rgba[i + 3];
-    const auto premultiply = [alpha](unsigned channel) { return static_cast<std::uint8_t>((channel * alpha + 127) / 255); };
+    const auto premultiply = [alpha](unsigned channel) {
+      return static_cast<std::uint8_t>((channel * alpha + 127) / 255);
+    };
     out[i] = premultiply(image.rgba[i + 2]);
     out[i + 1] = premultiply(image.rgba[i + 1]);
     out[i + 2] = premultiply(image.rgba[i]);

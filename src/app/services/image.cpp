@@ -37,8 +37,9 @@ bool is_ico(std::span<const std::uint8_t> bytes) {
 
 std::optional<EncodedFormat> sniff_format(std::span<const std::uint8_t> bytes) {
   const auto starts_with = [&](std::string_view magic) {
-    return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin(),
-                                                      [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; });
+    return bytes.size() >= magic.size() &&
+           std::equal(magic.begin(), magic.end(), bytes.begin(),
+                      [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; });
   };
   if (starts_with_png(bytes)) return EncodedFormat::png;
   if (starts_with("\xFF\xD8\xFF")) return EncodedFormat::jpeg;
@@ -102,11 +103,12 @@ std::optional<DeclaredSize> declared_size(std::span<const std::uint8_t> bytes, E
       if (read_u32(bytes, 14) == 12) return DeclaredSize{read_u16(bytes, 18), read_u16(bytes, 20)};
       const auto width = static_cast<std::int32_t>(read_u32(bytes, 18));
       const auto height = static_cast<std::int32_t>(read_u32(bytes, 22));
-      const auto magnitude = [](std::int32_t v) { return static_cast<std::uint64_t>(v < 0 ? -static_cast<std::int64_t>(v) : v); };
+      const auto magnitude = [](std::int32_t v) {
+        return static_cast<std::uint64_t>(v < 0 ? -static_cast<std::int64_t>(v) : v);
+      };
       return DeclaredSize{magnitude(width), magnitude(height)};
     }
-    case EncodedFormat::jpeg:
-      return jpeg_size(bytes);
+    case EncodedFormat::jpeg: return jpeg_size(bytes);
   }
   return std::nullopt;
 }
@@ -151,7 +153,8 @@ result<Image> decode_icon_bitmap(std::span<const std::uint8_t> dib) {
   if (bit_count <= 8) {
     const std::uint32_t entries = colours_used != 0 ? colours_used : (1U << bit_count);
     if (entries > (1U << bit_count)) return fail("failed to decode image: bad icon palette");
-    if (dib.size() - at < static_cast<std::size_t>(entries) * 4) return fail("failed to decode image: truncated icon palette");
+    if (dib.size() - at < static_cast<std::size_t>(entries) * 4)
+      return fail("failed to decode image: truncated icon palette");
     for (std::uint32_t i = 0; i < entries; ++i, at += 4) palette.push_back({dib[at + 2], dib[at + 1], dib[at], 255});
   }
   const std::size_t colour_stride = ((static_cast<std::size_t>(width) * bit_count + 31) / 32) * 4;
@@ -161,7 +164,8 @@ result<Image> decode_icon_bitmap(std::span<const std::uint8_t> dib) {
   const std::span<const std::uint8_t> colours = dib.subspan(at, colour_size);
   // Some 32-bit icons leave the mask out; their alpha channel is enough.
   const bool has_mask = dib.size() - at - colour_size >= mask_stride * height;
-  const std::span<const std::uint8_t> mask = has_mask ? dib.subspan(at + colour_size, mask_stride * height) : std::span<const std::uint8_t>();
+  const std::span<const std::uint8_t> mask =
+      has_mask ? dib.subspan(at + colour_size, mask_stride * height) : std::span<const std::uint8_t>();
   if (!has_mask && bit_count != 32) return fail("failed to decode image: truncated icon mask");
 
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
@@ -204,7 +208,8 @@ result<Image> decode_icon_bitmap(std::span<const std::uint8_t> dib) {
 
 result<Image> decode_ico(std::span<const std::uint8_t> bytes) {
   const std::uint16_t count = read_u16(bytes, 4);
-  if (bytes.size() < 6 + static_cast<std::size_t>(count) * 16) return fail("failed to decode image: truncated icon directory");
+  if (bytes.size() < 6 + static_cast<std::size_t>(count) * 16)
+    return fail("failed to decode image: truncated icon directory");
   // The largest entry, and among equals the deepest.
   std::size_t best = count;
   std::uint64_t best_area = 0;

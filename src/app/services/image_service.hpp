@@ -20,8 +20,8 @@ class ImageService final : public bridge::Service {
  public:
   // Decoding runs on `spawn` (the task pool by default), so a large file does not hold up
   // the UI thread. from_path reads only inside `files` (scoped_file.hpp).
-  explicit ImageService(std::shared_ptr<bridge::ResourceTables> tables, bridge::Spawner spawn = bridge::shared_pool_spawner(),
-                        ReadScope files = {});
+  explicit ImageService(std::shared_ptr<bridge::ResourceTables> tables,
+                        bridge::Spawner spawn = bridge::shared_pool_spawner(), ReadScope files = {});
   std::string_view name() const override { return image_service_name; }
   // new {rgba, width, height}, from_bytes {bytes}, from_path {path} answer the new resource
   // id; rgba {rid} answers the pixels as an array of numbers, size {rid} answers

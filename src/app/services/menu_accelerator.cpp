@@ -12,18 +12,19 @@ namespace {
 
 std::string lower(std::string_view text) {
   std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
 
 // Named keys: the page's spelling (lower case) and GTK's key name.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 22> named_keys = {{
-    {"enter", "Return"},    {"return", "Return"},   {"tab", "Tab"},         {"space", "space"},
+    {"enter", "Return"},        {"return", "Return"}, {"tab", "Tab"},       {"space", "space"},
     {"backspace", "BackSpace"}, {"delete", "Delete"}, {"escape", "Escape"}, {"esc", "Escape"},
-    {"insert", "Insert"},   {"home", "Home"},       {"end", "End"},         {"pageup", "Page_Up"},
-    {"pagedown", "Page_Down"}, {"up", "Up"},        {"down", "Down"},       {"left", "Left"},
-    {"right", "Right"},     {"plus", "plus"},       {"minus", "minus"},     {"comma", "comma"},
-    {"period", "period"},   {"slash", "slash"},
+    {"insert", "Insert"},       {"home", "Home"},     {"end", "End"},       {"pageup", "Page_Up"},
+    {"pagedown", "Page_Down"},  {"up", "Up"},         {"down", "Down"},     {"left", "Left"},
+    {"right", "Right"},         {"plus", "plus"},     {"minus", "minus"},   {"comma", "comma"},
+    {"period", "period"},       {"slash", "slash"},
 }};
 
 std::optional<std::string> canonical_key(std::string_view key) {
@@ -49,10 +50,10 @@ std::optional<std::string> canonical_key(std::string_view key) {
 // The named keys' Windows virtual-key codes, by GTK key name (the punctuation ones as on a US
 // layout).
 constexpr std::array<std::pair<std::string_view, std::uint16_t>, 20> virtual_keys = {{
-    {"Return", 0x0D},    {"Tab", 0x09},       {"space", 0x20},    {"BackSpace", 0x08}, {"Delete", 0x2E},
-    {"Escape", 0x1B},    {"Insert", 0x2D},    {"Home", 0x24},     {"End", 0x23},       {"Page_Up", 0x21},
-    {"Page_Down", 0x22}, {"Up", 0x26},        {"Down", 0x28},     {"Left", 0x25},      {"Right", 0x27},
-    {"plus", 0xBB},      {"minus", 0xBD},     {"comma", 0xBC},    {"period", 0xBE},    {"slash", 0xBF},
+    {"Return", 0x0D},    {"Tab", 0x09},    {"space", 0x20}, {"BackSpace", 0x08}, {"Delete", 0x2E},
+    {"Escape", 0x1B},    {"Insert", 0x2D}, {"Home", 0x24},  {"End", 0x23},       {"Page_Up", 0x21},
+    {"Page_Down", 0x22}, {"Up", 0x26},     {"Down", 0x28},  {"Left", 0x25},      {"Right", 0x27},
+    {"plus", 0xBB},      {"minus", 0xBD},  {"comma", 0xBC}, {"period", 0xBE},    {"slash", 0xBF},
 }};
 
 }  // namespace

@@ -15,9 +15,9 @@ namespace quillbox::app::services {
 struct Accelerator {
   bool control = false;  // "Ctrl", "Control", "CmdOrCtrl", "CommandOrControl"
   bool shift = false;
-  bool alt = false;      // "Alt", "Option"
-  bool super = false;    // "Super", "Cmd", "Command", "Meta"
-  std::string key;       // upper-case letter or digit, "F1".."F24", or a named key ("Enter", "Delete", ...)
+  bool alt = false;    // "Alt", "Option"
+  bool super = false;  // "Super", "Cmd", "Command", "Meta"
+  std::string key;     // upper-case letter or digit, "F1".."F24", or a named key ("Enter", "Delete", ...)
   friend bool operator==(const Accelerator&, const Accelerator&) = default;
 };
 

@@ -16,7 +16,6 @@ constexpr std::array<std::pair<MenuNode::Kind, std::string_view>, 6> kind_names 
     {MenuNode::Kind::predefined, "Predefined"},
 }};
 
-
 }  // namespace
 
 std::string_view menu_kind_name(MenuNode::Kind kind) noexcept {
@@ -66,9 +65,7 @@ std::vector<NativeMenuItem> native_items(const MenuNode& node) {
         item.kind = NativeMenuItem::Kind::submenu;
         item.children = native_items(*child);
         break;
-      case MenuNode::Kind::check:
-        item.kind = NativeMenuItem::Kind::check;
-        break;
+      case MenuNode::Kind::check: item.kind = NativeMenuItem::Kind::check; break;
       case MenuNode::Kind::predefined:
         if (child->predefined == PredefinedItem::separator) {
           item.kind = NativeMenuItem::Kind::separator;
@@ -84,9 +81,7 @@ std::vector<NativeMenuItem> native_items(const MenuNode& node) {
           }
         }
         break;
-      default:
-        item.kind = NativeMenuItem::Kind::item;
-        break;
+      default: item.kind = NativeMenuItem::Kind::item; break;
     }
     out.push_back(std::move(item));
   }

@@ -29,8 +29,8 @@ struct MenuNode {
   std::shared_ptr<Image> icon;
   PredefinedItem predefined = PredefinedItem::separator;  // predefined items only
   AboutInfo about;                                        // the About item only
-  bridge::Channel handler;  // receives the id when the item is chosen; may be empty
-  std::vector<std::shared_ptr<MenuNode>> items;  // menus and submenus
+  bridge::Channel handler;                                // receives the id when the item is chosen; may be empty
+  std::vector<std::shared_ptr<MenuNode>> items;           // menus and submenus
 
   bool is_container() const noexcept { return kind == Kind::menu || kind == Kind::submenu; }
 };

@@ -12,11 +12,28 @@ namespace {
 using bridge::argument;
 using bridge::CommandInvocation;
 
-constexpr std::array<std::string_view, 22> menu_commands = {
-    "new",        "append",        "prepend",         "insert",      "remove",       "remove_at",
-    "items",      "get",           "text",            "set_text",    "is_enabled",   "set_enabled",
-    "is_checked", "set_checked",   "set_accelerator", "set_icon",    "create_default", "popup",
-    "set_as_window_menu", "set_as_app_menu", "set_as_help_menu_for_nsapp", "set_as_windows_menu_for_nsapp"};
+constexpr std::array<std::string_view, 22> menu_commands = {"new",
+                                                            "append",
+                                                            "prepend",
+                                                            "insert",
+                                                            "remove",
+                                                            "remove_at",
+                                                            "items",
+                                                            "get",
+                                                            "text",
+                                                            "set_text",
+                                                            "is_enabled",
+                                                            "set_enabled",
+                                                            "is_checked",
+                                                            "set_checked",
+                                                            "set_accelerator",
+                                                            "set_icon",
+                                                            "create_default",
+                                                            "popup",
+                                                            "set_as_window_menu",
+                                                            "set_as_app_menu",
+                                                            "set_as_help_menu_for_nsapp",
+                                                            "set_as_windows_menu_for_nsapp"};
 
 nlohmann::json item_json(const MenuNode& node) { return {node.rid, node.id, menu_kind_name(node.kind)}; }
 
@@ -31,7 +48,8 @@ result<T> member(const nlohmann::json& options, std::string_view key, const T& f
 
 // An icon given as an image resource id, encoded bytes, a file path, or raw pixels
 // ({"rgba": [...], "width": w, "height": h}).
-result<std::shared_ptr<Image>> icon_from(const nlohmann::json& value, bridge::ResourceTable& table, const ReadScope& files) {
+result<std::shared_ptr<Image>> icon_from(const nlohmann::json& value, bridge::ResourceTable& table,
+                                         const ReadScope& files) {
   if (value.is_null()) return std::shared_ptr<Image>();
   if (value.is_number_integer()) {
     auto rid = bridge::read_json<std::uint32_t>(value);
@@ -180,7 +198,8 @@ result<std::shared_ptr<MenuNode>> MenuService::create(const CommandInvocation& i
 }
 
 result<std::shared_ptr<MenuNode>> MenuService::item_argument(const CommandInvocation& invocation,
-                                                             bridge::ResourceTable& table, const nlohmann::json& value) {
+                                                             bridge::ResourceTable& table,
+                                                             const nlohmann::json& value) {
   // [rid, kind] of an existing item, or the options of a new one.
   if (value.is_array() && !value.empty() && value[0].is_number_integer()) {
     auto rid = bridge::read_json<std::uint32_t>(value[0]);
@@ -256,9 +275,10 @@ JsonResult MenuService::run(const CommandInvocation& invocation) {
     auto items = argument<nlohmann::json>(invocation, "items");
     if (!items) return unexpected(items.error());
     // One item may come alone instead of in a list.
-    const nlohmann::json list = items->is_array() && !items->empty() && items->at(0).is_number() ? nlohmann::json::array({*items})
-                                : items->is_array()                                          ? *items
-                                                                                              : nlohmann::json::array({*items});
+    const nlohmann::json list = items->is_array() && !items->empty() && items->at(0).is_number()
+                                    ? nlohmann::json::array({*items})
+                                : items->is_array() ? *items
+                                                    : nlohmann::json::array({*items});
     std::size_t position = command == "prepend" ? 0 : node->items.size();
     if (command == "insert") {
       auto at = argument<std::size_t>(invocation, "position");
@@ -280,7 +300,8 @@ JsonResult MenuService::run(const CommandInvocation& invocation) {
     if (auto ok = needs_container(); !ok) return unexpected(ok.error());
     auto item = argument<nlohmann::json>(invocation, "item");
     if (!item) return unexpected(item.error());
-    if (!item->is_array() || item->empty() || !item->at(0).is_number_integer()) return fail("invalid menu item: expected [rid, kind]");
+    if (!item->is_array() || item->empty() || !item->at(0).is_number_integer())
+      return fail("invalid menu item: expected [rid, kind]");
     auto child_rid = bridge::read_json<std::uint32_t>(item->at(0));
     if (!child_rid) return unexpected(child_rid.error());
     auto child = table->get<MenuNode>(*child_rid);
@@ -315,7 +336,8 @@ JsonResult MenuService::run(const CommandInvocation& invocation) {
   if (command == "text") return node->text;
   if (command == "is_enabled") return node->enabled;
   if (command == "is_checked") {
-    if (node->kind != MenuNode::Kind::check) return fail("the resource id " + std::to_string(*rid) + " is not a check item");
+    if (node->kind != MenuNode::Kind::check)
+      return fail("the resource id " + std::to_string(*rid) + " is not a check item");
     return node->checked;
   }
   if (command == "set_text" || command == "set_enabled" || command == "set_checked" || command == "set_accelerator" ||
@@ -331,7 +353,8 @@ JsonResult MenuService::run(const CommandInvocation& invocation) {
     } else if (command == "set_checked") {
       auto checked = argument<bool>(invocation, "checked");
       if (!checked) return unexpected(checked.error());
-      if (node->kind != MenuNode::Kind::check) return fail("the resource id " + std::to_string(*rid) + " is not a check item");
+      if (node->kind != MenuNode::Kind::check)
+        return fail("the resource id " + std::to_string(*rid) + " is not a check item");
       node->checked = *checked;
     } else if (command == "set_accelerator") {
       auto accelerator = argument<std::optional<std::string>>(invocation, "accelerator");
@@ -369,7 +392,9 @@ JsonResult MenuService::run(const CommandInvocation& invocation) {
       // {"Physical": {"x", "y"}} or {"Logical": {"x", "y"}}
       const nlohmann::json& value = **at;
       const bool logical = value.contains("Logical");
-      const nlohmann::json* point = logical ? &value["Logical"] : value.contains("Physical") ? &value["Physical"] : nullptr;
+      const nlohmann::json* point = logical                      ? &value["Logical"]
+                                    : value.contains("Physical") ? &value["Physical"]
+                                                                 : nullptr;
       if (!point || !point->is_object()) return fail("invalid menu position: expected Physical or Logical");
       auto x = member<double>(*point, "x", 0.0);
       if (!x) return unexpected(x.error());
@@ -391,7 +416,8 @@ JsonResult MenuService::run(const CommandInvocation& invocation) {
   return answer;
 }
 
-void MenuService::activated(const std::string& window_label, const std::shared_ptr<MenuNode>& root, const std::string& id) {
+void MenuService::activated(const std::string& window_label, const std::shared_ptr<MenuNode>& root,
+                            const std::string& id) {
   if (auto item = find_menu_item(*root, id)) {
     if (item->kind == MenuNode::Kind::check) {
       item->checked = !item->checked;

@@ -28,12 +28,12 @@ struct NativeMenuItem {
   std::optional<std::string> accelerator;  // as written by the page, already validated
   // The accelerator is only written beside the item; its key is not bound to the item.
   bool accelerator_shown_only = false;
-  std::shared_ptr<const Image> icon;       // shown before the text; may be null
+  std::shared_ptr<const Image> icon;  // shown before the text; may be null
   // Set for an item that the back end carries out itself (see predefined_item.hpp); its
   // choice is then not reported through the activation callback. Never a separator.
   std::optional<PredefinedItem> predefined;
-  AboutInfo about;                         // the About item only
-  std::vector<NativeMenuItem> children;    // submenus only
+  AboutInfo about;                       // the About item only
+  std::vector<NativeMenuItem> children;  // submenus only
 };
 
 // Where a context menu opens, relative to the window's client area; `logical` positions are

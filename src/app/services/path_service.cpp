@@ -37,7 +37,8 @@ bool PathService::handle(CommandInvocation& invocation) {
       const auto directory = base_directory_from_number(*number);
       if (!directory) {
         return fail(bridge::detail::invalid_args_text(
-            "directory", command, "invalid value: integer `" + std::to_string(*number) + "`, expected a base directory"));
+            "directory", command,
+            "invalid value: integer `" + std::to_string(*number) + "`, expected a base directory"));
       }
       auto sub = argument<std::optional<std::string>>(invocation, "path");
       if (!sub) return unexpected(sub.error());

@@ -6,8 +6,8 @@
 // |-------------------------------|-----------------------------------------------------|-----------------|
 // | Separator                     | (a separator line)                                  |                 |
 // | Copy, Cut, Paste, SelectAll   | the web view's own editing command, in the window   | Ctrl+C/X/V/A *  |
-// | Undo, Redo                    | the web view's own editing command, in the window   | Ctrl+Z, Ctrl+Y * (Ctrl+Shift+Z on Linux) |
-// | Minimize                      | minimizes the window                                |                 |
+// | Undo, Redo                    | the web view's own editing command, in the window   | Ctrl+Z, Ctrl+Y *
+// (Ctrl+Shift+Z on Linux) | | Minimize                      | minimizes the window                                | |
 // | Maximize                      | maximizes the window, or restores a maximized one   |                 |
 // | Fullscreen                    | enters or leaves full screen                        | F11             |
 // | CloseWindow                   | asks the window to close (the page may prevent it)  |                 |

@@ -16,7 +16,8 @@ constexpr std::string_view outside_scope = "outside the dropped files and the do
 
 }  // namespace
 
-result<std::vector<std::uint8_t>> read_scoped_file(std::string_view text, const ReadScope& scope, std::size_t max_bytes) {
+result<std::vector<std::uint8_t>> read_scoped_file(std::string_view text, const ReadScope& scope,
+                                                   std::size_t max_bytes) {
   if (text.empty() || text.find('\0') != std::string_view::npos) return fail("cannot open it");
   if (base::is_device_or_network_path(text) || detail::is_system_device_name(text)) return fail("not a local file");
 

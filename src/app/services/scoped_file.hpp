@@ -33,6 +33,7 @@ struct ReadScope {
 //   3. with every link resolved it must still lie there (same text);
 //   4. only a regular file of at most `max_bytes` is read (local_file.hpp).
 // Each failure is the reason alone; the caller words the message. Thread: any.
-result<std::vector<std::uint8_t>> read_scoped_file(std::string_view path, const ReadScope& scope, std::size_t max_bytes);
+result<std::vector<std::uint8_t>> read_scoped_file(std::string_view path, const ReadScope& scope,
+                                                   std::size_t max_bytes);
 
 }  // namespace quillbox::app::services

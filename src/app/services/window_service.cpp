@@ -19,16 +19,19 @@ nlohmann::json optional_monitor_json(const std::optional<host::MonitorInfo>& mon
 }
 
 // Commands that need no window.
-constexpr std::array<std::string_view, 7> global_commands = {"get_all_windows", "available_monitors", "primary_monitor",
-                                                             "monitor_from_point", "cursor_position", "activity_name",
-                                                             "scene_identifier"};
+constexpr std::array<std::string_view, 7> global_commands = {
+    "get_all_windows", "available_monitors", "primary_monitor", "monitor_from_point",
+    "cursor_position", "activity_name",      "scene_identifier"};
 // Commands of one window.
 constexpr std::array<std::string_view, 23> window_commands = {
-    "title",          "scale_factor",  "inner_position", "outer_position", "inner_size",     "outer_size",
-    "is_fullscreen",  "is_minimized",  "is_maximized",   "is_focused",     "is_decorated",   "is_resizable",
-    "is_maximizable", "is_minimizable", "is_closable",   "is_visible",     "is_enabled",     "is_always_on_top",
-    "theme",          "current_monitor", "internal_toggle_maximize", "start_dragging",
-    "destroy"};
+    "title",          "scale_factor",    "inner_position",
+    "outer_position", "inner_size",      "outer_size",
+    "is_fullscreen",  "is_minimized",    "is_maximized",
+    "is_focused",     "is_decorated",    "is_resizable",
+    "is_maximizable", "is_minimizable",  "is_closable",
+    "is_visible",     "is_enabled",      "is_always_on_top",
+    "theme",          "current_monitor", "internal_toggle_maximize",
+    "start_dragging", "destroy"};
 
 template <std::size_t N>
 bool contains(const std::array<std::string_view, N>& list, std::string_view name) {
@@ -44,7 +47,8 @@ nlohmann::json monitor_json(const host::MonitorInfo& monitor) {
   return {{"name", monitor.name ? nlohmann::json(*monitor.name) : nlohmann::json(nullptr)},
           {"position", position_json(monitor.bounds.position)},
           {"size", size_json(monitor.bounds.size)},
-          {"workArea", {{"position", position_json(monitor.work_area.position)}, {"size", size_json(monitor.work_area.size)}}},
+          {"workArea",
+           {{"position", position_json(monitor.work_area.position)}, {"size", size_json(monitor.work_area.size)}}},
           {"scaleFactor", monitor.scale_factor}};
 }
 

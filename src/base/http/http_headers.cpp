@@ -10,14 +10,16 @@ namespace quillbox::base {
 bool same_header_name(std::string_view a, std::string_view b) noexcept { return equal_ignoring_ascii_case(a, b); }
 
 void HttpHeaders::set(std::string_view name, std::string value) {
-  auto first = std::find_if(m_fields.begin(), m_fields.end(), [&](const Field& f) { return same_header_name(f.first, name); });
+  auto first =
+      std::find_if(m_fields.begin(), m_fields.end(), [&](const Field& f) { return same_header_name(f.first, name); });
   if (first == m_fields.end()) {
     m_fields.emplace_back(std::string(name), std::move(value));
     return;
   }
   first->second = std::move(value);
-  m_fields.erase(std::remove_if(std::next(first), m_fields.end(), [&](const Field& f) { return same_header_name(f.first, name); }),
-                 m_fields.end());
+  m_fields.erase(
+      std::remove_if(std::next(first), m_fields.end(), [&](const Field& f) { return same_header_name(f.first, name); }),
+      m_fields.end());
 }
 
 void HttpHeaders::remove(std::string_view name) {

@@ -128,8 +128,7 @@ bool prefix_matches(const std::vector<unsigned char>& network, unsigned prefix,
   return true;
 }
 
-std::optional<std::string> lookup_either_case(const ProxySettings::EnvironmentLookup& lookup,
-                                              std::string_view upper) {
+std::optional<std::string> lookup_either_case(const ProxySettings::EnvironmentLookup& lookup, std::string_view upper) {
   for (const std::string& name : {std::string(upper), ascii_lowercase(upper)}) {
     auto value = lookup(name);
     if (value && !trim_http_space(*value).empty()) return value;

@@ -18,9 +18,7 @@ class PercentEncodeSet {
  public:
   constexpr PercentEncodeSet() = default;
 
-  constexpr bool contains(unsigned char byte) const noexcept {
-    return (m_bits[byte >> 6] >> (byte & 63u)) & 1u;
-  }
+  constexpr bool contains(unsigned char byte) const noexcept { return (m_bits[byte >> 6] >> (byte & 63u)) & 1u; }
   constexpr PercentEncodeSet with(unsigned char byte) const noexcept {
     PercentEncodeSet out = *this;
     out.m_bits[byte >> 6] |= std::uint64_t{1} << (byte & 63u);
@@ -71,8 +69,8 @@ void append_percent_escape(std::string& out, unsigned char byte);
 // Copies `bytes`, writing each byte for which `should_encode(byte)` is true as "%" and two
 // upper-case hexadecimal digits. Thread: any.
 template <class Predicate>
-  requires std::predicate<Predicate&, unsigned char>
-std::string percent_encode(std::string_view bytes, Predicate should_encode) {
+requires std::predicate<Predicate&, unsigned char> std::string percent_encode(std::string_view bytes,
+                                                                              Predicate should_encode) {
   std::string out;
   out.reserve(bytes.size());
   for (const char c : bytes) {

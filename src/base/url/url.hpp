@@ -26,7 +26,7 @@ class Url {
   const std::string& href() const noexcept { return m_href; }
 
   // Accessors shaped like the URL API's getters.
-  std::string protocol() const;  // scheme + ":"
+  std::string protocol() const;              // scheme + ":"
   std::string_view scheme() const noexcept;  // without ":"
   std::string username() const;
   std::string password() const;
@@ -34,9 +34,9 @@ class Url {
   std::string hostname() const;  // serialized host ("[::1]" for IPv6), empty when there is none
   std::string port() const;      // empty when the port is absent or the scheme's default
   std::string pathname() const;
-  std::string search() const;    // "" or "?..."
-  std::string hash() const;      // "" or "#..."
-  std::string origin() const;    // ASCII serialization; "null" for an opaque origin
+  std::string search() const;  // "" or "?..."
+  std::string hash() const;    // "" or "#..."
+  std::string origin() const;  // ASCII serialization; "null" for an opaque origin
 
   bool is_special() const noexcept;
   bool has_host() const noexcept;

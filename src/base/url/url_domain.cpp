@@ -128,16 +128,10 @@ result<std::string> domain_to_ascii(std::string_view domain) {
   for (const char32_t cp : utf8_decode(domain)) {
     const Mapping m = map_code_point(cp);
     switch (m.status) {
-      case Status::valid:
-        mapped.push_back(cp);
-        break;
-      case Status::mapped:
-        mapped.push_back(m.to);
-        break;
-      case Status::ignored:
-        break;
-      case Status::disallowed:
-        return fail("invalid domain");
+      case Status::valid: mapped.push_back(cp); break;
+      case Status::mapped: mapped.push_back(m.to); break;
+      case Status::ignored: break;
+      case Status::disallowed: return fail("invalid domain");
     }
   }
 

@@ -10,9 +10,7 @@ bool in_query_set(unsigned char b) noexcept {
   return in_c0_control_set(b) || b == ' ' || b == '"' || b == '#' || b == '<' || b == '>';
 }
 
-bool in_path_set(unsigned char b) noexcept {
-  return in_query_set(b) || b == '?' || b == '`' || b == '{' || b == '}';
-}
+bool in_path_set(unsigned char b) noexcept { return in_query_set(b) || b == '?' || b == '`' || b == '{' || b == '}'; }
 
 bool in_userinfo_set(unsigned char b) noexcept {
   return in_path_set(b) || b == '/' || b == ':' || b == ';' || b == '=' || b == '@' || (b >= '[' && b <= '^') ||
@@ -32,18 +30,13 @@ bool is_ascii_hex_digit(char c) noexcept { return hex_value(c) >= 0; }
 
 bool in_encode_set(unsigned char byte, EncodeSet set) noexcept {
   switch (set) {
-    case EncodeSet::c0_control:
-      return in_c0_control_set(byte);
+    case EncodeSet::c0_control: return in_c0_control_set(byte);
     case EncodeSet::fragment:
       return in_c0_control_set(byte) || byte == ' ' || byte == '"' || byte == '<' || byte == '>' || byte == '`';
-    case EncodeSet::query:
-      return in_query_set(byte);
-    case EncodeSet::special_query:
-      return in_query_set(byte) || byte == '\'';
-    case EncodeSet::path:
-      return in_path_set(byte);
-    case EncodeSet::userinfo:
-      return in_userinfo_set(byte);
+    case EncodeSet::query: return in_query_set(byte);
+    case EncodeSet::special_query: return in_query_set(byte) || byte == '\'';
+    case EncodeSet::path: return in_path_set(byte);
+    case EncodeSet::userinfo: return in_userinfo_set(byte);
     case EncodeSet::component:
       return in_userinfo_set(byte) || (byte >= '$' && byte <= '&') || byte == '+' || byte == ',';
   }

@@ -60,7 +60,8 @@ bool starts_with_windows_drive_letter(std::string_view s) noexcept {
 bool is_single_dot_segment(std::string_view s) noexcept { return s == "." || equal_ignoring_ascii_case(s, "%2e"); }
 
 bool is_double_dot_segment(std::string_view s) noexcept {
-  return s == ".." || equal_ignoring_ascii_case(s, ".%2e") || equal_ignoring_ascii_case(s, "%2e.") || equal_ignoring_ascii_case(s, "%2e%2e");
+  return s == ".." || equal_ignoring_ascii_case(s, ".%2e") || equal_ignoring_ascii_case(s, "%2e.") ||
+         equal_ignoring_ascii_case(s, "%2e%2e");
 }
 
 // Leading and trailing C0 controls and spaces go, then every tab and newline.

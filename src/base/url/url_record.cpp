@@ -9,7 +9,12 @@ namespace quillbox::base::detail {
 namespace {
 
 constexpr std::array<std::pair<std::string_view, int>, 6> special_schemes{{
-    {"ftp", 21}, {"file", -1}, {"http", 80}, {"https", 443}, {"ws", 80}, {"wss", 443},
+    {"ftp", 21},
+    {"file", -1},
+    {"http", 80},
+    {"https", 443},
+    {"ws", 80},
+    {"wss", 443},
 }};
 
 }  // namespace

@@ -14,10 +14,10 @@ struct UrlRecord {
   std::string scheme;
   std::string username;
   std::string password;
-  std::optional<std::string> host;  // serialized; "" is the empty host
+  std::optional<std::string> host;    // serialized; "" is the empty host
   std::optional<std::uint16_t> port;  // never the scheme's default port
-  std::vector<std::string> path;    // segments of a hierarchical path
-  std::string opaque_path;          // used when has_opaque_path
+  std::vector<std::string> path;      // segments of a hierarchical path
+  std::string opaque_path;            // used when has_opaque_path
   bool has_opaque_path = false;
   std::optional<std::string> query;
   std::optional<std::string> fragment;

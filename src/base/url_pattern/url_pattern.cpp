@@ -108,7 +108,8 @@ result<UrlPattern> UrlPattern::parse(std::string_view constructor_string, std::o
     target = std::move(*compiled);
     return {};
   };
-  if (auto r = assign(pattern.m_protocol, compile(*init.protocol, default_pattern_options, canonicalize_protocol)); !r) {
+  if (auto r = assign(pattern.m_protocol, compile(*init.protocol, default_pattern_options, canonicalize_protocol));
+      !r) {
     return unexpected(std::move(r).error());
   }
   const bool special = pattern.m_protocol.matches_a_special_scheme();
@@ -134,10 +135,9 @@ result<UrlPattern> UrlPattern::parse(std::string_view constructor_string, std::o
 }
 
 bool UrlPattern::test(const Url& url) const {
-  return m_protocol.matches(url.scheme()) && m_username.matches(url.username()) &&
-         m_password.matches(url.password()) && m_hostname.matches(url.hostname()) && m_port.matches(url.port()) &&
-         m_pathname.matches(url.pathname()) && m_search.matches(without_prefix(url.search(), '?')) &&
-         m_hash.matches(without_prefix(url.hash(), '#'));
+  return m_protocol.matches(url.scheme()) && m_username.matches(url.username()) && m_password.matches(url.password()) &&
+         m_hostname.matches(url.hostname()) && m_port.matches(url.port()) && m_pathname.matches(url.pathname()) &&
+         m_search.matches(without_prefix(url.search(), '?')) && m_hash.matches(without_prefix(url.hash(), '#'));
 }
 
 }  // namespace quillbox::base

@@ -18,13 +18,9 @@ result<std::string> canonicalize_protocol(std::string_view value) {
   return std::string(url->scheme());
 }
 
-result<std::string> canonicalize_username(std::string_view value) {
-  return percent_encode(value, EncodeSet::userinfo);
-}
+result<std::string> canonicalize_username(std::string_view value) { return percent_encode(value, EncodeSet::userinfo); }
 
-result<std::string> canonicalize_password(std::string_view value) {
-  return percent_encode(value, EncodeSet::userinfo);
-}
+result<std::string> canonicalize_password(std::string_view value) { return percent_encode(value, EncodeSet::userinfo); }
 
 result<std::string> canonicalize_hostname(std::string_view value, bool special) {
   if (value.empty()) return std::string();

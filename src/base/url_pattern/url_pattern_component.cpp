@@ -6,7 +6,6 @@
 #include <string>
 #include <utility>
 
-
 namespace quillbox::base::detail {
 namespace {
 
@@ -122,14 +121,10 @@ class PartMatcher {
   PositionSet repeat(PartModifier modifier, const PositionSet& from, Step step) const {
     PositionSet once = make(step(from.list));
     switch (modifier) {
-      case PartModifier::none:
-        return once;
-      case PartModifier::optional:
-        return unite(std::move(once), from);
-      case PartModifier::one_or_more:
-        return closure(std::move(once), step);
-      case PartModifier::zero_or_more:
-        return unite(closure(std::move(once), step), from);
+      case PartModifier::none: return once;
+      case PartModifier::optional: return unite(std::move(once), from);
+      case PartModifier::one_or_more: return closure(std::move(once), step);
+      case PartModifier::zero_or_more: return unite(closure(std::move(once), step), from);
     }
     return once;
   }
@@ -174,8 +169,8 @@ result<PatternComponent> PatternComponent::compile(std::string_view pattern, con
   if (!parts) return unexpected(std::move(parts).error());
   PatternComponent component;
   component.m_options = options;
-  const bool has_regexp = std::any_of(parts->begin(), parts->end(),
-                                      [](const PatternPart& part) { return part.type == PartType::regexp; });
+  const bool has_regexp =
+      std::any_of(parts->begin(), parts->end(), [](const PatternPart& part) { return part.type == PartType::regexp; });
   if (has_regexp) {
     const auto converted = to_std_regex_syntax(generate_pattern_regexp(*parts, options));
     if (!converted) return fail("invalid regular expression in URL pattern");

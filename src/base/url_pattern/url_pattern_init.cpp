@@ -138,8 +138,7 @@ class ConstructorStringParser {
         if (is_hash_prefix()) change_state(InitState::hash, 1);
         break;
       case InitState::hash:
-      case InitState::done:
-        break;
+      case InitState::done: break;
     }
     return {};
   }
@@ -201,8 +200,7 @@ class ConstructorStringParser {
       case InitState::hash: return &m_result.hash;
       case InitState::init:
       case InitState::authority:
-      case InitState::done:
-        break;
+      case InitState::done: break;
     }
     return nullptr;
   }
@@ -212,10 +210,12 @@ class ConstructorStringParser {
   void change_state(InitState next, std::size_t skip) {
     if (auto* target = slot(m_state); target != nullptr) *target = component_string();
     if (m_state != InitState::init && next != InitState::done) {
-      if (in(m_state, InitState::protocol, InitState::password) && in(next, InitState::port, InitState::hash) && !m_result.hostname) {
+      if (in(m_state, InitState::protocol, InitState::password) && in(next, InitState::port, InitState::hash) &&
+          !m_result.hostname) {
         m_result.hostname = std::string();
       }
-      if (in(m_state, InitState::protocol, InitState::port) && in(next, InitState::search, InitState::hash) && !m_result.pathname) {
+      if (in(m_state, InitState::protocol, InitState::port) && in(next, InitState::search, InitState::hash) &&
+          !m_result.pathname) {
         m_result.pathname = m_protocol_is_special ? "/" : "";
       }
       if (in(m_state, InitState::protocol, InitState::pathname) && next == InitState::hash && !m_result.search) {

@@ -26,7 +26,9 @@ const char* modifier_text(PartModifier modifier) noexcept {
 class PatternParser {
  public:
   PatternParser(std::vector<PatternToken> tokens, const PatternOptions& options, const EncodingCallback& encode)
-      : m_tokens(std::move(tokens)), m_options(options), m_encode(encode),
+      : m_tokens(std::move(tokens)),
+        m_options(options),
+        m_encode(encode),
         m_segment_wildcard(segment_wildcard_regexp(options)) {}
 
   result<std::vector<PatternPart>> run() {
@@ -177,12 +179,22 @@ std::string escape_regexp_string(std::string_view text) {
   std::string out;
   for (const char c : text) {
     switch (c) {
-      case '.': case '+': case '*': case '?': case '^': case '$': case '{': case '}': case '(': case ')':
-      case '[': case ']': case '|': case '/': case '\\':
-        out.push_back('\\');
-        break;
-      default:
-        break;
+      case '.':
+      case '+':
+      case '*':
+      case '?':
+      case '^':
+      case '$':
+      case '{':
+      case '}':
+      case '(':
+      case ')':
+      case '[':
+      case ']':
+      case '|':
+      case '/':
+      case '\\': out.push_back('\\'); break;
+      default: break;
     }
     out.push_back(c);
   }
@@ -193,11 +205,16 @@ std::string escape_pattern_string(std::string_view text) {
   std::string out;
   for (const char c : text) {
     switch (c) {
-      case '+': case '*': case '?': case ':': case '{': case '}': case '(': case ')': case '\\':
-        out.push_back('\\');
-        break;
-      default:
-        break;
+      case '+':
+      case '*':
+      case '?':
+      case ':':
+      case '{':
+      case '}':
+      case '(':
+      case ')':
+      case '\\': out.push_back('\\'); break;
+      default: break;
     }
     out.push_back(c);
   }

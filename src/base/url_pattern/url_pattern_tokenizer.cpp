@@ -44,19 +44,11 @@ class Tokenizer {
 
   result<void> token_at(char32_t c) {
     switch (c) {
-      case U'*':
-        add_simple(PatternTokenType::asterisk);
-        return {};
+      case U'*': add_simple(PatternTokenType::asterisk); return {};
       case U'+':
-      case U'?':
-        add_simple(PatternTokenType::other_modifier);
-        return {};
-      case U'{':
-        add_simple(PatternTokenType::open);
-        return {};
-      case U'}':
-        add_simple(PatternTokenType::close);
-        return {};
+      case U'?': add_simple(PatternTokenType::other_modifier); return {};
+      case U'{': add_simple(PatternTokenType::open); return {};
+      case U'}': add_simple(PatternTokenType::close); return {};
       case U'\\': {
         if (m_index == m_input.size() - 1) return error(m_next, m_index, "pattern ends with a backslash");
         const std::size_t escaped = m_next;
@@ -64,13 +56,9 @@ class Tokenizer {
         add(PatternTokenType::escaped_char, m_next, escaped, m_next - escaped);
         return {};
       }
-      case U':':
-        return name();
-      case U'(':
-        return regexp();
-      default:
-        add_simple(PatternTokenType::character);
-        return {};
+      case U':': return name();
+      case U'(': return regexp();
+      default: add_simple(PatternTokenType::character); return {};
     }
   }
 

@@ -21,7 +21,8 @@ std::string bytes_json_array(const Bytes& bytes) {
   return out;
 }
 
-ReplyChannel::ReplyChannel(Kind kind, std::uint32_t callback_id, WebViewRef webview, std::shared_ptr<ChannelDataQueue> queue)
+ReplyChannel::ReplyChannel(Kind kind, std::uint32_t callback_id, WebViewRef webview,
+                           std::shared_ptr<ChannelDataQueue> queue)
     : m_kind(kind), m_callback_id(callback_id), m_webview(std::move(webview)), m_queue(std::move(queue)) {
   if (!m_queue) m_queue = std::make_shared<ChannelDataQueue>();
 }
@@ -35,8 +36,8 @@ ReplyChannel::~ReplyChannel() {
 
 result<void> ReplyChannel::send_json(std::string_view json_text) {
   const bool fits = json_text.size() <= max_inline_json_bytes;
-  return send(fits ? literal_expression(json_text) : std::string(), ChannelBody{fits ? std::string() : std::string(json_text)},
-              fits);
+  return send(fits ? literal_expression(json_text) : std::string(),
+              ChannelBody{fits ? std::string() : std::string(json_text)}, fits);
 }
 
 result<void> ReplyChannel::send_raw(Bytes bytes) {
@@ -50,7 +51,8 @@ result<void> ReplyChannel::send(std::string_view inline_expression, ChannelBody 
   const std::uint32_t index = ordered ? m_index.fetch_add(1) : 0;
   if (fits_inline) {
     if (!ordered) return m_webview.eval(callback_script(m_callback_id, inline_expression));
-    const std::string message = "{ message: " + std::string(inline_expression) + ", index: " + std::to_string(index) + " }";
+    const std::string message =
+        "{ message: " + std::string(inline_expression) + ", index: " + std::to_string(index) + " }";
     return m_webview.eval(callback_script(m_callback_id, message));
   }
   const std::uint32_t data_id = m_queue->push(std::move(queued));
@@ -58,10 +60,9 @@ result<void> ReplyChannel::send(std::string_view inline_expression, ChannelBody 
   const std::string data_id_text = js_string(std::to_string(data_id));
   const std::string command = js_string(channel_fetch_command);
   const std::string callback = std::to_string(m_callback_id);
-  return m_webview.eval(render_template(embedded::channel_fetch_js, {{"index", index_text},
-                                                                     {"fetch_command", command},
-                                                                     {"data_id", data_id_text},
-                                                                     {"callback_id", callback}}));
+  return m_webview.eval(render_template(
+      embedded::channel_fetch_js,
+      {{"index", index_text}, {"fetch_command", command}, {"data_id", data_id_text}, {"callback_id", callback}}));
 }
 
 }  // namespace quillbox::bridge

@@ -49,7 +49,8 @@ AccessAuthority::AccessAuthority(std::shared_ptr<const ResolvedGrant> grant, boo
 }
 
 AccessAuthority::Resolution AccessAuthority::resolve(std::string_view key, std::string_view window_label,
-                                                     std::string_view webview_label, const RequestOrigin& origin) const {
+                                                     std::string_view webview_label,
+                                                     const RequestOrigin& origin) const {
   std::lock_guard lock(m_mutex);
   return Resolution{find_grants(*m_grant, key, window_label, webview_label, origin), m_has_app_manifest};
 }

@@ -21,9 +21,9 @@ using Bytes = std::vector<std::uint8_t>;
 using RequestBody = std::variant<nlohmann::json, Bytes>;
 
 struct CommandRequest {
-  std::string command;     // as the page sent it: "greet" or "plugin:<service>|<command>"
-  std::uint32_t callback = 0;  // page callback id for the success value
-  std::uint32_t error = 0;     // page callback id for the failure value
+  std::string command;              // as the page sent it: "greet" or "plugin:<service>|<command>"
+  std::uint32_t callback = 0;       // page callback id for the success value
+  std::uint32_t error = 0;          // page callback id for the failure value
   std::optional<base::Url> origin;  // always set by the transports
   RequestBody body = nlohmann::json::object();
   base::HttpHeaders headers;

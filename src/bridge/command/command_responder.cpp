@@ -31,8 +31,7 @@ CommandResponse deliverable(CommandResponse response) {
     case CommandResponse::Kind::failure:
       if (auto text = json_text(response.failure_value()); !text) return CommandResponse::failure(text.error().text);
       break;
-    case CommandResponse::Kind::raw:
-      break;
+    case CommandResponse::Kind::raw: break;
   }
   return response;
 }

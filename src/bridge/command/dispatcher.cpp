@@ -79,7 +79,8 @@ void Dispatcher::dispatch_command(const WebViewRef& webview, CommandRequest requ
 
   bool handled = false;
   if (is_service) {
-    const bool found = m_services->with_service(service_name, [&](Service& service) { handled = service.handle(invocation); });
+    const bool found =
+        m_services->with_service(service_name, [&](Service& service) { handled = service.handle(invocation); });
     if (!found) {
       responder.respond(CommandResponse::failure("plugin " + service_name + " not found"));
       return;

@@ -67,7 +67,8 @@ void deliver(const WebViewRef& webview, const std::shared_ptr<ChannelDataQueue>&
         (void)channel.send_raw(response.bytes());
         return;
       }
-      script = callback_script(message.callback, value_expression(std::string_view(bytes_json_array(response.bytes()))));
+      script =
+          callback_script(message.callback, value_expression(std::string_view(bytes_json_array(response.bytes()))));
       break;
     case CommandResponse::Kind::json: {
       const std::string& text = response.json();

@@ -46,7 +46,8 @@ result<BridgeMessage> parse_bridge_message(std::string_view text);
 // Thread: UI (replies may be evaluated from any thread through the port).
 class BridgeMessageHandler {
  public:
-  BridgeMessageHandler(WebViewRef webview, std::shared_ptr<const RequestSink> sink, std::shared_ptr<ChannelDataQueue> queue);
+  BridgeMessageHandler(WebViewRef webview, std::shared_ptr<const RequestSink> sink,
+                       std::shared_ptr<ChannelDataQueue> queue);
 
   void operator()(std::string_view page_url, std::string_view text) const;
 

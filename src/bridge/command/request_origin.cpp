@@ -35,7 +35,8 @@ RequestOrigin classify_origin(const base::Url& origin, const OriginRules& rules)
   const bool https = origin.scheme() == "https";
   if (is_custom_scheme_page(origin, asset_scheme, https, rules.form)) return RequestOrigin::local();
 
-  if (const auto& app = rules.app_url; app && origin.scheme() == app->scheme() && origin.hostname() == app->hostname() &&
+  if (const auto& app = rules.app_url; app && origin.scheme() == app->scheme() &&
+                                       origin.hostname() == app->hostname() &&
                                        origin.port_or_default() == app->port_or_default()) {
     return RequestOrigin::local();
   }

@@ -17,7 +17,8 @@ class RequestSink {
   virtual ~RequestSink() = default;
 
   // Refuses, answers, or hands the request to whoever will answer it. Thread: UI.
-  virtual void dispatch_command(const WebViewRef& webview, CommandRequest request, CommandResponder responder) const = 0;
+  virtual void dispatch_command(const WebViewRef& webview, CommandRequest request,
+                                CommandResponder responder) const = 0;
 
   // Whether a request that names this origin and invoke key may have its body read. Thread: any.
   virtual bool trusts_sender(std::string_view origin, std::string_view invoke_key) const = 0;

@@ -38,7 +38,8 @@ result<EmitTarget> EmitTarget::from_json(const nlohmann::json& value) {
     }
   }
   if (!known) {
-    return fail("unknown variant `" + name + "`, expected one of `Any`, `AnyLabel`, `App`, `Window`, `Webview`, `WebviewWindow`");
+    return fail("unknown variant `" + name +
+                "`, expected one of `Any`, `AnyLabel`, `App`, `Window`, `Webview`, `WebviewWindow`");
   }
   if (has_label(target.kind)) {
     const auto label = value.find("label");
@@ -65,14 +66,11 @@ bool emit_target_matches(const EmitTarget& target, const EmitTarget& listener) {
   if (target.kind == Kind::app) return listener.kind == Kind::app;
   if (listener.kind == Kind::any || listener.kind == Kind::app || listener.label != target.label) return false;
   switch (target.kind) {
-    case Kind::any_label:
-      return true;
+    case Kind::any_label: return true;
     case Kind::window:
     case Kind::webview:
-    case Kind::webview_window:
-      return listener.kind == Kind::any_label || listener.kind == target.kind;
-    default:
-      return false;
+    case Kind::webview_window: return listener.kind == Kind::any_label || listener.kind == target.kind;
+    default: return false;
   }
 }
 

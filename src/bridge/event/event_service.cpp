@@ -16,7 +16,8 @@ namespace {
 result<std::string> event_argument(const CommandInvocation& invocation) {
   auto event = argument<std::string>(invocation, "event");
   if (!event) return event;
-  if (!is_valid_event_name(*event)) return fail(detail::invalid_args_text("event", invocation.command(), event_name_cause));
+  if (!is_valid_event_name(*event))
+    return fail(detail::invalid_args_text("event", invocation.command(), event_name_cause));
   return event;
 }
 
@@ -111,10 +112,9 @@ void EventService::listen(const CommandInvocation& invocation, const std::string
   const std::string id_literal = js_string(std::to_string(id));
   const std::string target_json = target->to_json().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   const std::string handler_text = std::to_string(*handler);
-  std::string script = render_template(embedded::listen_js, {{"event", event_literal},
-                                                             {"listener_id", id_literal},
-                                                             {"target", target_json},
-                                                             {"handler_id", handler_text}});
+  std::string script = render_template(
+      embedded::listen_js,
+      {{"event", event_literal}, {"listener_id", id_literal}, {"target", target_json}, {"handler_id", handler_text}});
   // Both belong to the document that asked: the script is dropped at delivery and the
   // registration refused once that document is no longer shown.
   const WebViewRef& webview = invocation.webview();
@@ -146,15 +146,16 @@ void EventService::listen_batch(const CommandInvocation& invocation) {
   nlohmann::json results = nlohmann::json::array();
   for (const nlohmann::json& item : listeners) {
     std::optional<CommandResponse> answer;
-    const CommandInvocation one(CommandInvocation::Parts{.webview = invocation.webview(),
-                                                         .command = invocation.command(),
-                                                         .service = invocation.service(),
-                                                         .payload = item,
-                                                         .headers = invocation.headers(),
-                                                         .responder = CommandResponder([&](CommandResponse r) { answer = std::move(r); }),
-                                                         .grants = invocation.grants(),
-                                                         .access = invocation.access(),
-                                                         .channel_queue = invocation.channel_queue()});
+    const CommandInvocation one(
+        CommandInvocation::Parts{.webview = invocation.webview(),
+                                 .command = invocation.command(),
+                                 .service = invocation.service(),
+                                 .payload = item,
+                                 .headers = invocation.headers(),
+                                 .responder = CommandResponder([&](CommandResponse r) { answer = std::move(r); }),
+                                 .grants = invocation.grants(),
+                                 .access = invocation.access(),
+                                 .channel_queue = invocation.channel_queue()});
     if (auto event = event_argument(one); !event) {
       one.reject(event.error().text);
     } else {
@@ -169,7 +170,8 @@ void EventService::listen_batch(const CommandInvocation& invocation) {
   invocation.resolve(results);
 }
 
-void EventService::deliver(std::string_view event, const nlohmann::json& payload, const std::optional<EmitTarget>& filter) {
+void EventService::deliver(std::string_view event, const nlohmann::json& payload,
+                           const std::optional<EmitTarget>& filter) {
   m_registry.deliver(event, payload_text(payload), filter,
                      [this](const std::string& label, DocumentId document, std::string script) {
                        // Delivery to a page that cannot take the script is not retried.
@@ -180,7 +182,8 @@ void EventService::deliver(std::string_view event, const nlohmann::json& payload
   {
     std::lock_guard lock(m_host_mutex);
     for (const HostEntry& entry : m_host_listeners) {
-      if (entry.event == event && (!filter || emit_target_matches(*filter, entry.target))) receivers.push_back(entry.callback);
+      if (entry.event == event && (!filter || emit_target_matches(*filter, entry.target)))
+        receivers.push_back(entry.callback);
     }
   }
   for (const auto& receiver : receivers) (*receiver)(event, payload);

@@ -50,7 +50,8 @@ std::string event_delivery_script(std::string_view event, std::string_view paylo
   return script;
 }
 
-void PageListenerRegistry::add(std::string_view webview_label, std::string_view event, std::uint32_t id, EmitTarget target) {
+void PageListenerRegistry::add(std::string_view webview_label, std::string_view event, std::uint32_t id,
+                               EmitTarget target) {
   std::lock_guard lock(m_mutex);
   auto& by_event = m_listeners[std::string(webview_label)];
   by_event[std::string(event)].push_back(Listener{id, std::move(target)});
@@ -94,7 +95,8 @@ void PageListenerRegistry::deliver(std::string_view event, std::string_view payl
       auto& of_document = ids[listener.document];
       if (!filter || emit_target_matches(*filter, listener.target)) of_document.push_back(listener.id);
     }
-    for (const auto& [document, listed] : ids) eval(label, document, event_delivery_script(event, payload_json, listed));
+    for (const auto& [document, listed] : ids)
+      eval(label, document, event_delivery_script(event, payload_json, listed));
   }
 }
 

@@ -46,9 +46,9 @@ class PageListenerRegistry {
   // For each web view and document with listeners of `event`, calls `eval(label, document,
   // script)` with the delivery script naming the ids whose target is Any or matches `filter`
   // (all ids without a filter), also when no id is left. `payload_json` is pasted unchanged.
-  void deliver(std::string_view event, std::string_view payload_json, const std::optional<EmitTarget>& filter,
-               const std::function<void(const std::string& webview_label, DocumentId document, std::string script)>&
-                   eval) const;
+  void deliver(
+      std::string_view event, std::string_view payload_json, const std::optional<EmitTarget>& filter,
+      const std::function<void(const std::string& webview_label, DocumentId document, std::string script)>& eval) const;
 
   std::vector<Listener> listeners(std::string_view webview_label, std::string_view event) const;
 

@@ -102,8 +102,8 @@ bool has_proto_member(std::string_view json_text) {
     // A member name is a string followed by a colon; a string value that reads the same is
     // harmless and is left alone.
     std::size_t next = i;
-    while (next < json_text.size() && (json_text[next] == ' ' || json_text[next] == '\t' || json_text[next] == '\n' ||
-                                       json_text[next] == '\r')) {
+    while (next < json_text.size() &&
+           (json_text[next] == ' ' || json_text[next] == '\t' || json_text[next] == '\n' || json_text[next] == '\r')) {
       ++next;
     }
     if (next < json_text.size() && json_text[next] == ':' && body.size() >= 9 && reads_proto(body)) return true;

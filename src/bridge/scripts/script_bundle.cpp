@@ -29,7 +29,9 @@ std::string ScriptBundle::invoke_key_delivery(std::string_view invoke_key) {
   // The document's scripts normally ran before this arrives; should they not have, it waits for
   // them. The key stays inside this closure either way.
   return "(function deliver(tries) { const take = window.__QUILLBOX_INVOKE_KEY__;"
-         " if (typeof take === 'function') take(" + js_string(invoke_key) + ");"
+         " if (typeof take === 'function') take(" +
+         js_string(invoke_key) +
+         ");"
          " else if (tries < 500) setTimeout(() => deliver(tries + 1), 10); })(0);";
 }
 

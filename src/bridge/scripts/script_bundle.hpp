@@ -19,8 +19,8 @@ struct ScriptBundleOptions {
   std::string invoke_key;
   std::string window_label;
   std::string webview_label;
-  bool freeze_prototype = false;  // the security setting that freezes Object.prototype
-  bool use_https_scheme = false;  // the window's HTTPS-scheme setting
+  bool freeze_prototype = false;             // the security setting that freezes Object.prototype
+  bool use_https_scheme = false;             // the window's HTTPS-scheme setting
   std::vector<std::string> service_scripts;  // in service registration order
   PlatformForm form = platform_form;
   // Where the engine gives the host's scripts to other views too (the page's popups), the key

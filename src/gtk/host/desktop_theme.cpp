@@ -11,9 +11,8 @@ Theme theme_from_desktop(bool prefer_dark, std::string_view theme_name) {
   constexpr std::string_view suffix = "-dark";
   if (theme_name.size() < suffix.size()) return Theme::light;
   const auto tail = theme_name.substr(theme_name.size() - suffix.size());
-  const bool dark = std::equal(tail.begin(), tail.end(), suffix.begin(), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == b;
-  });
+  const bool dark = std::equal(tail.begin(), tail.end(), suffix.begin(),
+                               [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
   return dark ? Theme::dark : Theme::light;
 }
 

@@ -97,9 +97,7 @@ gboolean EventLoop::Impl::drain(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-EventLoop::EventLoop() : m_impl(std::make_shared<Impl>()) {
-  m_impl->loop.reset(g_main_loop_new(nullptr, FALSE));
-}
+EventLoop::EventLoop() : m_impl(std::make_shared<Impl>()) { m_impl->loop.reset(g_main_loop_new(nullptr, FALSE)); }
 
 EventLoop::~EventLoop() {
   std::deque<std::function<void()>> dropped;
@@ -155,8 +153,8 @@ EventLoop::TimerId EventLoop::start_timer(std::chrono::milliseconds delay, std::
   const auto ms = static_cast<guint>(std::max<std::chrono::milliseconds::rep>(0, delay.count()));
   Impl::Timer& timer = m_impl->timers[id];
   timer.task = std::move(task);
-  timer.source = g_timeout_add_full(G_PRIORITY_DEFAULT, ms, &Impl::fire, new TimerBinding{m_impl, id},
-                                    &release_timer_binding);
+  timer.source =
+      g_timeout_add_full(G_PRIORITY_DEFAULT, ms, &Impl::fire, new TimerBinding{m_impl, id}, &release_timer_binding);
   return id;
 }
 

@@ -20,7 +20,8 @@ inline WebKitWebView* find_web_view(GtkWidget* widget) {
   if (!GTK_IS_CONTAINER(widget)) return nullptr;
   WebKitWebView* found = nullptr;
   const glib::list children(gtk_container_get_children(GTK_CONTAINER(widget)));
-  for (GList* child = children.get(); child && !found; child = child->next) found = find_web_view(GTK_WIDGET(child->data));
+  for (GList* child = children.get(); child && !found; child = child->next)
+    found = find_web_view(GTK_WIDGET(child->data));
   return found;
 }
 

@@ -21,7 +21,8 @@ constexpr int read_timeout_ms = 500;
 // Unwraps nested variants ("Read" of older portals wraps the value twice).
 std::optional<unsigned> as_uint32(GVariant* value) {
   glib::variant current(g_variant_ref(value));
-  while (g_variant_is_of_type(current.get(), G_VARIANT_TYPE_VARIANT)) current.reset(g_variant_get_variant(current.get()));
+  while (g_variant_is_of_type(current.get(), G_VARIANT_TYPE_VARIANT))
+    current.reset(g_variant_get_variant(current.get()));
   if (!g_variant_is_of_type(current.get(), G_VARIANT_TYPE_UINT32)) return std::nullopt;
   return g_variant_get_uint32(current.get());
 }
@@ -29,10 +30,10 @@ std::optional<unsigned> as_uint32(GVariant* value) {
 std::optional<unsigned> read_color_scheme(GDBusConnection* bus) {
   for (const char* method : {"ReadOne", "Read"}) {
     glib::error error;
-    const glib::variant reply(g_dbus_connection_call_sync(
-        bus, portal_name, portal_path, settings_interface, method,
-        g_variant_new("(ss)", appearance_namespace, color_scheme_key), G_VARIANT_TYPE("(v)"),
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, read_timeout_ms, nullptr, glib::out(error)));
+    const glib::variant reply(g_dbus_connection_call_sync(bus, portal_name, portal_path, settings_interface, method,
+                                                          g_variant_new("(ss)", appearance_namespace, color_scheme_key),
+                                                          G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                                                          read_timeout_ms, nullptr, glib::out(error)));
     if (reply) return as_uint32(glib::variant(g_variant_get_child_value(reply.get(), 0)).get());
     // Only an unknown method (an older portal) is worth the second try.
     if (!g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD)) return std::nullopt;
@@ -53,9 +54,9 @@ PortalColorScheme::PortalColorScheme(std::function<void()> on_change) : m_on_cha
   if (!m_bus) return;
   // Subscribed before the read: the bus takes the match rule before it passes the read on, so every
   // change the portal sends after its answer reaches us; read first, a change in between was lost.
-  m_subscription = g_dbus_connection_signal_subscribe(
-      m_bus.get(), nullptr, settings_interface, "SettingChanged", portal_path, appearance_namespace,
-      G_DBUS_SIGNAL_FLAGS_NONE, &PortalColorScheme::on_setting_changed, this, nullptr);
+  m_subscription = g_dbus_connection_signal_subscribe(m_bus.get(), nullptr, settings_interface, "SettingChanged",
+                                                      portal_path, appearance_namespace, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                      &PortalColorScheme::on_setting_changed, this, nullptr);
   if (const auto scheme = read_color_scheme(m_bus.get())) m_preference = from_color_scheme(*scheme);
 }
 

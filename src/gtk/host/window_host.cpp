@@ -39,9 +39,7 @@ struct WindowHost::Impl {
   bool centred = false;
   bool frame_fitted = false;
 
-  void emit(const WindowEvent& event) {
-    listeners.emit(event);
-  }
+  void emit(const WindowEvent& event) { listeners.emit(event); }
 
   // Native callbacks are C frames: a failure must not unwind through them.
   template <class F>
@@ -64,7 +62,8 @@ struct WindowHost::Impl {
     if (portal && portal->preference()) return *portal->preference();
     gboolean prefer_dark = FALSE;
     gchar* raw_theme_name = nullptr;
-    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &raw_theme_name, nullptr);
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &raw_theme_name,
+                 nullptr);
     const glib::text theme_name(raw_theme_name);
     return detail::theme_from_desktop(prefer_dark != FALSE, theme_name ? theme_name.get() : "");
   }
@@ -98,7 +97,8 @@ struct WindowHost::Impl {
   static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
     auto* self = static_cast<Impl*>(data);
     self->guarded([self, event] {
-      const PhysicalSize size{to_physical(event->width, self->last_scale), to_physical(event->height, self->last_scale)};
+      const PhysicalSize size{to_physical(event->width, self->last_scale),
+                              to_physical(event->height, self->last_scale)};
       if (size != self->last_size) {
         self->last_size = size;
         self->emit(WindowResized{size});
@@ -195,7 +195,9 @@ struct WindowHost::Impl {
     });
   }
 
-  static void on_desktop_theme(GObject*, GParamSpec*, gpointer data) { on_desktop_theme_changed(static_cast<Impl*>(data)); }
+  static void on_desktop_theme(GObject*, GParamSpec*, gpointer data) {
+    on_desktop_theme_changed(static_cast<Impl*>(data));
+  }
 
   static void on_desktop_theme_changed(Impl* self) {
     self->guarded([self] {
@@ -223,7 +225,8 @@ GtkWidget* page_widget(GtkWindow* window) {
   GtkWidget* content = nullptr;
   const glib::list parts(gtk_container_get_children(GTK_CONTAINER(child)));
   for (GList* part = parts.get(); part; part = part->next) {
-    if (!GTK_IS_MENU_BAR(part->data) && gtk_widget_get_visible(GTK_WIDGET(part->data))) content = GTK_WIDGET(part->data);
+    if (!GTK_IS_MENU_BAR(part->data) && gtk_widget_get_visible(GTK_WIDGET(part->data)))
+      content = GTK_WIDGET(part->data);
   }
   return content ? content : child;
 }
@@ -257,9 +260,9 @@ result<std::unique_ptr<WindowHost>> WindowHost::create(EventLoop& loop, const Wi
       options.icon->rgba.size() == std::size_t{options.icon->width} * options.icon->height * 4) {
     // The pixbuf reads the caller's pixels in place; a copy keeps them alive as long as it lives.
     const glib::bytes pixels(g_bytes_new(options.icon->rgba.data(), options.icon->rgba.size()));
-    const glib::object<GdkPixbuf> icon(gdk_pixbuf_new_from_bytes(
-        pixels.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(options.icon->width),
-        static_cast<int>(options.icon->height), static_cast<int>(options.icon->width * 4)));
+    const glib::object<GdkPixbuf> icon(
+        gdk_pixbuf_new_from_bytes(pixels.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(options.icon->width),
+                                  static_cast<int>(options.icon->height), static_cast<int>(options.icon->width * 4)));
     gtk_window_set_icon(window, icon.get());
   }
 
@@ -302,8 +305,8 @@ result<std::unique_ptr<WindowHost>> WindowHost::create(EventLoop& loop, const Wi
     g_object_set(impl->settings, "gtk-application-prefer-dark-theme", *options.theme == Theme::dark, nullptr);
     impl->theme = *options.theme;
   } else {
-    impl->portal = std::make_unique<detail::PortalColorScheme>(
-        [self = impl.get()] { Impl::on_desktop_theme_changed(self); });
+    impl->portal =
+        std::make_unique<detail::PortalColorScheme>([self = impl.get()] { Impl::on_desktop_theme_changed(self); });
     impl->theme = impl->desktop_theme();
   }
 
@@ -315,8 +318,8 @@ result<std::unique_ptr<WindowHost>> WindowHost::create(EventLoop& loop, const Wi
   g_signal_connect(widget, "focus-in-event", G_CALLBACK(&Impl::on_focus), self);
   g_signal_connect(widget, "focus-out-event", G_CALLBACK(&Impl::on_focus), self);
   g_signal_connect(widget, "notify::scale-factor", G_CALLBACK(&Impl::on_scale_factor), self);
-  impl->settings_handlers.push_back(
-      g_signal_connect(impl->settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(&Impl::on_desktop_theme), self));
+  impl->settings_handlers.push_back(g_signal_connect(impl->settings, "notify::gtk-application-prefer-dark-theme",
+                                                     G_CALLBACK(&Impl::on_desktop_theme), self));
   impl->settings_handlers.push_back(
       g_signal_connect(impl->settings, "notify::gtk-theme-name", G_CALLBACK(&Impl::on_desktop_theme), self));
 

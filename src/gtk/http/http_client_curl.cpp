@@ -141,7 +141,8 @@ class CurlTransfer final : public HttpBodySource {
       // with a chunk; the pump measures only the time spent waiting for bytes.
       m_low_speed_timeout = request.low_speed_timeout;
     }
-    if (!ok) return unexpected(make_error(HttpErrorKind::builder, HttpFailure::invalid_request, m_url, "unsupported option"));
+    if (!ok)
+      return unexpected(make_error(HttpErrorKind::builder, HttpFailure::invalid_request, m_url, "unsupported option"));
     if (curl_multi_add_handle(m_multi->handle, m_easy) != CURLM_OK) {
       return unexpected(make_error(HttpErrorKind::builder, HttpFailure::other, m_url, "curl could not start"));
     }
@@ -194,7 +195,8 @@ class CurlTransfer final : public HttpBodySource {
       int running = 0;
       const CURLMcode performed = curl_multi_perform(m_multi->handle, &running);
       if (performed != CURLM_OK) {
-        return unexpected(make_error(HttpErrorKind::request, HttpFailure::other, m_url, curl_multi_strerror(performed)));
+        return unexpected(
+            make_error(HttpErrorKind::request, HttpFailure::other, m_url, curl_multi_strerror(performed)));
       }
       int left = 0;
       while (CURLMsg* message = curl_multi_info_read(m_multi->handle, &left)) {
@@ -237,7 +239,8 @@ class CurlTransfer final : public HttpBodySource {
       self->m_headers.clear();
       self->m_head_done = false;
       const auto first_space = line.find(' ');
-      const std::string_view rest = first_space == std::string_view::npos ? std::string_view{} : line.substr(first_space + 1);
+      const std::string_view rest =
+          first_space == std::string_view::npos ? std::string_view{} : line.substr(first_space + 1);
       int status = 0;
       std::size_t i = 0;
       while (i < rest.size() && i < 3 && rest[i] >= '0' && rest[i] <= '9') status = status * 10 + (rest[i++] - '0');
@@ -339,8 +342,8 @@ void release_http_client_code() {
   // other part of the host runs this code; together it was most of an idle window's memory
   // beyond the web view's own.
   static constexpr std::string_view libraries[] = {
-      "libcurl.so",  "libssl.so",   "libcrypto.so", "libssh2.so",  "librtmp.so",    "libgnutls.so", "libnettle.so",
-      "libhogweed.so", "libgmp.so", "libtasn1.so",  "libp11-kit.so", "libldap-", "liblber-",
+      "libcurl.so",    "libssl.so", "libcrypto.so", "libssh2.so",    "librtmp.so", "libgnutls.so", "libnettle.so",
+      "libhogweed.so", "libgmp.so", "libtasn1.so",  "libp11-kit.so", "libldap-",   "liblber-",
   };
   (void)release_library_code(libraries);
 }

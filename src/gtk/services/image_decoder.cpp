@@ -62,7 +62,8 @@ result<Image> to_rgba(GdkPixbuf* pixbuf) {
   const auto w = static_cast<std::size_t>(width);
   const auto h = static_cast<std::size_t>(height);
   // The last row need not be padded to the stride.
-  if (length < stride * (h - 1) + w * static_cast<std::size_t>(channels)) return fail("failed to decode image: truncated pixels");
+  if (length < stride * (h - 1) + w * static_cast<std::size_t>(channels))
+    return fail("failed to decode image: truncated pixels");
   std::vector<std::uint8_t> rgba(w * h * 4);
   for (std::size_t y = 0; y < h; ++y) {
     const guint8* row = pixels + y * stride;

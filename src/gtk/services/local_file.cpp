@@ -65,12 +65,14 @@ result<std::vector<std::uint8_t>> read_regular_file(const std::filesystem::path&
   }
 
   // The file may also grow while it is read: never take more than the cap.
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(opened.st_size) < max_bytes ? static_cast<std::size_t>(opened.st_size) : max_bytes);
+  std::vector<std::uint8_t> bytes(
+      static_cast<std::size_t>(opened.st_size) < max_bytes ? static_cast<std::size_t>(opened.st_size) : max_bytes);
   std::size_t filled = 0;
   for (;;) {
     if (filled == bytes.size()) {
       if (bytes.size() > max_bytes) return fail(too_large);
-      bytes.resize(bytes.size() + (bytes.size() < max_bytes ? std::min<std::size_t>(max_bytes - bytes.size(), 1 << 20) : 1));
+      bytes.resize(bytes.size() +
+                   (bytes.size() < max_bytes ? std::min<std::size_t>(max_bytes - bytes.size(), 1 << 20) : 1));
     }
     const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
     if (got < 0) {

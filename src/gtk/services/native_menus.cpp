@@ -58,9 +58,9 @@ struct FillContext {
 GtkWidget* icon_widget(const Image& image, int scale) {
   const Image icon = fit_icon(image, static_cast<std::uint32_t>(16 * scale));
   const glib::bytes bytes(g_bytes_new(icon.rgba.data(), icon.rgba.size()));
-  const glib::object<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                                                 static_cast<int>(icon.width), static_cast<int>(icon.height),
-                                                                 static_cast<int>(icon.width * 4)));
+  const glib::object<GdkPixbuf> pixbuf(
+      gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4)));
   cairo_surface_t* surface = gdk_cairo_surface_create_from_pixbuf(pixbuf.get(), scale, nullptr);
   GtkWidget* widget = gtk_image_new_from_surface(surface);
   cairo_surface_destroy(surface);
@@ -91,9 +91,7 @@ void fill(GtkMenuShell* shell, const std::vector<NativeMenuItem>& items, const F
     GtkWidget* widget = nullptr;
     GtkAccelLabel* label = nullptr;
     switch (item.kind) {
-      case NativeMenuItem::Kind::separator:
-        widget = gtk_separator_menu_item_new();
-        break;
+      case NativeMenuItem::Kind::separator: widget = gtk_separator_menu_item_new(); break;
       case NativeMenuItem::Kind::check:
         widget = gtk_check_menu_item_new();
         label = label_item(widget, item, context.scale);
@@ -117,8 +115,8 @@ void fill(GtkMenuShell* shell, const std::vector<NativeMenuItem>& items, const F
     }
     gtk_widget_set_sensitive(widget, item.enabled ? TRUE : FALSE);
     if (item.kind == NativeMenuItem::Kind::item || item.kind == NativeMenuItem::Kind::check) {
-      auto* activation = new Activation{item.id, context.activate, item.predefined, item.about, context.application,
-                                        context.window_label};
+      auto* activation = new Activation{item.id,    context.activate,    item.predefined,
+                                        item.about, context.application, context.window_label};
       g_signal_connect_data(widget, "activate", G_CALLBACK(&on_item_activated), activation, &release_activation,
                             GConnectFlags{});
       guint key = 0;

@@ -80,9 +80,7 @@ void run_now(host::Application& application, const std::string& label, Predefine
     return;
   }
   switch (item) {
-    case PredefinedItem::minimize:
-      gtk_window_iconify(window);
-      break;
+    case PredefinedItem::minimize: gtk_window_iconify(window); break;
     case PredefinedItem::maximize:
       if (gtk_window_is_maximized(window)) {
         gtk_window_unmaximize(window);
@@ -99,18 +97,13 @@ void run_now(host::Application& application, const std::string& label, Predefine
       }
       break;
     }
-    case PredefinedItem::close_window:
-      host->request_close();
-      break;
+    case PredefinedItem::close_window: host->request_close(); break;
     case PredefinedItem::quit:
       // The loop has ended already when this fails; the process is on its way out.
       (void)application.request_exit(0);
       break;
-    case PredefinedItem::about:
-      show_about(window, about);
-      break;
-    default:
-      break;
+    case PredefinedItem::about: show_about(window, about); break;
+    default: break;
   }
 }
 

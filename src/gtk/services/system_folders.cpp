@@ -25,17 +25,12 @@ std::optional<std::string> environment_folder(const char* name) {
 
 std::optional<std::string> lookup(BaseDirectory directory) {
   switch (directory) {
-    case BaseDirectory::audio:
-      return special(G_USER_DIRECTORY_MUSIC);
-    case BaseDirectory::cache:
-      return text(g_get_user_cache_dir());
-    case BaseDirectory::config:
-      return text(g_get_user_config_dir());
+    case BaseDirectory::audio: return special(G_USER_DIRECTORY_MUSIC);
+    case BaseDirectory::cache: return text(g_get_user_cache_dir());
+    case BaseDirectory::config: return text(g_get_user_config_dir());
     case BaseDirectory::data:
-    case BaseDirectory::local_data:
-      return text(g_get_user_data_dir());
-    case BaseDirectory::document:
-      return special(G_USER_DIRECTORY_DOCUMENTS);
+    case BaseDirectory::local_data: return text(g_get_user_data_dir());
+    case BaseDirectory::document: return special(G_USER_DIRECTORY_DOCUMENTS);
     case BaseDirectory::download: {
       // Without the user's folder list GLib knows no download folder; the web view saves to
       // ~/Downloads then, and the page must be told the same folder.
@@ -44,22 +39,14 @@ std::optional<std::string> lookup(BaseDirectory directory) {
       if (!home) return std::nullopt;
       return join({*home, "Downloads"}, PathStyle::posix);
     }
-    case BaseDirectory::picture:
-      return special(G_USER_DIRECTORY_PICTURES);
-    case BaseDirectory::public_share:
-      return special(G_USER_DIRECTORY_PUBLIC_SHARE);
-    case BaseDirectory::video:
-      return special(G_USER_DIRECTORY_VIDEOS);
-    case BaseDirectory::desktop:
-      return special(G_USER_DIRECTORY_DESKTOP);
-    case BaseDirectory::template_dir:
-      return special(G_USER_DIRECTORY_TEMPLATES);
-    case BaseDirectory::home:
-      return text(g_get_home_dir());
-    case BaseDirectory::temp:
-      return text(g_get_tmp_dir());
-    case BaseDirectory::runtime:
-      return environment_folder("XDG_RUNTIME_DIR");
+    case BaseDirectory::picture: return special(G_USER_DIRECTORY_PICTURES);
+    case BaseDirectory::public_share: return special(G_USER_DIRECTORY_PUBLIC_SHARE);
+    case BaseDirectory::video: return special(G_USER_DIRECTORY_VIDEOS);
+    case BaseDirectory::desktop: return special(G_USER_DIRECTORY_DESKTOP);
+    case BaseDirectory::template_dir: return special(G_USER_DIRECTORY_TEMPLATES);
+    case BaseDirectory::home: return text(g_get_home_dir());
+    case BaseDirectory::temp: return text(g_get_tmp_dir());
+    case BaseDirectory::runtime: return environment_folder("XDG_RUNTIME_DIR");
     case BaseDirectory::executable: {
       if (auto bin = environment_folder("XDG_BIN_HOME")) return bin;
       auto data = text(g_get_user_data_dir());
@@ -76,8 +63,7 @@ std::optional<std::string> lookup(BaseDirectory directory) {
       if (!executable) return std::nullopt;
       return executable->parent_path().string();
     }
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 

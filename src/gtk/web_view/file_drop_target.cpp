@@ -59,7 +59,8 @@ void FileDropTarget::reset() {
   m_dropping = false;
 }
 
-gboolean FileDropTarget::on_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
+gboolean FileDropTarget::on_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
+                                   gpointer data) {
   auto* self = static_cast<FileDropTarget*>(data);
   if (self->m_leave_source) {
     // A leave followed at once by a motion is GTK moving between child windows, not a leave.
@@ -94,7 +95,8 @@ gboolean FileDropTarget::on_idle_leave(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-gboolean FileDropTarget::on_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
+gboolean FileDropTarget::on_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
+                                 gpointer data) {
   auto* self = static_cast<FileDropTarget*>(data);
   self->m_dropping = true;
   self->m_position = self->to_view(x, y);

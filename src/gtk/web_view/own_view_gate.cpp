@@ -22,11 +22,10 @@ std::string replace_once(std::string text, std::string_view from, std::string_vi
 void on_request(WebKitURISchemeRequest* request, gpointer data) {
   const auto& is_own = *static_cast<const OwnViewGate::OwnView*>(data);
   const bool own = is_own(webkit_uri_scheme_request_get_web_view(request));
-  base::SchemeResponse response{own ? 200 : 403,
-                                {{"Content-Type", "text/plain"},
-                                 {"Cache-Control", "no-store"},
-                                 {"Access-Control-Allow-Origin", "*"}},
-                                {}};
+  base::SchemeResponse response{
+      own ? 200 : 403,
+      {{"Content-Type", "text/plain"}, {"Cache-Control", "no-store"}, {"Access-Control-Allow-Origin", "*"}},
+      {}};
   if (own) response.body.assign(answer.begin(), answer.end());
   finish_scheme_request(request, std::move(response));
 }

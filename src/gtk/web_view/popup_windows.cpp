@@ -24,7 +24,7 @@ PopupWindows::~PopupWindows() {
     g_object_remove_weak_pointer(G_OBJECT(m_opener), reinterpret_cast<gpointer*>(&m_opener));
   }
   // Destroying a window removes it from the list through its destroy handler.
-  for (auto windows = m_windows; GtkWidget* window : windows) {
+  for (auto windows = m_windows; GtkWidget * window : windows) {
     g_signal_handlers_disconnect_by_data(window, this);
     if (GtkWidget* view = view_of(window)) g_signal_handlers_disconnect_by_data(view, this);
     gtk_widget_destroy(window);

@@ -108,8 +108,8 @@ GInputStream* reply_body_stream_new(std::vector<std::uint8_t> body) {
   if (body.size() < release_step) {
     // Nothing to give back early: the engine's own memory stream, which owns the body.
     auto* held = new std::vector<std::uint8_t>(std::move(body));
-    GBytes* bytes = g_bytes_new_with_free_func(held->data(), held->size(),
-                                               [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, held);
+    GBytes* bytes = g_bytes_new_with_free_func(
+        held->data(), held->size(), [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, held);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     g_bytes_unref(bytes);
     return stream;

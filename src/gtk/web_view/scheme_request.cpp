@@ -14,7 +14,9 @@
 namespace quillbox::host::detail {
 namespace {
 
-bool same_ascii_case(std::string_view a, std::string_view b) { return g_ascii_strncasecmp(a.data(), b.data(), a.size()) == 0 && a.size() == b.size(); }
+bool same_ascii_case(std::string_view a, std::string_view b) {
+  return g_ascii_strncasecmp(a.data(), b.data(), a.size()) == 0 && a.size() == b.size();
+}
 
 bool method_has_no_body(std::string_view method) { return method == "GET" || method == "HEAD" || method == "OPTIONS"; }
 
@@ -66,8 +68,9 @@ struct PendingRequest {
 
 }  // namespace
 
-result<base::SchemeRequest> read_scheme_request(WebKitURISchemeRequest* request, std::string_view body_token,
-                                                const std::function<bool(const base::SchemeRequest& head)>& may_read_body) {
+result<base::SchemeRequest> read_scheme_request(
+    WebKitURISchemeRequest* request, std::string_view body_token,
+    const std::function<bool(const base::SchemeRequest& head)>& may_read_body) {
   base::SchemeRequest out;
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   out.method = method ? method : "GET";

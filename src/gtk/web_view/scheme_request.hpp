@@ -27,8 +27,9 @@ inline constexpr std::string_view body_unmarked_text =
 // request `may_read_body` refuses passes on with an empty body; one with a body method and no
 // token fails with body_unmarked_text, whatever its head says (page code may hold the key); a
 // body above max_web_request_body fails with body_too_large_text. Neither is read. Thread: UI.
-result<base::SchemeRequest> read_scheme_request(WebKitURISchemeRequest* request, std::string_view body_token,
-                                                const std::function<bool(const base::SchemeRequest& head)>& may_read_body);
+result<base::SchemeRequest> read_scheme_request(
+    WebKitURISchemeRequest* request, std::string_view body_token,
+    const std::function<bool(const base::SchemeRequest& head)>& may_read_body);
 
 // Answers `request` now. Thread: UI.
 void finish_scheme_request(WebKitURISchemeRequest* request, base::SchemeResponse response);

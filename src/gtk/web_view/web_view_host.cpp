@@ -51,10 +51,8 @@ std::optional<LoadFailure> load_failure_of(const GError* error) {
     switch (error->code) {
       case WEBKIT_NETWORK_ERROR_CANCELLED:
       case WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL:
-      case WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST:
-        return std::nullopt;
-      default:
-        break;
+      case WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST: return std::nullopt;
+      default: break;
     }
   }
   GNetworkMonitor* monitor = g_network_monitor_get_default();
@@ -97,8 +95,8 @@ result<std::string> random_token() {
 void add_script(WebKitUserContentManager* manager, const std::string& source, WebKitUserContentInjectedFrames frames,
                 const char* world) {
   WebKitUserScript* script =
-      world ? webkit_user_script_new_for_world(source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
-                                               nullptr, nullptr)
+      world ? webkit_user_script_new_for_world(source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                               world, nullptr, nullptr)
             : webkit_user_script_new(source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
                                      nullptr);
   webkit_user_content_manager_add_script(manager, script);
@@ -221,9 +219,9 @@ struct WebViewHost::Impl : detail::WebViewCore, std::enable_shared_from_this<Web
   void ask_about_unresponsive_page() {
     if (unresponsive_dialog || !view) return;
     GtkWidget* toplevel = gtk_widget_get_toplevel(view);
-    GtkWidget* dialog = gtk_message_dialog_new(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr,
-                                               GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
-                                               "%s", unresponsive_title);
+    GtkWidget* dialog =
+        gtk_message_dialog_new(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, GTK_DIALOG_DESTROY_WITH_PARENT,
+                               GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", unresponsive_title);
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", unresponsive_text);
     gtk_window_set_title(GTK_WINDOW(dialog), unresponsive_title);
     gtk_dialog_add_button(GTK_DIALOG(dialog), unresponsive_wait, static_cast<int>(UnresponsiveAnswer::wait));
@@ -310,8 +308,8 @@ struct WebViewHost::Impl : detail::WebViewCore, std::enable_shared_from_this<Web
       evaluate(script);
       return;
     }
-    evaluate("if (window[" + js_string(document_mark) + "] === " + js_string(document_mark_value) + ") {\n" +
-             script + "\n}");
+    evaluate("if (window[" + js_string(document_mark) + "] === " + js_string(document_mark_value) + ") {\n" + script +
+             "\n}");
   }
 
   void mark_document() {
@@ -322,8 +320,8 @@ struct WebViewHost::Impl : detail::WebViewCore, std::enable_shared_from_this<Web
     if (!name || !value) return;
     document_mark = "__quillbox_document_" + *name;
     document_mark_value = *value;
-    evaluate("Object.defineProperty(window, " + js_string(document_mark) + ", { value: " +
-             js_string(document_mark_value) + " });");
+    evaluate("Object.defineProperty(window, " + js_string(document_mark) +
+             ", { value: " + js_string(document_mark_value) + " });");
   }
 
   // Each committed document gets a key of its own, handed to its relay in the isolated world;
@@ -337,7 +335,8 @@ struct WebViewHost::Impl : detail::WebViewCore, std::enable_shared_from_this<Web
     relay_key = *fresh;
     const std::string key = js_string(relay_key);
     const std::string script = "globalThis.__QUILLBOX_RELAY_KEY__ = " + key +
-                               "; if (globalThis.__QUILLBOX_RELAY_START__) globalThis.__QUILLBOX_RELAY_START__(" + key + ");";
+                               "; if (globalThis.__QUILLBOX_RELAY_START__) globalThis.__QUILLBOX_RELAY_START__(" + key +
+                               ");";
     webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.c_str(), static_cast<gssize>(script.size()),
                                         relay_world, nullptr, nullptr, nullptr, nullptr);
   }
@@ -393,8 +392,7 @@ struct WebViewHost::Impl : detail::WebViewCore, std::enable_shared_from_this<Web
           self->supervisor->load_finished(uri, status);
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
 
@@ -486,8 +484,8 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   // The scheme belongs to the web context, which the page's popups share; only this web view's
   // own page may use it. Refused before the body is touched.
   if (webkit_uri_scheme_request_get_web_view(request) != WEBKIT_WEB_VIEW(state->view)) {
-    detail::finish_scheme_request(request,
-                                  base::SchemeResponse{403, {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}}, {}});
+    detail::finish_scheme_request(
+        request, base::SchemeResponse{403, {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}}, {}});
     return;
   }
   const WebCustomScheme& scheme = state->options.schemes[binding->index];
@@ -500,7 +498,9 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     const std::string& text = read.error().text;
     const int status = text == detail::body_too_large_text ? 413 : 400;
     detail::finish_scheme_request(
-        request, base::SchemeResponse{status, {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}}, std::vector<std::uint8_t>(text.begin(), text.end())});
+        request, base::SchemeResponse{status,
+                                      {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}},
+                                      std::vector<std::uint8_t>(text.begin(), text.end())});
     return;
   }
   scheme.handler(std::move(*read), detail::make_responder(*state->loop, request));
@@ -553,8 +553,8 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
   std::string scheme_list = "[";
   for (std::size_t i = 0; i < s.options.schemes.size(); ++i) {
     const std::string& name = s.options.schemes[i].name;
-    webkit_web_context_register_uri_scheme(s.context.get(), name.c_str(), &on_scheme_request, new SchemeBinding{state, i},
-                                           &delete_binding);
+    webkit_web_context_register_uri_scheme(s.context.get(), name.c_str(), &on_scheme_request,
+                                           new SchemeBinding{state, i}, &delete_binding);
     // Secure, so that an https page may call it; never "local", which would block it.
     webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
@@ -601,8 +601,8 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
       "enable-page-cache", FALSE, nullptr));
   const glib::object<WebKitWebsitePolicies> policies(
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
-  s.view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.context.get(), "user-content-manager", content,
-                                   "settings", settings.get(), "website-policies", policies.get(), nullptr));
+  s.view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.context.get(), "user-content-manager",
+                                   content, "settings", settings.get(), "website-policies", policies.get(), nullptr));
   s.set_alive(true);
 
   s.connect(s.view, "load-changed", G_CALLBACK(&Impl::on_load_changed));
@@ -617,14 +617,22 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
     LoadSupervisorOptions recovery = s.options.recovery;
     if (recovery.app_url.empty()) recovery.app_url = s.options.url;
     const std::weak_ptr<Impl> weak = state;
-    s.supervisor = std::make_unique<LoadSupervisor>(
-        loop, std::move(recovery),
-        LoadSupervisorActions{
-            .show_status = [weak](const StatusScreen& screen) { if (auto self = weak.lock()) self->show_status(screen); },
-            .load = [weak](const std::string& url) { if (auto self = weak.lock()) self->load(url); },
-            .recreate = nullptr,
-            .show_loading = [weak](bool shown) { if (auto self = weak.lock()) self->show_loading(shown); },
-        });
+    s.supervisor = std::make_unique<LoadSupervisor>(loop, std::move(recovery),
+                                                    LoadSupervisorActions{
+                                                        .show_status =
+                                                            [weak](const StatusScreen& screen) {
+                                                              if (auto self = weak.lock()) self->show_status(screen);
+                                                            },
+                                                        .load =
+                                                            [weak](const std::string& url) {
+                                                              if (auto self = weak.lock()) self->load(url);
+                                                            },
+                                                        .recreate = nullptr,
+                                                        .show_loading =
+                                                            [weak](bool shown) {
+                                                              if (auto self = weak.lock()) self->show_loading(shown);
+                                                            },
+                                                    });
     s.connect(s.view, "load-failed", G_CALLBACK(&Impl::on_load_failed));
     if (GNetworkMonitor* monitor = g_network_monitor_get_default()) {
       s.connect(monitor, "network-changed", G_CALLBACK(&Impl::on_network_changed));
@@ -677,7 +685,8 @@ WebViewHost::~WebViewHost() {
   if (view) gtk_widget_destroy(view);
   if (GtkWidget* overlay = s.overlay) {
     g_object_remove_weak_pointer(G_OBJECT(overlay), reinterpret_cast<gpointer*>(&s.overlay));
-    if (s.loading_notice) g_object_remove_weak_pointer(G_OBJECT(s.loading_notice), reinterpret_cast<gpointer*>(&s.loading_notice));
+    if (s.loading_notice)
+      g_object_remove_weak_pointer(G_OBJECT(s.loading_notice), reinterpret_cast<gpointer*>(&s.loading_notice));
     s.overlay = nullptr;
     s.loading_notice = nullptr;
     gtk_widget_destroy(overlay);

@@ -39,8 +39,8 @@ DWORD WINAPI thread_main(LPVOID parameter) {
 void name_current_thread(std::string_view name) {
   // SetThreadDescription exists from Windows 10 1607 on; look it up rather than link it.
   using set_description_fn = HRESULT(WINAPI*)(HANDLE, PCWSTR);
-  static const auto set_description = reinterpret_cast<set_description_fn>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
+  static const auto set_description = reinterpret_cast<set_description_fn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
   if (!set_description) return;
   const std::wstring wide(name.begin(), name.end());  // our thread names are ASCII
   set_description(GetCurrentThread(), wide.c_str());

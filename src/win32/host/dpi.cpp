@@ -51,8 +51,7 @@ void make_process_dpi_aware() {
   // context (error 87) while still honouring per-monitor awareness.
   if (const auto set_context =
           find_function<SetProcessDpiAwarenessContextFn>(L"user32.dll", "SetProcessDpiAwarenessContext")) {
-    if (!set_context(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2))
-      set_context(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
+    if (!set_context(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) set_context(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
     return;
   }
   if (const auto set_awareness = find_function<SetProcessDpiAwarenessFn>(L"shcore.dll", "SetProcessDpiAwareness")) {

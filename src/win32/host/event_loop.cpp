@@ -129,8 +129,8 @@ EventLoop::EventLoop() : m_impl(std::make_shared<Impl>()) {
   // A second loop in the same process finds the class registered already.
   if (!RegisterClassExW(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
     throw std::runtime_error(win32::last_error_text("cannot register the event loop's window class"));
-  m_impl->window = CreateWindowExW(0, loop_class_name, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance,
-                                   m_impl.get());
+  m_impl->window =
+      CreateWindowExW(0, loop_class_name, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, m_impl.get());
   if (!m_impl->window) throw std::runtime_error(win32::last_error_text("cannot create the event loop's window"));
 }
 

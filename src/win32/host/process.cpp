@@ -52,8 +52,7 @@ result<void> spawn_detached(std::span<const std::string> argv) {
   std::wstring command_line = win32::quote_command_line(argv);
 
   // The standard handles go to the new instance as they are; nothing else is inherited.
-  HANDLE handles[3] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
-                       GetStdHandle(STD_ERROR_HANDLE)};
+  HANDLE handles[3] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)};
   std::vector<HANDLE> inheritable;
   for (HANDLE handle : handles) {
     DWORD flags = 0;
@@ -79,10 +78,9 @@ result<void> spawn_detached(std::span<const std::string> argv) {
   }
 
   PROCESS_INFORMATION process{};
-  const BOOL started =
-      CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, with_list ? TRUE : FALSE,
-                     CREATE_UNICODE_ENVIRONMENT | (with_list ? EXTENDED_STARTUPINFO_PRESENT : 0), nullptr, nullptr,
-                     &startup_ex.StartupInfo, &process);
+  const BOOL started = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, with_list ? TRUE : FALSE,
+                                      CREATE_UNICODE_ENVIRONMENT | (with_list ? EXTENDED_STARTUPINFO_PRESENT : 0),
+                                      nullptr, nullptr, &startup_ex.StartupInfo, &process);
   const DWORD error = GetLastError();
   if (with_list) DeleteProcThreadAttributeList(attributes);
   if (!started) return fail("cannot start " + argv[0] + ": " + win32::system_error_text(error));

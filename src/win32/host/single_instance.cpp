@@ -67,8 +67,7 @@ struct SingleInstance::Impl {
       if (self && self->activate) {
         try {
           self->activate();
-        } catch (...) {
-        }
+        } catch (...) {}
       }
       return 0;
     }
@@ -80,8 +79,7 @@ SingleInstance::SingleInstance(std::unique_ptr<Impl> impl) : m_impl(std::move(im
 
 SingleInstance::~SingleInstance() = default;
 
-result<std::unique_ptr<SingleInstance>> SingleInstance::claim(const std::string& name,
-                                                              const std::filesystem::path&) {
+result<std::unique_ptr<SingleInstance>> SingleInstance::claim(const std::string& name, const std::filesystem::path&) {
   const std::wstring wide_name = base::win32::to_wide(name);
   auto impl = std::make_unique<Impl>();
   SetLastError(ERROR_SUCCESS);

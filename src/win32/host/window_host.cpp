@@ -210,15 +210,9 @@ struct WindowHost::Impl {
 
   LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
-      case WM_CLOSE:
-        guarded([this] { handle_close_request(); });
-        return 0;
-      case WM_DESTROY:
-        guarded([this] { emit(WindowDestroyed{}); });
-        return 0;
-      case WM_GETMINMAXINFO:
-        on_min_max_info(*reinterpret_cast<MINMAXINFO*>(lparam));
-        return 0;
+      case WM_CLOSE: guarded([this] { handle_close_request(); }); return 0;
+      case WM_DESTROY: guarded([this] { emit(WindowDestroyed{}); }); return 0;
+      case WM_GETMINMAXINFO: on_min_max_info(*reinterpret_cast<MINMAXINFO*>(lparam)); return 0;
       case WM_DPICHANGED:
         guarded([&] { on_dpi_changed(LOWORD(wparam), *reinterpret_cast<const RECT*>(lparam)); });
         return 0;
@@ -238,13 +232,9 @@ struct WindowHost::Impl {
           emit(WindowMoved{position});
         });
         break;
-      case WM_ACTIVATE:
-        guarded([wparam, this] { emit_focus(LOWORD(wparam) != WA_INACTIVE); });
-        break;
+      case WM_ACTIVATE: guarded([wparam, this] { emit_focus(LOWORD(wparam) != WA_INACTIVE); }); break;
       case WM_SETTINGCHANGE:
-      case WM_THEMECHANGED:
-        guarded([this] { update_theme(); });
-        break;
+      case WM_THEMECHANGED: guarded([this] { update_theme(); }); break;
       case WM_SETCURSOR:
         // The class has no cursor of its own; the empty client area shows the arrow.
         if (LOWORD(lparam) == HTCLIENT) {
@@ -263,8 +253,7 @@ struct WindowHost::Impl {
         }
         return 0;
       }
-      default:
-        break;
+      default: break;
     }
     return DefWindowProcW(window, message, wparam, lparam);
   }
@@ -321,8 +310,8 @@ result<std::unique_ptr<WindowHost>> WindowHost::create(EventLoop& loop, const Wi
 
   // A window larger than the work area would reach under the taskbar or off the screen, and a
   // minimum larger than it could never be undone: both shrink to fit, keeping their aspect.
-  const FittedWindowSize fitted =
-      fit_to_work_area(work_area_of(monitor), {options.width, options.height}, limits_of(options), impl->scale, impl->frame());
+  const FittedWindowSize fitted = fit_to_work_area(work_area_of(monitor), {options.width, options.height},
+                                                   limits_of(options), impl->scale, impl->frame());
   impl->limits = fitted.limits;
 
   // Position in logical pixels, as the settings give it or as centring computes it.
@@ -331,9 +320,8 @@ result<std::unique_ptr<WindowHost>> WindowHost::create(EventLoop& loop, const Wi
   if (!positioned && options.center) {
     // Centring measures the frame of a plain overlapped window, whatever the chosen styles.
     const FrameInsets measured = win32::frame_insets(WS_OVERLAPPEDWINDOW, 0);
-    const PhysicalPosition centred =
-        centred_window_position(work_area_of(monitor), fitted.inner, impl->limits, impl->scale,
-                                options.decorations, measured);
+    const PhysicalPosition centred = centred_window_position(work_area_of(monitor), fitted.inner, impl->limits,
+                                                             impl->scale, options.decorations, measured);
     x = to_logical(centred.x, impl->scale);
     y = to_logical(centred.y, impl->scale);
   }
@@ -446,7 +434,8 @@ WindowFlags WindowHost::flags() const {
     MONITORINFO info{};
     info.cbSize = sizeof(info);
     RECT window_rect{};
-    if (GetWindowRect(window, &window_rect) && GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info)) {
+    if (GetWindowRect(window, &window_rect) &&
+        GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info)) {
       flags.fullscreen = EqualRect(&window_rect, &info.rcMonitor) != FALSE;
     }
   }

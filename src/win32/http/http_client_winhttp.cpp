@@ -42,8 +42,7 @@ std::string system_message(DWORD code) {
     module = GetModuleHandleW(L"winhttp.dll");
     if (module != nullptr) flags |= FORMAT_MESSAGE_FROM_HMODULE;
   }
-  const DWORD length =
-      FormatMessageW(flags, module, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  const DWORD length = FormatMessageW(flags, module, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::string text = length > 0 ? narrow(std::wstring_view(buffer, length)) : std::string();
   if (buffer != nullptr) LocalFree(buffer);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
@@ -119,7 +118,8 @@ result<ProxyTarget, HttpError> proxy_target(const std::string& proxy_url, const 
     if (colon != std::string::npos) out.password = widen(percent_decode(userinfo.substr(colon + 1)));
   }
   if (authority.empty()) {
-    return unexpected(make_error(HttpErrorKind::builder, HttpFailure::invalid_request, request_url, "empty proxy host"));
+    return unexpected(
+        make_error(HttpErrorKind::builder, HttpFailure::invalid_request, request_url, "empty proxy host"));
   }
   out.server = widen(authority);
   return out;
@@ -188,8 +188,7 @@ void apply_timeouts(HINTERNET request, std::optional<Clock::time_point> deadline
 class WinHttpTransfer final : public HttpBodySource {
  public:
   WinHttpTransfer(std::shared_ptr<void> session, InternetHandle connection, InternetHandle request, std::string url,
-                  std::optional<std::uint64_t> announced, std::optional<Clock::time_point> deadline,
-                  QuietLimits limits)
+                  std::optional<std::uint64_t> announced, std::optional<Clock::time_point> deadline, QuietLimits limits)
       : m_session(std::move(session)),
         m_connection(std::move(connection)),
         m_request(std::move(request)),
@@ -205,7 +204,8 @@ class WinHttpTransfer final : public HttpBodySource {
     }
     apply_timeouts(m_request.get(), m_deadline, m_limits);
     DWORD available = 0;
-    if (!WinHttpQueryDataAvailable(m_request.get(), &available)) return unexpected(last_error(HttpErrorKind::body, m_url));
+    if (!WinHttpQueryDataAvailable(m_request.get(), &available))
+      return unexpected(last_error(HttpErrorKind::body, m_url));
     if (available == 0) return end_of_body();
     m_buffer.resize(available);
     DWORD read = 0;
@@ -336,11 +336,14 @@ class WinHttpTransport final : public HttpTransport {
       return unexpected(last_error(HttpErrorKind::request, url));
     }
     std::string reason = narrow(query_text(handle.get(), WINHTTP_QUERY_STATUS_TEXT).value_or(L""));
-    HttpHeaders headers = parse_header_block(narrow(query_text(handle.get(), WINHTTP_QUERY_RAW_HEADERS_CRLF).value_or(L"")));
+    HttpHeaders headers =
+        parse_header_block(narrow(query_text(handle.get(), WINHTTP_QUERY_RAW_HEADERS_CRLF).value_or(L"")));
     const auto announced = announced_content_length(headers);
     auto body = std::make_unique<WinHttpTransfer>(m_session, std::move(connection), std::move(handle), url, announced,
                                                   hop.deadline, limits);
-    return HttpHopResponse{.status = static_cast<int>(status), .reason = std::move(reason), .headers = std::move(headers),
+    return HttpHopResponse{.status = static_cast<int>(status),
+                           .reason = std::move(reason),
+                           .headers = std::move(headers),
                            .body = std::move(body)};
   }
 

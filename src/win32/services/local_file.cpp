@@ -37,8 +37,8 @@ bool is_system_device_name(std::string_view path) { return base::is_windows_devi
 
 result<std::filesystem::path> real_path(const std::filesystem::path& path) {
   // No access rights and backup semantics: opens the entry (a folder too) for its name only.
-  const unique_file entry(CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  const unique_file entry(CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!entry) return fail("cannot open it");
   std::wstring name(MAX_PATH, L'\0');
   for (;;) {
@@ -52,7 +52,8 @@ result<std::filesystem::path> real_path(const std::filesystem::path& path) {
     name.resize(length + 1);
   }
   // "\\?\C:\..." is a local drive; "\\?\UNC\server\share\..." is not.
-  if (name.size() >= 7 && name.starts_with(L"\\\\?\\") && is_drive_letter(name[4]) && name[5] == L':' && name[6] == L'\\') {
+  if (name.size() >= 7 && name.starts_with(L"\\\\?\\") && is_drive_letter(name[4]) && name[5] == L':' &&
+      name[6] == L'\\') {
     name.erase(0, 4);
   }
   if (base::is_device_or_network_path(base::win32::to_utf8(name))) return fail("not a local file");
@@ -65,7 +66,8 @@ result<std::vector<std::uint8_t>> read_regular_file(const std::filesystem::path&
   if (!file) return fail("cannot open it");
   BY_HANDLE_FILE_INFORMATION info{};
   if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info) ||
-      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0) {
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) !=
+          0) {
     return fail("not a regular file");
   }
   const std::string too_large = "larger than " + std::to_string(max_bytes) + " bytes";

@@ -74,9 +74,7 @@ class MenuBuilder {
         }
       }
       switch (item.kind) {
-        case NativeMenuItem::Kind::separator:
-          AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-          break;
+        case NativeMenuItem::Kind::separator: AppendMenuW(menu, MF_SEPARATOR, 0, nullptr); break;
         case NativeMenuItem::Kind::submenu: {
           HMENU submenu = CreatePopupMenu();
           fill(submenu, item.children);
@@ -84,9 +82,7 @@ class MenuBuilder {
           AppendMenuW(menu, flags | MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(submenu), text.c_str());
           break;
         }
-        case NativeMenuItem::Kind::check:
-          flags |= item.checked ? MF_CHECKED : MF_UNCHECKED;
-          [[fallthrough]];
+        case NativeMenuItem::Kind::check: flags |= item.checked ? MF_CHECKED : MF_UNCHECKED; [[fallthrough]];
         case NativeMenuItem::Kind::item: {
           const UINT command = m_next++;
           m_commands[command] = Command{item.id, item.predefined, item.about};
@@ -225,7 +221,8 @@ class Win32NativeMenus final : public NativeMenus {
     menu.reset();
     if (error != ERROR_SUCCESS) return fail("failed to show the menu");
     const auto found = commands.find(chosen);
-    if (chosen != 0 && found != commands.end()) choose(m_application, std::string(window_label), found->second, activate);
+    if (chosen != 0 && found != commands.end())
+      choose(m_application, std::string(window_label), found->second, activate);
     return {};
   }
 

@@ -104,9 +104,7 @@ void run_now(host::Application& application, const std::string& label, Predefine
     return;
   }
   switch (item) {
-    case PredefinedItem::minimize:
-      ShowWindow(window, SW_MINIMIZE);
-      break;
+    case PredefinedItem::minimize: ShowWindow(window, SW_MINIMIZE); break;
     case PredefinedItem::maximize:
       if (IsZoomed(window)) {
         ShowWindow(window, SW_RESTORE);
@@ -114,21 +112,14 @@ void run_now(host::Application& application, const std::string& label, Predefine
         ShowWindow(window, SW_MAXIMIZE);
       }
       break;
-    case PredefinedItem::fullscreen:
-      toggle_fullscreen(window);
-      break;
-    case PredefinedItem::close_window:
-      host->request_close();
-      break;
+    case PredefinedItem::fullscreen: toggle_fullscreen(window); break;
+    case PredefinedItem::close_window: host->request_close(); break;
     case PredefinedItem::quit:
       // The loop has ended already when this fails; the process is on its way out.
       (void)application.request_exit(0);
       break;
-    case PredefinedItem::about:
-      show_about(window, about);
-      break;
-    default:
-      break;
+    case PredefinedItem::about: show_about(window, about); break;
+    default: break;
   }
 }
 
@@ -137,9 +128,8 @@ void run_now(host::Application& application, const std::string& label, Predefine
 void run_predefined_item(host::Application& application, std::string_view window_label, PredefinedItem item,
                          const AboutInfo& about) {
   // Later, once the menu has closed and the window has the keyboard again.
-  (void)application.post([&application, label = std::string(window_label), item, about] {
-    run_now(application, label, item, about);
-  });
+  (void)application.post(
+      [&application, label = std::string(window_label), item, about] { run_now(application, label, item, about); });
 }
 
 }  // namespace quillbox::app::services

@@ -33,32 +33,20 @@ std::optional<std::string> temp_folder() {
 
 std::optional<std::string> lookup(BaseDirectory directory) {
   switch (directory) {
-    case BaseDirectory::audio:
-      return known_folder(FOLDERID_Music);
+    case BaseDirectory::audio: return known_folder(FOLDERID_Music);
     case BaseDirectory::cache:
-    case BaseDirectory::local_data:
-      return known_folder(FOLDERID_LocalAppData);
+    case BaseDirectory::local_data: return known_folder(FOLDERID_LocalAppData);
     case BaseDirectory::config:
-    case BaseDirectory::data:
-      return known_folder(FOLDERID_RoamingAppData);
-    case BaseDirectory::document:
-      return known_folder(FOLDERID_Documents);
-    case BaseDirectory::download:
-      return known_folder(FOLDERID_Downloads);
-    case BaseDirectory::picture:
-      return known_folder(FOLDERID_Pictures);
-    case BaseDirectory::public_share:
-      return known_folder(FOLDERID_Public);
-    case BaseDirectory::video:
-      return known_folder(FOLDERID_Videos);
-    case BaseDirectory::desktop:
-      return known_folder(FOLDERID_Desktop);
-    case BaseDirectory::template_dir:
-      return known_folder(FOLDERID_Templates);
-    case BaseDirectory::home:
-      return known_folder(FOLDERID_Profile);
-    case BaseDirectory::temp:
-      return temp_folder();
+    case BaseDirectory::data: return known_folder(FOLDERID_RoamingAppData);
+    case BaseDirectory::document: return known_folder(FOLDERID_Documents);
+    case BaseDirectory::download: return known_folder(FOLDERID_Downloads);
+    case BaseDirectory::picture: return known_folder(FOLDERID_Pictures);
+    case BaseDirectory::public_share: return known_folder(FOLDERID_Public);
+    case BaseDirectory::video: return known_folder(FOLDERID_Videos);
+    case BaseDirectory::desktop: return known_folder(FOLDERID_Desktop);
+    case BaseDirectory::template_dir: return known_folder(FOLDERID_Templates);
+    case BaseDirectory::home: return known_folder(FOLDERID_Profile);
+    case BaseDirectory::temp: return temp_folder();
     case BaseDirectory::resource: {
       auto executable = host::current_executable();
       if (!executable) return std::nullopt;

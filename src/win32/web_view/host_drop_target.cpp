@@ -14,7 +14,7 @@ namespace quillbox::host::win32 {
 namespace {
 
 constexpr wchar_t notify_class_name[] = L"QuillboxDropTargetNotify";
-constexpr UINT leave_message = WM_APP + 1;  // on our own message-only window, so no clash
+constexpr UINT leave_message = WM_APP + 1;    // on our own message-only window, so no clash
 constexpr UINT_PTR subclass_id = 0x51424454;  // "QBDT"
 
 // Keeps OLE initialised on this thread while it lives; balanced even when another part of the
@@ -237,8 +237,7 @@ quillbox::result<std::unique_ptr<HostDropRegistration>> HostDropRegistration::at
   std::unique_ptr<HostDropRegistration> registration(new HostDropRegistration(container, target));
   ole.release();  // the registration's own from here on
   if (const HRESULT registered = registration->replace_target(container); FAILED(registered)) {
-    return quillbox::fail("file drops: RegisterDragDrop: " +
-                          system_error_text(static_cast<std::uint32_t>(registered)));
+    return quillbox::fail("file drops: RegisterDragDrop: " + system_error_text(static_cast<std::uint32_t>(registered)));
   }
   registration->refresh();
   registration->m_subclassed = SetWindowSubclass(container, &HostDropRegistration::container_subclass, subclass_id,

@@ -106,8 +106,8 @@ class HostDropRegistration {
 
  private:
   HostDropRegistration(HWND container, HostDropTarget* target);
-  static LRESULT CALLBACK container_subclass(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
-                                             UINT_PTR id, DWORD_PTR data);
+  static LRESULT CALLBACK container_subclass(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id,
+                                             DWORD_PTR data);
   HRESULT replace_target(HWND window);
   void revoke_all() noexcept;
 

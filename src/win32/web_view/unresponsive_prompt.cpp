@@ -40,8 +40,7 @@ LRESULT CALLBACK UnresponsivePrompt::procedure(HWND window, UINT message, WPARAM
     case WM_CTLCOLORSTATIC:
       SetBkMode(reinterpret_cast<HDC>(wparam), TRANSPARENT);
       return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-    default:
-      return DefWindowProcW(window, message, wparam, lparam);
+    default: return DefWindowProcW(window, message, wparam, lparam);
   }
 }
 
@@ -109,9 +108,9 @@ result<std::unique_ptr<UnresponsivePrompt>> UnresponsivePrompt::show(HWND owner,
 
   const auto child = [&](const wchar_t* cls, const std::wstring& caption, DWORD child_style, int left, int top, int w,
                          int h, int id) {
-    HWND made = CreateWindowExW(0, cls, caption.c_str(), WS_CHILD | WS_VISIBLE | child_style, left, top, w, h,
-                                prompt->m_window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                GetModuleHandleW(nullptr), nullptr);
+    HWND made =
+        CreateWindowExW(0, cls, caption.c_str(), WS_CHILD | WS_VISIBLE | child_style, left, top, w, h, prompt->m_window,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
     if (made && prompt->m_font) SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(prompt->m_font), FALSE);
     return made;
   };
@@ -119,10 +118,10 @@ result<std::unique_ptr<UnresponsivePrompt>> UnresponsivePrompt::show(HWND owner,
   const int buttons_top = margin + text_height + margin;
   const int reload_left = margin + text_width - button_width;
   const int wait_left = reload_left - gap - button_width;
-  child(L"BUTTON", base::win32::to_wide(unresponsive_wait), WS_TABSTOP | BS_DEFPUSHBUTTON, wait_left, buttons_top, button_width,
-        button_height, wait_id);
-  child(L"BUTTON", base::win32::to_wide(unresponsive_reload), WS_TABSTOP | BS_PUSHBUTTON, reload_left, buttons_top, button_width,
-        button_height, reload_id);
+  child(L"BUTTON", base::win32::to_wide(unresponsive_wait), WS_TABSTOP | BS_DEFPUSHBUTTON, wait_left, buttons_top,
+        button_width, button_height, wait_id);
+  child(L"BUTTON", base::win32::to_wide(unresponsive_reload), WS_TABSTOP | BS_PUSHBUTTON, reload_left, buttons_top,
+        button_width, button_height, reload_id);
   // Shown without activation: the user may be typing somewhere else, and a key press must not
   // choose for them.
   ShowWindow(prompt->m_window, SW_SHOWNOACTIVATE);

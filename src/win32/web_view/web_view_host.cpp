@@ -61,11 +61,12 @@ namespace {
 
 constexpr wchar_t container_class_name[] = L"QuillboxWebViewContainer";
 
-
 // Failures of the runtime side read as the runtime errors of the application setup.
 unexpected<error> runtime_failure(const std::string& text) { return fail("runtime error: " + text); }
 
-unexpected<error> creation_failure(const std::string& cause) { return runtime_failure("failed to create webview: " + cause); }
+unexpected<error> creation_failure(const std::string& cause) {
+  return runtime_failure("failed to create webview: " + cause);
+}
 
 unexpected<error> creation_failure(HRESULT hr) { return creation_failure(wv::webview2_error(hr).text); }
 
@@ -74,7 +75,6 @@ constexpr std::chrono::milliseconds browser_exit_wait{5000};
 // A new web view that could not be made is tried again this often, this many times.
 constexpr std::chrono::milliseconds recreate_retry_delay{3000};
 constexpr int recreate_attempts = 5;
-
 
 void paint_container(HWND window, const ContainerLook* look) {
   PAINTSTRUCT paint{};
@@ -117,13 +117,11 @@ LRESULT CALLBACK container_procedure(HWND window, UINT message, WPARAM wparam, L
     case WM_PAINT:
       paint_container(window, reinterpret_cast<const ContainerLook*>(GetWindowLongPtrW(window, GWLP_USERDATA)));
       return 0;
-    case WM_ERASEBKGND:
-      return 1;  // WM_PAINT fills it
+    case WM_ERASEBKGND: return 1;  // WM_PAINT fills it
     case WM_SIZE:
       InvalidateRect(window, nullptr, FALSE);  // the text stays centred
       break;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcW(window, message, wparam, lparam);
 }
@@ -379,9 +377,7 @@ struct WebViewHost::Impl : detail::WebViewCore, std::enable_shared_from_this<Web
         document_ended();
         if (supervisor) supervisor->content_process_ended();
         break;
-      case K::render_process_unresponsive:
-        ask_about_unresponsive_page();
-        break;
+      case K::render_process_unresponsive: ask_about_unresponsive_page(); break;
       default:
         // A child frame's renderer or a helper process: the runtime restarts what it needs.
         break;
@@ -393,7 +389,8 @@ struct WebViewHost::Impl : detail::WebViewCore, std::enable_shared_from_this<Web
   void ask_about_unresponsive_page() {
     if (prompt || !webview || !window || window->is_destroyed()) return;
     auto shown = win32::UnresponsivePrompt::show(
-        win32::native_window(*window), [loop = loop, weak = weak_from_this()](win32::UnresponsivePrompt::Choice choice) {
+        win32::native_window(*window),
+        [loop = loop, weak = weak_from_this()](win32::UnresponsivePrompt::Choice choice) {
           // Not from inside the prompt's own window procedure: the prompt goes with it.
           (void)loop->post([weak, choice] {
             auto self = weak.lock();
@@ -573,7 +570,8 @@ struct WebViewHost::Impl : detail::WebViewCore, std::enable_shared_from_this<Web
     if (auto two = wv::com_ptr<wv::ICoreWebView2WebResourceRequestedEventArgs>(&args)
                        .as<wv::ICoreWebView2WebResourceRequestedEventArgs2>()) {
       auto kind = wv::COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS::none;
-      if (FAILED(two->get_RequestedSourceKind(&kind)) || kind != wv::COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS::document) {
+      if (FAILED(two->get_RequestedSourceKind(&kind)) ||
+          kind != wv::COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS::document) {
         answer_now(args, plain_response(403, "only the page's own document may use this scheme"));
         return;
       }
@@ -758,7 +756,8 @@ result<wv::com_ptr<wv::ICoreWebView2Controller>, HRESULT> create_controller(wv::
     wv::com_ptr<wv::ICoreWebView2ControllerOptions> options;
     hr = ten->CreateCoreWebView2ControllerOptions(options.put());
     if (SUCCEEDED(hr) && options) hr = options->put_IsInPrivateModeEnabled(FALSE);
-    if (SUCCEEDED(hr) && options) hr = ten->CreateCoreWebView2ControllerWithOptions(container, options.get(), completed.get());
+    if (SUCCEEDED(hr) && options)
+      hr = ten->CreateCoreWebView2ControllerWithOptions(container, options.get(), completed.get());
   } else {
     // An older runtime: its only profile is the persistent one.
     hr = environment.CreateCoreWebView2Controller(container, completed.get());
@@ -817,7 +816,8 @@ result<void, HRESULT> add_document_scripts(wv::ICoreWebView2& webview, const std
 // environment, the controller, its view, settings, handlers and scripts, then `first_load` and
 // the focus. The same steps make the first web view and any later one after the browser process
 // ended, so a new view gets the same scripts, schemes, handlers and settings.
-result<void, HRESULT> attach_engine(WebViewHost::Impl& s, const std::function<HRESULT(WebViewHost::Impl&)>& first_load) {
+result<void, HRESULT> attach_engine(WebViewHost::Impl& s,
+                                    const std::function<HRESULT(WebViewHost::Impl&)>& first_load) {
   using Impl = WebViewHost::Impl;
   auto environment = create_environment(s.options.data_directory);
   if (!environment) return unexpected(environment.error());
@@ -858,20 +858,19 @@ result<void, HRESULT> attach_engine(WebViewHost::Impl& s, const std::function<HR
   // Page-requested closing, the page-load pair, navigation, downloads; in this order.
   steps.push_back(check(s.webview->add_WindowCloseRequested(
       s.handler<wv::ICoreWebView2WindowCloseRequestedEventHandler>([weak](wv::ICoreWebView2*, IUnknown*) {
-        // Not from inside the runtime's own callback: the controller goes away with it.
-        if (auto self = weak.lock()) {
-          (void)self->loop->post([weak] {
-            if (auto current = weak.lock()) current->close_page();
-          });
-        }
-      }).get(),
+         // Not from inside the runtime's own callback: the controller goes away with it.
+         if (auto self = weak.lock()) {
+           (void)self->loop->post([weak] {
+             if (auto current = weak.lock()) current->close_page();
+           });
+         }
+       }).get(),
       &token)));
   steps.push_back(check(s.webview->add_ContentLoading(
-      s.handler<wv::ICoreWebView2ContentLoadingEventHandler>(
-           [weak](wv::ICoreWebView2*, wv::ICoreWebView2ContentLoadingEventArgs* args) {
-             return with_state(weak, [args](Impl& self) { self.on_content_loading(args); });
-           })
-          .get(),
+      s.handler<wv::ICoreWebView2ContentLoadingEventHandler>([weak](wv::ICoreWebView2*,
+                                                                    wv::ICoreWebView2ContentLoadingEventArgs* args) {
+         return with_state(weak, [args](Impl& self) { self.on_content_loading(args); });
+       }).get(),
       &token)));
   steps.push_back(check(s.webview->add_NavigationCompleted(
       s.handler<wv::ICoreWebView2NavigationCompletedEventHandler>(
@@ -893,43 +892,40 @@ result<void, HRESULT> attach_engine(WebViewHost::Impl& s, const std::function<HR
   // New-window requests are left to the runtime, which opens its own popup window.
   if (auto four = s.webview.as<wv::ICoreWebView2_4>()) {
     steps.push_back(check(four->add_DownloadStarting(
-        s.handler<wv::ICoreWebView2DownloadStartingEventHandler>(
-             [](wv::ICoreWebView2*, wv::ICoreWebView2DownloadStartingEventArgs* args) {
-               if (!args) return;
-               // The runtime's own choice of file, confirmed, and no download interface.
-               LPWSTR path = nullptr;
-               if (SUCCEEDED(args->get_ResultFilePath(&path))) {
-                 if (auto chosen = wv::take_co_task_string(path)) (void)args->put_ResultFilePath(chosen->c_str());
-               }
-               (void)args->put_Handled(TRUE);
-             })
-            .get(),
+        s.handler<wv::ICoreWebView2DownloadStartingEventHandler>([](wv::ICoreWebView2*,
+                                                                    wv::ICoreWebView2DownloadStartingEventArgs* args) {
+           if (!args) return;
+           // The runtime's own choice of file, confirmed, and no download interface.
+           LPWSTR path = nullptr;
+           if (SUCCEEDED(args->get_ResultFilePath(&path))) {
+             if (auto chosen = wv::take_co_task_string(path)) (void)args->put_ResultFilePath(chosen->c_str());
+           }
+           (void)args->put_Handled(TRUE);
+         }).get(),
         &token)));
   }
   // The page's address also changes within a document (history and fragment changes); the
   // host's answer to "which page is this" follows it.
   steps.push_back(check(s.webview->add_SourceChanged(
-      s.handler<wv::ICoreWebView2SourceChangedEventHandler>(
-           [weak](wv::ICoreWebView2*, wv::ICoreWebView2SourceChangedEventArgs*) {
-             return with_state(weak, [](Impl& self) { self.refresh_url(); });
-           })
-          .get(),
+      s.handler<wv::ICoreWebView2SourceChangedEventHandler>([weak](wv::ICoreWebView2*,
+                                                                   wv::ICoreWebView2SourceChangedEventArgs*) {
+         return with_state(weak, [](Impl& self) { self.refresh_url(); });
+       }).get(),
       &token)));
   // The runtime's processes ending or hanging; handled on the loop, outside the runtime's call.
   steps.push_back(check(s.webview->add_ProcessFailed(
-      s.handler<wv::ICoreWebView2ProcessFailedEventHandler>(
-           [weak](wv::ICoreWebView2* sender, wv::ICoreWebView2ProcessFailedEventArgs* args) {
-             auto kind = wv::COREWEBVIEW2_PROCESS_FAILED_KIND::unknown_process_exited;
-             if (!args || FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
-             auto self = weak.lock();
-             // A view already replaced by a new one has nothing more to say.
-             if (!self || !same_object(sender, self->webview.get())) return S_OK;
-             (void)self->loop->post([weak, kind] {
-               if (auto current = weak.lock()) current->on_process_failed(kind);
-             });
-             return S_OK;
-           })
-          .get(),
+      s.handler<wv::ICoreWebView2ProcessFailedEventHandler>([weak](wv::ICoreWebView2* sender,
+                                                                   wv::ICoreWebView2ProcessFailedEventArgs* args) {
+         auto kind = wv::COREWEBVIEW2_PROCESS_FAILED_KIND::unknown_process_exited;
+         if (!args || FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
+         auto self = weak.lock();
+         // A view already replaced by a new one has nothing more to say.
+         if (!self || !same_object(sender, self->webview.get())) return S_OK;
+         (void)self->loop->post([weak, kind] {
+           if (auto current = weak.lock()) current->on_process_failed(kind);
+         });
+         return S_OK;
+       }).get(),
       &token)));
   for (const auto& step : steps)
     if (!step) return unexpected(step.error());
@@ -953,11 +949,11 @@ result<void, HRESULT> attach_engine(WebViewHost::Impl& s, const std::function<HR
   auto twenty_two = s.webview.as<wv::ICoreWebView2_22>();
   for (const auto& scheme : s.options.schemes) {
     const std::wstring filter = scheme_root(scheme.name, s.options.https_schemes) + L"/*";
-    const HRESULT hr =
-        twenty_two ? twenty_two->AddWebResourceRequestedFilterWithRequestSourceKinds(
-                         filter.c_str(), wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT::all,
-                         wv::COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS::document)
-                   : s.webview->AddWebResourceRequestedFilter(filter.c_str(), wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT::all);
+    const HRESULT hr = twenty_two ? twenty_two->AddWebResourceRequestedFilterWithRequestSourceKinds(
+                                        filter.c_str(), wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT::all,
+                                        wv::COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS::document)
+                                  : s.webview->AddWebResourceRequestedFilter(
+                                        filter.c_str(), wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT::all);
     if (FAILED(hr)) return unexpected(hr);
   }
   if (const HRESULT hr = s.webview->add_WebResourceRequested(
@@ -985,14 +981,14 @@ result<void, HRESULT> attach_engine(WebViewHost::Impl& s, const std::function<HR
   // The keyboard focus lives in the runtime's own child windows, whose focus messages our window
   // never sees; the controller tells when the page gains or loses it.
   for (const bool gained : {true, false}) {
-    auto watch = s.handler<wv::ICoreWebView2FocusChangedEventHandler>([weak, gained](wv::ICoreWebView2Controller*,
-                                                                                     IUnknown*) {
-      return with_state(weak, [gained](Impl& self) {
-        if (self.window && !self.window->is_destroyed()) self.window->report_focus(gained);
-      });
-    });
-    const HRESULT hr = gained ? s.controller->add_GotFocus(watch.get(), &token)
-                              : s.controller->add_LostFocus(watch.get(), &token);
+    auto watch =
+        s.handler<wv::ICoreWebView2FocusChangedEventHandler>([weak, gained](wv::ICoreWebView2Controller*, IUnknown*) {
+          return with_state(weak, [gained](Impl& self) {
+            if (self.window && !self.window->is_destroyed()) self.window->report_focus(gained);
+          });
+        });
+    const HRESULT hr =
+        gained ? s.controller->add_GotFocus(watch.get(), &token) : s.controller->add_LostFocus(watch.get(), &token);
     if (FAILED(hr)) return unexpected(hr);
   }
   if (const HRESULT hr = s.controller->add_AcceleratorKeyPressed(
@@ -1076,8 +1072,8 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
 
   if (auto registered = register_container_class(); !registered) return creation_failure(registered.error());
   const PhysicalSize size = window.inner_size();
-  s.container = CreateWindowExW(0, container_class_name, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                                size.width, size.height, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+  s.container = CreateWindowExW(0, container_class_name, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, size.width,
+                                size.height, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!s.container) return creation_failure(HRESULT_FROM_WIN32(GetLastError()));
   s.look.dark = s.options.theme == Theme::dark;
   SetWindowLongPtrW(s.container, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&s.look));
@@ -1109,7 +1105,8 @@ result<std::unique_ptr<WebViewHost>> WebViewHost::create(EventLoop& loop, Window
     s.supervisor = std::make_unique<LoadSupervisor>(loop, std::move(recovery), std::move(actions));
   }
 
-  auto attached = attach_engine(s, [](Impl& self) { return self.webview->Navigate(base::win32::to_wide(self.options.url).c_str()); });
+  auto attached = attach_engine(
+      s, [](Impl& self) { return self.webview->Navigate(base::win32::to_wide(self.options.url).c_str()); });
   if (!attached) return creation_failure(attached.error());
 
   const std::weak_ptr<Impl> weak = state;

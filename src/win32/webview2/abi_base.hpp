@@ -13,7 +13,8 @@
 
 // COM interfaces are released through Release(), never deleted through a base pointer, and a virtual
 // destructor would add a vtable slot the runtime does not have.
-#define QUILLBOX_WEBVIEW2_ABI_BEGIN _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wnon-virtual-dtor\"")
+#define QUILLBOX_WEBVIEW2_ABI_BEGIN \
+  _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wnon-virtual-dtor\"")
 #define QUILLBOX_WEBVIEW2_ABI_END _Pragma("GCC diagnostic pop")
 
 namespace quillbox::host::win32::webview2 {
@@ -119,7 +120,12 @@ enum class COREWEBVIEW2_PROCESS_FAILED_KIND : std::int32_t {
   unknown_process_exited = 9,
 };
 
-enum class COREWEBVIEW2_KEY_EVENT_KIND : std::int32_t { key_down = 0, key_up = 1, system_key_down = 2, system_key_up = 3 };
+enum class COREWEBVIEW2_KEY_EVENT_KIND : std::int32_t {
+  key_down = 0,
+  key_up = 1,
+  system_key_down = 2,
+  system_key_up = 3
+};
 
 struct COREWEBVIEW2_PHYSICAL_KEY_STATUS {
   std::uint32_t RepeatCount;

@@ -22,7 +22,8 @@ inline constexpr wchar_t target_compatible_browser_version[] = L"143.0.3650.58";
 struct EnvironmentOptionsValues {
   std::optional<std::wstring> additional_browser_arguments;
   std::optional<std::wstring> language;  // BCP-47 tag, e.g. "en-US"
-  std::optional<std::wstring> target_compatible_browser_version{std::wstring(webview2::target_compatible_browser_version)};
+  std::optional<std::wstring> target_compatible_browser_version{
+      std::wstring(webview2::target_compatible_browser_version)};
   bool allow_single_sign_on_using_os_primary_account = false;
   bool are_browser_extensions_enabled = false;
   COREWEBVIEW2_SCROLLBAR_STYLE scroll_bar_style = COREWEBVIEW2_SCROLLBAR_STYLE::standard;

@@ -80,8 +80,8 @@ LoaderOverrides resolve_loader_overrides(const SettingLookup& environment, const
       first_present({environment(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER"), policy(L"BrowserExecutableFolder")}));
   overrides.user_data_folder =
       non_empty(first_present({environment(L"WEBVIEW2_USER_DATA_FOLDER"), policy(L"UserDataFolder")}));
-  overrides.additional_browser_arguments = non_empty(first_present(
-      {environment(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"), policy(L"AdditionalBrowserArguments")}));
+  overrides.additional_browser_arguments = non_empty(
+      first_present({environment(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"), policy(L"AdditionalBrowserArguments")}));
   // The release-channel preference is the older name of the search kind; the newer name wins
   // within each source.
   if (const auto kind = first_present({environment(L"WEBVIEW2_CHANNEL_SEARCH_KIND"),
@@ -163,7 +163,8 @@ std::wstring resolve_browser_folder(std::wstring_view folder, std::wstring_view 
 bool is_browser_install_folder(std::wstring_view folder) {
   std::wstring normal;
   normal.reserve(folder.size() + 1);
-  for (const wchar_t c : folder) normal += c == L'/' ? L'\\' : static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+  for (const wchar_t c : folder)
+    normal += c == L'/' ? L'\\' : static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
   if (normal.empty() || normal.back() != L'\\') normal += L'\\';
   return normal.find(L"\\edge\\application\\") != std::wstring::npos;
 }

@@ -47,8 +47,8 @@ using SettingLookup = std::function<std::optional<std::wstring>(std::wstring_vie
 
 // What the environment and policy say, after precedence (environment first, then policy).
 struct LoaderOverrides {
-  std::optional<std::wstring> browser_executable_folder;  // replaces the search when non-empty
-  std::optional<std::wstring> user_data_folder;           // replaces the host's folder when non-empty
+  std::optional<std::wstring> browser_executable_folder;     // replaces the search when non-empty
+  std::optional<std::wstring> user_data_folder;              // replaces the host's folder when non-empty
   std::optional<std::wstring> additional_browser_arguments;  // appended to the host's arguments
   ChannelSearchKind search_kind = ChannelSearchKind::most_stable;
   std::uint32_t channels = all_release_channels;

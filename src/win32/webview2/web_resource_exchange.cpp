@@ -109,15 +109,14 @@ result<com_ptr<ICoreWebView2WebResourceResponse>, HRESULT> make_web_response(ICo
   com_ptr<IStream> content;
   if (!response.body.empty()) {
     // A memory stream holds its own copy; all of it is readable once the request completes.
-    content = com_ptr<IStream>::adopt(
-        SHCreateMemStream(response.body.data(), static_cast<UINT>(response.body.size())));
+    content = com_ptr<IStream>::adopt(SHCreateMemStream(response.body.data(), static_cast<UINT>(response.body.size())));
     if (!content) return unexpected(E_OUTOFMEMORY);
   }
   const std::wstring headers = response_header_block(response.headers);
   const std::wstring reason = reason_phrase(response.status);
   com_ptr<ICoreWebView2WebResourceResponse> out;
-  const HRESULT hr = environment.CreateWebResourceResponse(content.get(), response.status, reason.c_str(),
-                                                           headers.c_str(), out.put());
+  const HRESULT hr =
+      environment.CreateWebResourceResponse(content.get(), response.status, reason.c_str(), headers.c_str(), out.put());
   if (FAILED(hr)) return unexpected(hr);
   if (!out) return unexpected(E_POINTER);
   return out;

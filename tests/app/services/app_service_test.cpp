@@ -27,12 +27,8 @@ class AppServiceTest : public ::testing::Test {
 
 TEST_F(AppServiceTest, DescribesTheProgram) {
   const std::pair<std::string, nlohmann::json> rows[] = {
-      {"name", "Quillbox"},
-      {"version", "1.0.1"},
-      {"identifier", "com.example.quillbox"},
-      {"bundle_type", "nsis"},
-      {"quillbox_version", "1.0.1"},
-      {"supports_multiple_windows", true},
+      {"name", "Quillbox"},    {"version", "1.0.1"},          {"identifier", "com.example.quillbox"},
+      {"bundle_type", "nsis"}, {"quillbox_version", "1.0.1"}, {"supports_multiple_windows", true},
   };
   for (const auto& [command, expected] : rows) {
     SCOPED_TRACE(command);
@@ -46,14 +42,20 @@ TEST_F(AppServiceTest, DescribesTheProgram) {
 
 TEST(AppServiceBundle, NoMarkerAnswersNull) {
   ServiceHarness harness;
-  harness.add(std::make_shared<AppService>(AppInfo{.name = "Quillbox", .version = "1.0.1", .identifier = "id", .bundle_type = std::nullopt, .shell_version = "1.0.1", .supports_multiple_windows = true}));
+  harness.add(std::make_shared<AppService>(AppInfo{.name = "Quillbox",
+                                                   .version = "1.0.1",
+                                                   .identifier = "id",
+                                                   .bundle_type = std::nullopt,
+                                                   .shell_version = "1.0.1",
+                                                   .supports_multiple_windows = true}));
   const auto reply = harness.call("plugin:app|bundle_type");
   ASSERT_TRUE(reply.ok);
   EXPECT_TRUE(reply.value.is_null());
 }
 
 TEST_F(AppServiceTest, ListenersReceiveApplicationEventsUntilRemoved) {
-  ASSERT_TRUE(harness.call("plugin:app|register_listener", {{"event", "back-button"}, {"handler", "__CHANNEL__:7"}}).ok);
+  ASSERT_TRUE(
+      harness.call("plugin:app|register_listener", {{"event", "back-button"}, {"handler", "__CHANNEL__:7"}}).ok);
   EXPECT_EQ(service->listener_count("back-button"), 1U);
   harness.views->clear();
   service->notify("back-button", {{"canGoBack", false}});

@@ -53,7 +53,8 @@ TEST(BuiltinServices, RegisteredInOrderWithoutTray) {
   EXPECT_EQ(harness.call("plugin:menu|popup", {{"rid", 1}, {"kind", "Menu"}}).error(), "The resource id 1 is invalid.");
   const auto menu = harness.call("plugin:menu|new", {{"kind", "Menu"}});
   ASSERT_TRUE(menu.ok);
-  EXPECT_EQ(harness.call("plugin:menu|popup", {{"rid", menu.value[0]}, {"kind", "Menu"}}).error(), "menus are not available");
+  EXPECT_EQ(harness.call("plugin:menu|popup", {{"rid", menu.value[0]}, {"kind", "Menu"}}).error(),
+            "menus are not available");
   // Menus and images share the web view's table, and close frees either.
   EXPECT_TRUE(harness.call("plugin:resources|close", {{"rid", menu.value[0]}}).ok);
   EXPECT_EQ(services.resources->table("main")->size(), 0U);

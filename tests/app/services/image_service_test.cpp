@@ -31,8 +31,8 @@ using testing::ServiceHarness;
 
 // 3 x 2 pixels with distinct colours and alpha values.
 const std::vector<std::uint8_t> sample_rgba = {
-    255, 0, 0, 255,  0, 255, 0, 128,  0, 0, 255, 0,  //
-    1,   2, 3, 4,    10, 20, 30, 40,  200, 100, 50, 255,
+    255, 0, 0, 255, 0,  255, 0,  128, 0,   0,   255, 0,  //
+    1,   2, 3, 4,   10, 20,  30, 40,  200, 100, 50,  255,
 };
 
 void put_u16(std::vector<std::uint8_t>& out, std::uint16_t v) {
@@ -114,8 +114,8 @@ TEST(ImageDecoding, IconBitmapUsesPaletteOrderAndMask) {
   auto image = decode_image(make_ico({{2, 2, 24, bitmap_entry_2x2()}}));
   ASSERT_TRUE(image) << image.error().text;
   ASSERT_EQ(image->width, 2U);
-  const std::vector<std::uint8_t> expected = {255, 0, 0, 255, 0, 255, 0, 0,  //
-                                              0, 0, 255, 255, 255, 255, 255, 255};
+  const std::vector<std::uint8_t> expected = {255, 0, 0,   255, 0,   255, 0,   0,  //
+                                              0,   0, 255, 255, 255, 255, 255, 255};
   EXPECT_EQ(image->rgba, expected);
 }
 
@@ -167,9 +167,8 @@ std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin()
 
 TEST(ImageDecoding, EachAcceptedFormatThroughTheSystemDecoder) {
   // 1 x 1 GIF: a two-colour table (red, black) and one pixel of colour 0.
-  const std::vector<std::uint8_t> gif = {
-      'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xff, 0, 0, 0, 0, 0,
-      ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, ';'};
+  const std::vector<std::uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xff, 0,    0, 0,  0,
+                                         0,   ',', 0,   0,   0,   0,   1, 0, 1, 0, 0,    2, 2, 0x44, 0x01, 0, ';'};
   // 2 x 1 BMP: blue then green, one row padded to 8 bytes.
   const auto bmp = make_bmp(2, 1, {255, 0, 0, 0, 255, 0, 0, 0});
   struct Case {
@@ -208,14 +207,21 @@ TEST(ImageDecoding, DeclaredSizesBeyondTheCapAreRefusedBeforeThePixels) {
       {"png 100000 wide", forge_png(row, 100000, 1, 4), "100000x1"},
       {"bmp 16000 square", make_bmp(16000, 16000, std::vector<std::uint8_t>(64, 1)), "16000x16000"},
       {"bmp 9000 x 8000 top-down", make_bmp(9000, -8000, std::vector<std::uint8_t>(64, 1)), "9000x8000"},
-      {"gif 65535 square", {'G', 'I', 'F', '8', '9', 'a', 0xff, 0xff, 0xff, 0xff, 0, 0, 0, ',', 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 0, 2, 2, 0x44, 0x01, 0, ';'}, "65535x65535"},
-      {"jpeg 65000 x 60000", {0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 0, 0, 0xFF, 0xFF, 0xC0, 0, 11, 8, 0xEA, 0x60, 0xFD, 0xE8, 1, 1, 0x11, 0, 0xFF, 0xD9}, "65000x60000"},
+      {"gif 65535 square",
+       {'G', 'I', 'F', '8',  '9',  'a',  0xff, 0xff, 0xff, 0xff, 0,    0,    0, ',', 0,
+        0,   0,   0,   0xff, 0xff, 0xff, 0xff, 0,    2,    2,    0x44, 0x01, 0, ';'},
+       "65535x65535"},
+      {"jpeg 65000 x 60000",
+       {0xFF, 0xD8, 0xFF, 0xE0, 0,    4,    0, 0, 0xFF, 0xFF, 0xC0, 0,
+        11,   8,    0xEA, 0x60, 0xFD, 0xE8, 1, 1, 0x11, 0,    0xFF, 0xD9},
+       "65000x60000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto image = decode_image(c.bytes);
     ASSERT_FALSE(image);
-    EXPECT_EQ(image.error().text, "failed to decode image: " + c.size + " is more than " + std::to_string(max_image_pixels) + " pixels");
+    EXPECT_EQ(image.error().text,
+              "failed to decode image: " + c.size + " is more than " + std::to_string(max_image_pixels) + " pixels");
   }
 }
 
@@ -226,7 +232,8 @@ TEST(ImageDecoding, SystemDecoderStopsAtTheDeclaredSize) {
   const std::vector<std::uint8_t> row(4 * 4, 0x7f);
   auto image = decode_with_system(forge_png(row, 16384, 16384, 4), EncodedFormat::png);
   ASSERT_FALSE(image);
-  EXPECT_EQ(image.error().text, "failed to decode image: 16384x16384 is more than " + std::to_string(max_image_pixels) + " pixels");
+  EXPECT_EQ(image.error().text,
+            "failed to decode image: 16384x16384 is more than " + std::to_string(max_image_pixels) + " pixels");
 }
 #endif
 
@@ -248,7 +255,8 @@ TEST(ImageDecoding, OnlyTheKnownFormatsReachADecoder) {
       bytes_of(std::string_view("P6\n1 1\n255\n\xff\0\0", 14)),  // PNM
   };
   for (const auto& bytes : others) {
-    SCOPED_TRACE(std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(8, bytes.size()))));
+    SCOPED_TRACE(std::string(bytes.begin(),
+                             bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(8, bytes.size()))));
     auto image = decode_image(bytes);
     ASSERT_FALSE(image);
     EXPECT_EQ(image.error().text, "failed to decode image: unknown image type");
@@ -272,7 +280,8 @@ class ImageServiceTest : public ::testing::Test {
     harness.add(std::make_shared<ResourcesService>(tables));
     harness.add(std::make_shared<ImageService>(
         tables, inline_spawn,
-        ReadScope{.files = scopes, .download_folder = [downloads = (root / "downloads").string()] { return downloads; }}));
+        ReadScope{.files = scopes,
+                  .download_folder = [downloads = (root / "downloads").string()] { return downloads; }}));
   }
   void TearDown() override { std::filesystem::remove_all(root); }
   std::string at(const std::string& relative) const { return (root / relative).string(); }
@@ -316,7 +325,8 @@ TEST_F(ImageServiceTest, EveryWayInGivesTheSamePixels) {
 }
 
 TEST_F(ImageServiceTest, CloseFreesAnyIdOnce) {
-  const std::uint32_t rid = rid_of(harness.call("plugin:image|new", {{"rgba", sample_rgba}, {"width", 3}, {"height", 2}}));
+  const std::uint32_t rid =
+      rid_of(harness.call("plugin:image|new", {{"rgba", sample_rgba}, {"width", 3}, {"height", 2}}));
   // Another web view's table does not know the id.
   EXPECT_EQ(harness.call("plugin:resources|close", {{"rid", rid}}, "other").error(),
             "Command plugin:resources|close not allowed by ACL");
@@ -334,12 +344,18 @@ TEST_F(ImageServiceTest, RejectsBadArgumentsAndData) {
     std::string error;
   };
   const Row rows[] = {
-      {"new", {{"rgba", {1, 2, 3}}, {"width", 1}, {"height", 1}}, "the RGBA data holds 3 bytes, but a 1x1 image needs 4"},
-      {"new", {{"rgba", {1, 2, 3, 300}}, {"width", 1}, {"height", 1}},
+      {"new",
+       {{"rgba", {1, 2, 3}}, {"width", 1}, {"height", 1}},
+       "the RGBA data holds 3 bytes, but a 1x1 image needs 4"},
+      {"new",
+       {{"rgba", {1, 2, 3, 300}}, {"width", 1}, {"height", 1}},
        invalid_args("rgba", "new", "invalid value: integer `300`, expected u8")},
-      {"new", {{"rgba", {1, 2, 3, 4}}, {"width", 1}}, invalid_args("height", "new", "command new missing required key height")},
+      {"new",
+       {{"rgba", {1, 2, 3, 4}}, {"width", 1}},
+       invalid_args("height", "new", "command new missing required key height")},
       {"from_bytes", {{"bytes", {1, 2, 3}}}, "failed to decode image: unknown image type"},
-      {"from_path", {{"path", "/nonexistent/quillbox.png"}},
+      {"from_path",
+       {{"path", "/nonexistent/quillbox.png"}},
        "failed to read image file /nonexistent/quillbox.png: outside the dropped files and the download folder"},
       {"size", {{"rid", 77}}, "The resource id 77 is invalid."},
       {"rgba", {{"rid", -1}}, invalid_args("rid", "rgba", "invalid value: integer `-1`, expected u32")},
@@ -355,7 +371,8 @@ TEST_F(ImageServiceTest, RejectsBadArgumentsAndData) {
 TEST_F(ImageServiceTest, FromPathReadsOnlyDroppedFilesAndDownloads) {
   const auto png = encode_png(sample_rgba, 3, 2);
   std::filesystem::create_directories(root / "dropped folder" / "inner");
-  for (const char* name : {"dropped.png", "other.png", "dropped folder/inner/a.png", "downloads/d.png", "dropped folder-2.png"}) {
+  for (const char* name :
+       {"dropped.png", "other.png", "dropped folder/inner/a.png", "downloads/d.png", "dropped folder-2.png"}) {
     write_file(root / name, png);
   }
   const std::string dropped[] = {at("dropped.png"), at("dropped folder") + "/"};
@@ -377,7 +394,8 @@ TEST_F(ImageServiceTest, FromPathReadsOnlyDroppedFilesAndDownloads) {
       {at("dropped folder/../other.png"), "failed to read image file " + at("dropped folder/../other.png") + outside},
       {at("dropped.png/../other.png"), "failed to read image file " + at("dropped.png/../other.png") + outside},
       {at("downloads/../other.png"), "failed to read image file " + at("downloads/../other.png") + outside},
-      {at("dropped folder/inner/missing.png"), "failed to read image file " + at("dropped folder/inner/missing.png") + ": cannot open it"},
+      {at("dropped folder/inner/missing.png"),
+       "failed to read image file " + at("dropped folder/inner/missing.png") + ": cannot open it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -392,11 +410,17 @@ TEST_F(ImageServiceTest, DeviceAndNetworkPathsAreRefusedFromTheirText) {
   const std::string dropped[] = {root.string()};
   scopes->admit(dropped);
   const std::vector<std::string> paths = {
-    "\\\\server\\share\\x.png", "\\\\?\\C:\\x", "\\\\.\\pipe\\x", "//server/share/x.png", "\\??\\C:\\x",
-    "/\\server\\share\\x.png",
+      "\\\\server\\share\\x.png",
+      "\\\\?\\C:\\x",
+      "\\\\.\\pipe\\x",
+      "//server/share/x.png",
+      "\\??\\C:\\x",
+      "/\\server\\share\\x.png",
 #ifdef _WIN32
-    // Device names that every folder holds on Windows.
-    "nul", root.string() + "\\COM1.png", root.string() + "\\con .txt",
+      // Device names that every folder holds on Windows.
+      "nul",
+      root.string() + "\\COM1.png",
+      root.string() + "\\con .txt",
 #endif
   };
 #ifndef _WIN32
@@ -420,8 +444,8 @@ TEST_F(ImageServiceTest, OversizedFilesAreRefusedUnread) {
   std::filesystem::resize_file(big, max_image_bytes + 1);  // sparse: nothing of it is written
   const std::string dropped[] = {at("dropped")};
   scopes->admit(dropped);
-  EXPECT_EQ(from_path_error(big.string()),
-            "failed to read image file " + big.string() + ": larger than " + std::to_string(max_image_bytes) + " bytes");
+  EXPECT_EQ(from_path_error(big.string()), "failed to read image file " + big.string() + ": larger than " +
+                                               std::to_string(max_image_bytes) + " bytes");
 }
 
 #ifndef _WIN32
@@ -435,8 +459,10 @@ TEST_F(ImageServiceTest, LinksThatLeaveADroppedFolderAreRefused) {
   const std::string dropped[] = {at("dropped")};
   scopes->admit(dropped);
   const std::string outside = ": outside the dropped files and the download folder";
-  EXPECT_EQ(from_path_error(at("dropped/escape.png")), "failed to read image file " + at("dropped/escape.png") + outside);
-  EXPECT_EQ(from_path_error(at("dropped/up/secret.png")), "failed to read image file " + at("dropped/up/secret.png") + outside);
+  EXPECT_EQ(from_path_error(at("dropped/escape.png")),
+            "failed to read image file " + at("dropped/escape.png") + outside);
+  EXPECT_EQ(from_path_error(at("dropped/up/secret.png")),
+            "failed to read image file " + at("dropped/up/secret.png") + outside);
   EXPECT_EQ(from_path_error(at("dropped/stays.png")), "ok");
 }
 
@@ -447,7 +473,8 @@ TEST_F(ImageServiceTest, PipesAndDevicesAnswerAtOnce) {
   scopes->admit(dropped);
   // Opening the pipe would wait for a writer that never comes: the alarm ends a hung run.
   ::alarm(30);
-  EXPECT_EQ(from_path_error(at("dropped/pipe.png")), "failed to read image file " + at("dropped/pipe.png") + ": not a regular file");
+  EXPECT_EQ(from_path_error(at("dropped/pipe.png")),
+            "failed to read image file " + at("dropped/pipe.png") + ": not a regular file");
   EXPECT_EQ(from_path_error("/dev/zero"), "failed to read image file /dev/zero: not a regular file");
   EXPECT_EQ(from_path_error("/dev/tty"), "failed to read image file /dev/tty: not a regular file");
   ::alarm(0);
@@ -457,8 +484,8 @@ TEST_F(ImageServiceTest, PipesAndDevicesAnswerAtOnce) {
 TEST(IconPixels, FitsASquareKeepingTheAspect) {
   // 4 x 2: left half opaque red, right half a transparent column then opaque blue.
   const std::vector<std::uint8_t> rgba = {
-      255, 0, 0, 255,  255, 0, 0, 255,  0, 0, 0, 0,  0, 0, 255, 255,  //
-      255, 0, 0, 255,  255, 0, 0, 255,  0, 0, 0, 0,  0, 0, 255, 255,
+      255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 0, 0, 0, 0, 255, 255,  //
+      255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 0, 0, 0, 0, 255, 255,
   };
   const Image image = *Image::from_rgba(rgba, 4, 2);
   const Image icon = fit_icon(image, 2);
@@ -466,8 +493,8 @@ TEST(IconPixels, FitsASquareKeepingTheAspect) {
   ASSERT_EQ(icon.rgba.size(), 16U);
   // 4 x 2 becomes 2 x 1, centred: row 0 holds it, row 1 is padding.
   const std::vector<std::uint8_t> expected = {
-      255, 0, 0, 255,  0, 0, 255, 128,  // the transparent pixel halves alpha but not the colour
-      0,   0, 0, 0,    0, 0, 0,   0,
+      255, 0, 0, 255, 0, 0, 255, 128,  // the transparent pixel halves alpha but not the colour
+      0,   0, 0, 0,   0, 0, 0,   0,
   };
   EXPECT_EQ(icon.rgba, expected);
 

@@ -24,8 +24,8 @@ class FakeNativeMenus final : public NativeMenus {
   std::vector<Shown> popups;
   std::map<std::string, Shown> bars;
 
-  result<void> popup(std::string_view window, const std::vector<NativeMenuItem>& items, std::optional<PopupPosition> position,
-                     MenuActivation activate) override {
+  result<void> popup(std::string_view window, const std::vector<NativeMenuItem>& items,
+                     std::optional<PopupPosition> position, MenuActivation activate) override {
     if (window != "main") return fail("window not found");
     popups.push_back({std::string(window), items, position, std::move(activate)});
     return {};
@@ -55,8 +55,13 @@ class MenuServiceTest : public ::testing::Test {
           return {};
         },
         .on_menu_event = [this](const std::string& window, const std::string& id) { events.emplace_back(window, id); },
-        .about = AboutInfo{.name = "Quillbox", .version = "1.0.1", .copyright = {}, .comments = {}, .license = {},
-                           .website = {}, .authors = {}}}));
+        .about = AboutInfo{.name = "Quillbox",
+                           .version = "1.0.1",
+                           .copyright = {},
+                           .comments = {},
+                           .license = {},
+                           .website = {},
+                           .authors = {}}}));
     harness.add(std::make_shared<ImageService>(tables, [](std::function<void()> task) { task(); }));
   }
   // The items of a popup of `items` (options of new items), as the native side gets them.
@@ -66,7 +71,8 @@ class MenuServiceTest : public ::testing::Test {
     return native->popups.empty() ? std::vector<NativeMenuItem>() : native->popups.back().items;
   }
   nlohmann::json ok(const std::string& command, nlohmann::json payload) {
-    const auto reply = harness.call(command.starts_with("plugin:") ? command : "plugin:menu|" + command, std::move(payload));
+    const auto reply =
+        harness.call(command.starts_with("plugin:") ? command : "plugin:menu|" + command, std::move(payload));
     EXPECT_TRUE(reply.ok) << command << ": " << reply.error();
     return reply.value;
   }
@@ -81,7 +87,8 @@ TEST_F(MenuServiceTest, BuildsEditsAndListsMenus) {
   const auto menu = ok("new", {{"kind", "Menu"}, {"options", {{"id", "root"}}}});
   ASSERT_EQ(menu[1], "root");
   const std::uint32_t menu_rid = menu[0];
-  const auto save = ok("new", {{"kind", "MenuItem"}, {"options", {{"id", "save"}, {"text", "Save"}, {"accelerator", "CmdOrCtrl+S"}}}});
+  const auto save = ok(
+      "new", {{"kind", "MenuItem"}, {"options", {{"id", "save"}, {"text", "Save"}, {"accelerator", "CmdOrCtrl+S"}}}});
   const auto wrap = ok("new", {{"kind", "Check"}, {"options", {{"id", "wrap"}, {"text", "Wrap"}, {"checked", true}}}});
   const auto sep = ok("new", {{"kind", "Predefined"}, {"options", {{"item", "Separator"}}}});
   ok("append", {{"rid", menu_rid}, {"kind", "Menu"}, {"items", {{save[0], "MenuItem"}, {wrap[0], "Check"}}}});
@@ -113,7 +120,8 @@ TEST_F(MenuServiceTest, BuildsEditsAndListsMenus) {
   EXPECT_EQ(ok("items", {{"rid", menu_rid}, {"kind", "Menu"}}).size(), 2U);
 
   // Every menu and item is a resource the page can free.
-  EXPECT_EQ(harness.call("plugin:menu|text", {{"rid", 4242}, {"kind", "MenuItem"}}).error(), "The resource id 4242 is invalid.");
+  EXPECT_EQ(harness.call("plugin:menu|text", {{"rid", 4242}, {"kind", "MenuItem"}}).error(),
+            "The resource id 4242 is invalid.");
 }
 
 TEST_F(MenuServiceTest, RejectsBadInput) {
@@ -129,12 +137,18 @@ TEST_F(MenuServiceTest, RejectsBadInput) {
       {"new", nlohmann::json::object(), invalid_args("kind", "new", "command new missing required key kind")},
       {"new", {{"kind", "MenuItem"}, {"options", {{"accelerator", "Ctrl+Shift"}}}}, "invalid accelerator `Ctrl+Shift`"},
       {"new", {{"kind", "MenuItem"}, {"handler", "nope"}}, invalid_args("handler", "new", "invalid channel string")},
-      {"append", {{"rid", menu[0]}, {"kind", "Menu"}, {"items", {{menu[0], "Menu"}}}}, "a menu can only be added as a submenu"},
-      {"append", {{"rid", item[0]}, {"kind", "MenuItem"}, {"items", {{menu[0], "Menu"}}}},
+      {"append",
+       {{"rid", menu[0]}, {"kind", "Menu"}, {"items", {{menu[0], "Menu"}}}},
+       "a menu can only be added as a submenu"},
+      {"append",
+       {{"rid", item[0]}, {"kind", "MenuItem"}, {"items", {{menu[0], "Menu"}}}},
        "the resource id " + std::to_string(item[0].get<std::uint32_t>()) + " is not a menu or submenu"},
-      {"is_checked", {{"rid", item[0]}, {"kind", "MenuItem"}},
+      {"is_checked",
+       {{"rid", item[0]}, {"kind", "MenuItem"}},
        "the resource id " + std::to_string(item[0].get<std::uint32_t>()) + " is not a check item"},
-      {"set_accelerator", {{"rid", item[0]}, {"kind", "MenuItem"}, {"accelerator", "Hyper+K"}}, "invalid accelerator `Hyper+K`"},
+      {"set_accelerator",
+       {{"rid", item[0]}, {"kind", "MenuItem"}, {"accelerator", "Hyper+K"}},
+       "invalid accelerator `Hyper+K`"},
       {"set_icon", {{"rid", item[0]}, {"kind", "Icon"}, {"icon", 999}}, "The resource id 999 is invalid."},
       {"popup", {{"rid", menu[0]}, {"kind", "Menu"}, {"window", "other"}}, "window not found"},
   };
@@ -148,17 +162,21 @@ TEST_F(MenuServiceTest, RejectsBadInput) {
 
 TEST_F(MenuServiceTest, SubmenusCannotHoldThemselves) {
   const auto outer = ok("new", {{"kind", "Submenu"}, {"options", {{"text", "Outer"}}}});
-  const auto inner = ok("new", {{"kind", "Submenu"}, {"options", {{"text", "Inner"}, {"items", {{outer[0], "Submenu"}}}}}});
-  const auto reply = harness.call("plugin:menu|append", {{"rid", outer[0]}, {"kind", "Submenu"}, {"items", {{inner[0], "Submenu"}}}});
+  const auto inner =
+      ok("new", {{"kind", "Submenu"}, {"options", {{"text", "Inner"}, {"items", {{outer[0], "Submenu"}}}}}});
+  const auto reply =
+      harness.call("plugin:menu|append", {{"rid", outer[0]}, {"kind", "Submenu"}, {"items", {{inner[0], "Submenu"}}}});
   EXPECT_EQ(reply.error(), "a menu cannot hold itself");
 }
 
 TEST_F(MenuServiceTest, PopupShowsTheMenuAndReportsTheChoice) {
   const auto menu = ok("new", {{"kind", "Menu"}});
-  const auto item = ok("new", {{"kind", "MenuItem"}, {"options", {{"id", "open"}, {"text", "Open"}}}, {"handler", "__CHANNEL__:9"}});
+  const auto item =
+      ok("new", {{"kind", "MenuItem"}, {"options", {{"id", "open"}, {"text", "Open"}}}, {"handler", "__CHANNEL__:9"}});
   const auto check = ok("new", {{"kind", "Check"}, {"options", {{"id", "pin"}, {"text", "Pin"}}}});
   ok("append", {{"rid", menu[0]}, {"kind", "Menu"}, {"items", {{item[0], "MenuItem"}, {check[0], "Check"}}}});
-  EXPECT_TRUE(ok("popup", {{"rid", menu[0]}, {"kind", "Menu"}, {"at", {{"Logical", {{"x", 10}, {"y", 20.5}}}}}}).is_null());
+  EXPECT_TRUE(
+      ok("popup", {{"rid", menu[0]}, {"kind", "Menu"}, {"at", {{"Logical", {{"x", 10}, {"y", 20.5}}}}}}).is_null());
   ASSERT_EQ(native->popups.size(), 1U);
   const auto& shown = native->popups[0];
   EXPECT_EQ(shown.window, "main");
@@ -205,12 +223,13 @@ TEST_F(MenuServiceTest, WindowMenuFollowsChangesAndAnswersThePreviousOne) {
 }
 
 TEST_F(MenuServiceTest, PredefinedItemsCarryTheirActionAndShortcut) {
-  const auto items = popup_of({{{"item", "Copy"}},
-                               {{"item", "Hide"}},  // macOS only: left out
-                               {{"item", "Quit"}, {"text", "Exit"}},
-                               {{"item", "Separator"}},
-                               {{"item", {{"About", nullptr}}}},
-                               {{"item", {{"About", {{"name", "Notes"}, {"version", "2.0"}, {"authors", {"A", "B"}}}}}}}});
+  const auto items =
+      popup_of({{{"item", "Copy"}},
+                {{"item", "Hide"}},  // macOS only: left out
+                {{"item", "Quit"}, {"text", "Exit"}},
+                {{"item", "Separator"}},
+                {{"item", {{"About", nullptr}}}},
+                {{"item", {{"About", {{"name", "Notes"}, {"version", "2.0"}, {"authors", {"A", "B"}}}}}}}});
   ASSERT_EQ(items.size(), 5U);
   EXPECT_EQ(items[0].predefined, PredefinedItem::copy);
   EXPECT_EQ(items[0].text, "Copy");
@@ -226,8 +245,13 @@ TEST_F(MenuServiceTest, PredefinedItemsCarryTheirActionAndShortcut) {
   EXPECT_EQ(items[3].text, "About Quillbox");
   EXPECT_EQ(items[3].about.version, "1.0.1");
   EXPECT_EQ(items[4].text, "About Notes");
-  EXPECT_EQ(items[4].about, (AboutInfo{.name = "Notes", .version = "2.0", .copyright = {}, .comments = {}, .license = {},
-                                       .website = {}, .authors = {"A", "B"}}));
+  EXPECT_EQ(items[4].about, (AboutInfo{.name = "Notes",
+                                       .version = "2.0",
+                                       .copyright = {},
+                                       .comments = {},
+                                       .license = {},
+                                       .website = {},
+                                       .authors = {"A", "B"}}));
 
   const Refused rows[] = {
       {{{"item", "Frobnicate"}}, "unknown predefined menu item `Frobnicate`"},
@@ -252,7 +276,9 @@ TEST_F(MenuServiceTest, IconsComeFromImagesPixelsOrBytes) {
   EXPECT_EQ(native->bars["main"].items[0].icon->width, 2U);
 
   // Raw pixels replace it, and the window's bar follows.
-  ok("set_icon", {{"rid", item[0]}, {"kind", "Icon"}, {"icon", {{"rgba", std::vector<int>(3 * 3 * 4, 9)}, {"width", 3}, {"height", 3}}}});
+  ok("set_icon", {{"rid", item[0]},
+                  {"kind", "Icon"},
+                  {"icon", {{"rgba", std::vector<int>(3 * 3 * 4, 9)}, {"width", 3}, {"height", 3}}}});
   ASSERT_TRUE(native->bars["main"].items[0].icon);
   EXPECT_EQ(native->bars["main"].items[0].icon->height, 3U);
   EXPECT_EQ(native->bars["main"].items[0].icon->rgba[0], 9);
@@ -266,7 +292,8 @@ TEST_F(MenuServiceTest, IconsComeFromImagesPixelsOrBytes) {
   };
   for (const Refused& row : rows) {
     SCOPED_TRACE(row.options.dump());
-    const auto reply = harness.call("plugin:menu|set_icon", {{"rid", item[0]}, {"kind", "Icon"}, {"icon", row.options}});
+    const auto reply =
+        harness.call("plugin:menu|set_icon", {{"rid", item[0]}, {"kind", "Icon"}, {"icon", row.options}});
     EXPECT_FALSE(reply.ok);
     EXPECT_EQ(reply.error().substr(0, row.error.size()), row.error);
   }

@@ -48,8 +48,9 @@ TEST(PathRules, IsAbsoluteByRuleSet) {
     bool windows;
   };
   const Flag cases[] = {
-      {"/usr", true, false},  {"\\Windows", false, false},  {"C:\\Windows", false, true}, {"C:Windows", false, false},
-      {"c:/x", false, true},  {"\\\\host\\share", false, true}, {"rel/x", false, false},   {"", false, false},
+      {"/usr", true, false},       {"\\Windows", false, false}, {"C:\\Windows", false, true},
+      {"C:Windows", false, false}, {"c:/x", false, true},       {"\\\\host\\share", false, true},
+      {"rel/x", false, false},     {"", false, false},
   };
   for (const Flag& c : cases) {
     SCOPED_TRACE(c.input);
@@ -99,9 +100,12 @@ TEST(PathRules, ComponentsAndTheirFailures) {
 
 std::optional<std::string> fake_folder(BaseDirectory directory) {
   static const std::map<BaseDirectory, std::string> folders = {
-      {BaseDirectory::home, "/home/u"},          {BaseDirectory::data, "/home/u/.local/share"},
-      {BaseDirectory::local_data, "/home/u/.local/share"}, {BaseDirectory::config, "/home/u/.config"},
-      {BaseDirectory::cache, "/home/u/.cache"},   {BaseDirectory::download, "/home/u/Downloads"},
+      {BaseDirectory::home, "/home/u"},
+      {BaseDirectory::data, "/home/u/.local/share"},
+      {BaseDirectory::local_data, "/home/u/.local/share"},
+      {BaseDirectory::config, "/home/u/.config"},
+      {BaseDirectory::cache, "/home/u/.cache"},
+      {BaseDirectory::download, "/home/u/Downloads"},
       {BaseDirectory::temp, "/tmp"},
   };
   const auto it = folders.find(directory);
@@ -112,10 +116,10 @@ std::optional<std::string> fake_folder(BaseDirectory directory) {
 class PathServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    harness.add(std::make_shared<PathService>(PathServiceOptions{.identifier = "com.example.quillbox",
-                                                                 .style = PathStyle::posix,
-                                                                 .folders = &fake_folder,
-                                                                 .current_dir = [] { return std::string("/srv/data"); }}));
+    harness.add(std::make_shared<PathService>(PathServiceOptions{
+        .identifier = "com.example.quillbox", .style = PathStyle::posix, .folders = &fake_folder, .current_dir = [] {
+          return std::string("/srv/data");
+        }}));
   }
   ServiceHarness harness;
 };
@@ -157,9 +161,11 @@ TEST_F(PathServiceTest, RejectsBadArgumentsAndMissingFolders) {
     std::string error;
   };
   const Row rows[] = {
-      {"normalize", nlohmann::json::object(), invalid_args("path", "normalize", "command normalize missing required key path")},
+      {"normalize", nlohmann::json::object(),
+       invalid_args("path", "normalize", "command normalize missing required key path")},
       {"join", {{"paths", "a"}}, invalid_args("paths", "join", "invalid type: string \"a\", expected a sequence")},
-      {"resolve_directory", {{"directory", 99}},
+      {"resolve_directory",
+       {{"directory", 99}},
        invalid_args("directory", "resolve_directory", "invalid value: integer `99`, expected a base directory")},
       {"resolve_directory", {{"directory", 1}}, "unknown path"},
       {"dirname", {{"path", "/"}}, "Couldn't get the parent directory"},

@@ -24,7 +24,8 @@ inline void put_be32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
-inline void put_png_chunk(std::vector<std::uint8_t>& out, std::string_view type, const std::vector<std::uint8_t>& data) {
+inline void put_png_chunk(std::vector<std::uint8_t>& out, std::string_view type,
+                          const std::vector<std::uint8_t>& data) {
   put_be32(out, static_cast<std::uint32_t>(data.size()));
   const std::size_t start = out.size();
   out.insert(out.end(), type.begin(), type.end());
@@ -34,8 +35,8 @@ inline void put_png_chunk(std::vector<std::uint8_t>& out, std::string_view type,
 
 // A PNG whose header claims `width` x `height` while the data holds `rgba` (which may be
 // shorter than the header's size: the decoder must refuse before it reads that far).
-inline std::vector<std::uint8_t> forge_png(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height,
-                                           std::uint32_t row_pixels) {
+inline std::vector<std::uint8_t> forge_png(const std::vector<std::uint8_t>& rgba, std::uint32_t width,
+                                           std::uint32_t height, std::uint32_t row_pixels) {
   std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   std::vector<std::uint8_t> header;
   put_be32(header, width);
@@ -59,7 +60,8 @@ inline std::vector<std::uint8_t> forge_png(const std::vector<std::uint8_t>& rgba
     zlib.push_back(static_cast<std::uint8_t>(block >> 8));
     zlib.push_back(static_cast<std::uint8_t>(~block & 0xff));
     zlib.push_back(static_cast<std::uint8_t>((~block >> 8) & 0xff));
-    zlib.insert(zlib.end(), raw.begin() + static_cast<std::ptrdiff_t>(at), raw.begin() + static_cast<std::ptrdiff_t>(at + block));
+    zlib.insert(zlib.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
+                raw.begin() + static_cast<std::ptrdiff_t>(at + block));
     at += block;
   } while (at < raw.size());
   std::uint32_t a = 1;
@@ -75,7 +77,8 @@ inline std::vector<std::uint8_t> forge_png(const std::vector<std::uint8_t>& rgba
 }
 
 inline std::vector<std::uint8_t> encode_png(const std::vector<std::uint8_t>& rgba, int width, int height) {
-  return forge_png(rgba, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), static_cast<std::uint32_t>(width));
+  return forge_png(rgba, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                   static_cast<std::uint32_t>(width));
 }
 
 }  // namespace quillbox::app::services::testing

@@ -101,7 +101,8 @@ class ServiceHarness {
 };
 
 inline std::string invalid_args(std::string_view key_name, std::string_view command, std::string_view cause) {
-  return "invalid args `" + std::string(key_name) + "` for command `" + std::string(command) + "`: " + std::string(cause);
+  return "invalid args `" + std::string(key_name) + "` for command `" + std::string(command) +
+         "`: " + std::string(cause);
 }
 
 }  // namespace quillbox::app::services::testing

@@ -140,11 +140,12 @@ class WindowServiceTest : public ::testing::Test {
   ServiceHarness harness;
 };
 
-const nlohmann::json right_monitor = {{"name", "Right"},
-                                      {"position", {{"x", 1920}, {"y", 0}}},
-                                      {"size", {{"width", 2880}, {"height", 1620}}},
-                                      {"workArea", {{"position", {{"x", 1920}, {"y", 0}}}, {"size", {{"width", 2880}, {"height", 1560}}}}},
-                                      {"scaleFactor", 1.5}};
+const nlohmann::json right_monitor = {
+    {"name", "Right"},
+    {"position", {{"x", 1920}, {"y", 0}}},
+    {"size", {{"width", 2880}, {"height", 1620}}},
+    {"workArea", {{"position", {{"x", 1920}, {"y", 0}}}, {"size", {{"width", 2880}, {"height", 1560}}}}},
+    {"scaleFactor", 1.5}};
 
 TEST_F(WindowServiceTest, AnswersEveryGrantedQuery) {
   struct Row {
@@ -176,16 +177,20 @@ TEST_F(WindowServiceTest, AnswersEveryGrantedQuery) {
       {"is_always_on_top", main, false},
       {"theme", main, "dark"},
       {"current_monitor", main, right_monitor},
-      {"current_monitor", {{"label", "other"}}, {{"name", "Left"},
-                                                 {"position", {{"x", 0}, {"y", 0}}},
-                                                 {"size", {{"width", 1920}, {"height", 1080}}},
-                                                 {"workArea", {{"position", {{"x", 0}, {"y", 0}}}, {"size", {{"width", 1920}, {"height", 1040}}}}},
-                                                 {"scaleFactor", 1.0}}},
-      {"primary_monitor", nlohmann::json::object(), {{"name", "Left"},
-                                                     {"position", {{"x", 0}, {"y", 0}}},
-                                                     {"size", {{"width", 1920}, {"height", 1080}}},
-                                                     {"workArea", {{"position", {{"x", 0}, {"y", 0}}}, {"size", {{"width", 1920}, {"height", 1040}}}}},
-                                                     {"scaleFactor", 1.0}}},
+      {"current_monitor",
+       {{"label", "other"}},
+       {{"name", "Left"},
+        {"position", {{"x", 0}, {"y", 0}}},
+        {"size", {{"width", 1920}, {"height", 1080}}},
+        {"workArea", {{"position", {{"x", 0}, {"y", 0}}}, {"size", {{"width", 1920}, {"height", 1040}}}}},
+        {"scaleFactor", 1.0}}},
+      {"primary_monitor",
+       nlohmann::json::object(),
+       {{"name", "Left"},
+        {"position", {{"x", 0}, {"y", 0}}},
+        {"size", {{"width", 1920}, {"height", 1080}}},
+        {"workArea", {{"position", {{"x", 0}, {"y", 0}}}, {"size", {{"width", 1920}, {"height", 1040}}}}},
+        {"scaleFactor", 1.0}}},
       {"monitor_from_point", {{"x", 2000.5}, {"y", 10}}, right_monitor},
       {"monitor_from_point", {{"x", -1}, {"y", 10}}, nullptr},
       {"cursor_position", nlohmann::json::object(), {{"x", 640}, {"y", 360}}},
@@ -226,8 +231,12 @@ TEST_F(WindowServiceTest, RefusesWhatIsNotGrantedOrNotThere) {
       {"start_dragging", {{"label", "main"}}, "Command plugin:window|start_dragging not allowed by ACL"},
       {"set_title", {{"label", "main"}, {"value", "x"}}, "Command plugin:window|set_title not allowed by ACL"},
       {"title", {{"label", "gone"}}, "window not found"},
-      {"title", {{"label", 5}}, invalid_args("label", "title", "invalid type: integer `5`, expected a borrowed string")},
-      {"monitor_from_point", {{"x", 1}}, invalid_args("y", "monitor_from_point", "command monitor_from_point missing required key y")},
+      {"title",
+       {{"label", 5}},
+       invalid_args("label", "title", "invalid type: integer `5`, expected a borrowed string")},
+      {"monitor_from_point",
+       {{"x", 1}},
+       invalid_args("y", "monitor_from_point", "command monitor_from_point missing required key y")},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.command);
@@ -281,16 +290,21 @@ TEST_F(WindowServiceTest, StartDraggingRunsWhenCalledDirectly) {
 TEST_F(WindowServiceTest, WebViewsFillTheirWindows) {
   const auto all = harness.call("plugin:webview|get_all_webviews");
   ASSERT_TRUE(all.ok) << all.error();
-  EXPECT_EQ(all.value, (nlohmann::json{{{"label", "main"}, {"windowLabel", "main"}}, {{"label", "other"}, {"windowLabel", "other"}}}));
-  EXPECT_EQ(harness.call("plugin:webview|webview_position", {{"label", "main"}}).value, (nlohmann::json{{"x", 0}, {"y", 0}}));
+  EXPECT_EQ(all.value, (nlohmann::json{{{"label", "main"}, {"windowLabel", "main"}},
+                                       {{"label", "other"}, {"windowLabel", "other"}}}));
+  EXPECT_EQ(harness.call("plugin:webview|webview_position", {{"label", "main"}}).value,
+            (nlohmann::json{{"x", 0}, {"y", 0}}));
   EXPECT_EQ(harness.call("plugin:webview|webview_size").value, (nlohmann::json{{"width", 1920}, {"height", 1230}}));
   EXPECT_EQ(harness.call("plugin:webview|webview_size", {{"label", "nope"}}).error(), "webview not found");
-  EXPECT_EQ(harness.call("plugin:webview|webview_position", {{"label", "other"}}).value, (nlohmann::json{{"x", 0}, {"y", 24}}));
-  EXPECT_EQ(harness.call("plugin:webview|webview_size", {{"label", "other"}}).value, (nlohmann::json{{"width", 100}, {"height", 76}}));
+  EXPECT_EQ(harness.call("plugin:webview|webview_position", {{"label", "other"}}).value,
+            (nlohmann::json{{"x", 0}, {"y", 24}}));
+  EXPECT_EQ(harness.call("plugin:webview|webview_size", {{"label", "other"}}).value,
+            (nlohmann::json{{"width", 100}, {"height", 76}}));
   const auto devtools = harness.call("plugin:webview|internal_toggle_devtools");
   ASSERT_TRUE(devtools.ok);
   EXPECT_TRUE(devtools.value.is_null());
-  EXPECT_EQ(harness.call("plugin:webview|create_webview").error(), "Command plugin:webview|create_webview not allowed by ACL");
+  EXPECT_EQ(harness.call("plugin:webview|create_webview").error(),
+            "Command plugin:webview|create_webview not allowed by ACL");
 }
 
 TEST(MonitorChoice, LargestOverlapThenNearest) {

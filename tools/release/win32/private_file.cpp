@@ -25,7 +25,8 @@ unexpected<error> os_failure(const std::filesystem::path& path, const char* what
 }  // namespace
 
 result<void> write_private_file(const std::filesystem::path& path, std::string_view content, bool replace) {
-  if (replace && !DeleteFileW(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) return os_failure(path, "remove");
+  if (replace && !DeleteFileW(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+    return os_failure(path, "remove");
   // A file in the user's profile inherits an access list that only the user (and the system)
   // can read; no share mode keeps anyone else from opening it while it is written.
   handle_closer file{CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)};
