@@ -175,14 +175,17 @@ if [ -n "$windows_build" ] && [ -n "${DISPLAY:-}" ]; then
   [ "$status" -eq 0 ] || fail "the signed program ended with $status"
   ok "installed under Wine, quillbox.exe and uninstall.exe are signed too, and the signed program runs on the stand-in runtime"
   # The pre-release's MSI package in place of the NSIS install, for the release to replace in 3.
+  # The uninstaller runs on from a copy of itself; its last step removes its entry, and the package
+  # must not be installed while it still deletes in the same folder and menu.
   "$wine_run" "$install_dir/uninstall.exe" /S >/dev/null 2>&1
-  for _ in $(seq 1 300); do
-    [ ! -e "$install_dir/quillbox.exe" ] && break
+  for _ in $(seq 1 600); do
+    [ ! -e "$install_dir/quillbox.exe" ] &&
+      ! "$wine_run" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillbox' >/dev/null 2>&1 && break
     sleep 0.1
   done
   cp "$dist/quillbox-2.0.0-rc.1.msi" "$build/windows/quillbox_msi-program/quillbox.exe" "$work/"
-  "$wine_run" msiexec /i "$(winpath "$work/quillbox-2.0.0-rc.1.msi")" /passive >/dev/null 2>&1 ||
-    fail "msiexec did not install 2.0.0-rc.1's package"
+  "$wine_run" msiexec /i "$(winpath "$work/quillbox-2.0.0-rc.1.msi")" /passive /l*v "$(winpath "$work/msi-rc.log")" \
+    >/dev/null 2>&1 || { tail -n 40 "$work/msi-rc.log" 2>/dev/null; fail "msiexec did not install 2.0.0-rc.1's package"; }
   cmp -s "$install_dir/quillbox.exe" "$work/quillbox.exe" || fail "2.0.0-rc.1's package did not install its program"
   under_wine=1
   ok "msiexec installed the signed 2.0.0-rc.1 package"
