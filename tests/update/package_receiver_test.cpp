@@ -110,12 +110,14 @@ TEST(PackageReceiverTest, DestroyedMidwayStopsTheHashWhereItIs) {
   const auto pair = sign(bytes);
   StreamingSignatureCheck check(pair.signature_b64, pair.pubkey_b64, "2.0.0");
   {
+    // Half the package arrives, then the download ends: the hashing thread must stop and be
+    // joined wherever it is, however far it got.
     PackageReceiver receiver(check);
-    for (std::size_t offset = 0; offset < bytes.size(); offset += 64 * 1024) {
+    for (std::size_t offset = 0; offset < bytes.size() / 2; offset += 64 * 1024) {
       ASSERT_TRUE(receiver.append(std::span(bytes).subspan(offset, 64 * 1024), 1024 * mib).has_value());
     }
   }
-  // The thread is gone, so the check is the test's again; it has seen at most a part.
+  // The thread is gone, so the check is the test's again; it has seen at most half.
   EXPECT_EQ(text_of(check.finish(bytes)), "The signature verification failed");
 }
 
